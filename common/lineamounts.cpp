@@ -1,0 +1,22 @@
+#include "common/lineamounts.h"
+
+#include "common/numbers.h"
+
+LineAmounts TutarHesapla(double price, long long quantity, double taxRate, double d1, double d2, double d3,
+                         double d4) {
+    LineAmounts a;
+    a.gross = price * static_cast<double>(quantity);
+    double n = a.gross;
+    for (double d : {d1, d2, d3, d4}) {
+        if (d > 0) {
+            n = n - n * d / 100;
+        }
+    }
+    a.net = n;
+    a.discount = a.gross - n;
+    a.netRounded = IkiHaneYuvarla(n);
+    a.netUnit = quantity == 0 ? 0.0 : IkiHaneYuvarla(a.netRounded / static_cast<double>(quantity));
+    a.taxIncludedUnit = IkiHaneYuvarla(a.netUnit * (1 + taxRate / 100));
+    a.total = IkiHaneYuvarla(a.taxIncludedUnit * static_cast<double>(quantity));
+    return a;
+}

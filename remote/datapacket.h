@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Field types of tabular results, as named on the wire.
+enum class FieldType { Integer, LargeInt, Float, Currency, Bcd, String, Boolean, Date, Time, DateTime, Blob };
+
+std::string_view FieldTypeName(FieldType type);
+// Returns false for an unknown name.
+bool FieldTypeFromName(std::string_view name, FieldType& type);
+// Integer, LargeInt, Boolean are stored as whole numbers; Float, Currency, Bcd, Date, Time,
+// DateTime as doubles (dates as day numbers from 1899-12-30); String and Blob as bytes.
+bool IsWholeNumberType(FieldType type);
+bool IsRealType(FieldType type);
+bool IsTextType(FieldType type);
+
+struct ColumnDef {
+    std::string name;
+    FieldType type = FieldType::String;
+    int size = 0; // declared length of a string column; 0 when not given
+};
+
+// A table of named, typed columns stored column by column: one vector of numbers or one byte
+// arena per column and a null mask, so that 100,000 rows of 40 columns need no per-cell
+// allocation. The server builds results in it, the wire carries it, the client's datasets
+// hold it.
+class DataPacket {
+public:
+    DataPacket() = default;
+    explicit DataPacket(std::vector<ColumnDef> columns);
+
+    size_t ColumnCount() const { return columns_.size(); }
+    size_t RowCount() const { return rowCount_; }
+    const ColumnDef& Column(size_t col) const { return columns_[col].def; }
+    // Case-insensitive (ASCII) lookup by name; -1 when there is no such column.
+    int ColumnIndex(std::string_view name) const;
+
+    size_t AddColumn(ColumnDef def); // existing rows get null in the new column
+    size_t AppendRow();              // a row of nulls; returns its index
+    void Reserve(size_t rows);
+    void Clear(); // removes the rows, keeps the columns
+    void RemoveRow(size_t row);
+
+    bool IsNull(size_t row, size_t col) const;
+    void SetNull(size_t row, size_t col);
+    // Raw setters by storage kind; they clear the null mark.
+    void SetInt(size_t row, size_t col, std::int64_t value);
+    void SetDouble(size_t row, size_t col, double value);
+    void SetString(size_t row, size_t col, std::string_view value);
+    void SetBool(size_t row, size_t col, bool value) { SetInt(row, col, value ? 1 : 0); }
+
+    // Converting getters: a null reads as 0, false or "". Numbers read from a text column that
+    // holds no number throw ConvertError; texts of numbers use '.' as decimal separator.
+    std::int64_t AsInt(size_t row, size_t col) const;
+    double AsDouble(size_t row, size_t col) const;
+    bool AsBool(size_t row, size_t col) const;
+    std::string AsString(size_t row, size_t col) const;
+    // The bytes of a String or Blob cell without copying (empty for other types).
+    std::string_view StringView(size_t row, size_t col) const;
+
+    // Copies a row of another packet with the same columns (by position).
+    void AppendRowFrom(const DataPacket& other, size_t row);
+
+    size_t MemoryBytes() const;
+
+private:
+    struct ColumnData {
+        ColumnDef def;
+        std::vector<std::int64_t> ints;
+        std::vector<double> reals;
+        std::vector<std::uint64_t> spans; // offset << 24 | length for texts up to 16 MiB
+        std::string arena;
+        std::vector<bool> nulls;
+    };
+    void ResizeColumn(ColumnData& c, size_t rows);
+    std::vector<ColumnData> columns_;
+    size_t rowCount_ = 0;
+};

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. Usage: ./test.sh [extra ctest arguments]
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/bootstrap.sh
+
+build_dir=${ZUBRA_BUILD_DIR:-build}
+if [[ ! -f "$build_dir/build.ninja" ]]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+jobs=$(nproc)
+cmake --build "$build_dir" -j "$jobs"
+
+export QT_QPA_PLATFORM=offscreen
+export ZUBRA_SOURCE_DIR=$PWD
+
+# A temporary PostgreSQL cluster for the server tests that run against PostgreSQL.
+if [[ -x scripts/pg-cluster.sh ]]; then
+  eval "$(scripts/pg-cluster.sh start)"
+  trap 'scripts/pg-cluster.sh stop' EXIT
+fi
+
+cd "$build_dir"
+ctest --output-on-failure -j "$jobs" --timeout 900 "$@"
