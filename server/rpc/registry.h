@@ -1,0 +1,38 @@
+#pragma once
+
+#include "common/error.h"
+#include "remote/catalogue.h"
+#include "remote/value.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Errors a method handler throws to choose the answer's HTTP status; any other exception
+// answers 500 with its text.
+ZUBRA_DECLARE_ERROR(BadRequestError, Error);   // 400: parameters that make no sense
+ZUBRA_DECLARE_ERROR(NotFoundError, Error);     // 404
+ZUBRA_DECLARE_ERROR(NotAvailableError, Error); // 501: a catalogue method this server does not answer yet
+
+// A method handler. `inputs` holds the input parameters in declaration order, already checked
+// against the catalogue: Int32 -> std::int32_t, Int64 -> std::int64_t, Double -> double,
+// Bool -> bool, String -> std::string, Object -> ObjectPtr (null for a nil object; cast with
+// std::dynamic_pointer_cast), Packet/Reader -> PacketPtr, Stream -> StreamBytes.
+// It returns the out parameters in declaration order followed by the result (when the method
+// has one), with the same C++ types. Handlers run on several threads at once.
+using Handler = std::function<std::vector<Value>(const std::vector<Value>& inputs)>;
+
+// Method name -> handler, filled once at start-up, read-only afterwards.
+class Registry {
+public:
+    void Add(std::string_view method, Handler handler) { handlers_[std::string(method)] = std::move(handler); }
+    const Handler* Find(std::string_view method) const {
+        auto it = handlers_.find(std::string(method));
+        return it == handlers_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<std::string, Handler> handlers_;
+};

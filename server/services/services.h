@@ -1,0 +1,24 @@
+#pragma once
+
+#include "server/rpc/registry.h"
+
+#include <memory>
+#include <string>
+
+class Store; // server/store/store.h
+
+struct ServiceConfig {
+    int expectedVersion = 4; // the client version the login record announces
+    int searchRowCap = 500;  // most rows a stock search answers
+};
+
+// Opens "sqlite:PATH" or "postgresql://..." and brings the schema to the current version.
+// Throws Error with a clear text when the database cannot be opened or migrated.
+std::shared_ptr<Store> OpenStore(const std::string& dbUrl);
+
+// Fills an empty database: "demo" (the demo business), "bench" (the demo accounts and a
+// generated catalogue of `items` parts) or "none". A database that holds data is left as it is.
+void Seed(Store& store, const std::string& kind, int items);
+
+// Registers a handler for every catalogue method this server answers.
+void RegisterServices(Registry& registry, std::shared_ptr<Store> store, const ServiceConfig& config);
