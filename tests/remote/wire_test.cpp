@@ -1,0 +1,483 @@
+#include "remote/wire.h"
+
+#include "common/dates.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::shared_ptr<TSonucBilgisi> SampleLogin() {
+    auto k = std::make_shared<TSonucBilgisi>();
+    k->SetBILGISAYARID("DEMO-BAYI3");
+    k->SetSaticiMail("satis@zubra.com.tr");
+    k->SetSirano(17);
+    k->SetCariAdi("Öztürk Oto Yedek Parça \"Şube\"");
+    k->SetSIFRE("gizli\\1");
+    k->SetSaticiNo(2);
+    k->SetCARINO(1042);
+    k->SetAKTIF(1);
+    k->SetKullanicimail("bayi@ornek.com");
+    k->SetADI("ığüşöç İĞÜŞÖÇ");
+    k->SetSaticiTelefon("0212 555 00 00");
+    k->Setcarikod("120.01.042");
+    k->SetVarmi(true);
+    k->SetSaticiAdi("Ayşe Yılmaz");
+    k->SetBilgiSayarAdi("MAGAZA-PC");
+    k->SetDisip("85.10.1.2");
+    k->SetIcip("192.168.1.20");
+    k->SetBilgisayarKullanici("kasa");
+    k->SetMusteriTipi(3);
+    k->SetVersion(4);
+    return k;
+}
+
+std::shared_ptr<TMobilCariBilgisi> SampleCari() {
+    auto c = std::make_shared<TMobilCariBilgisi>();
+    c->SetBILGISAYARID("X1");
+    c->SetSEHIR("İstanbul");
+    c->SetCARIADI("Güneş Otomotiv");
+    c->SetTLBORC(12345.67);
+    c->SetTLALACAK(0.1);
+    c->SetTLBAKIYE(-98.25);
+    c->SetCARINO(7);
+    c->SetILCE("Kadıköy\n2. kat");
+    return c;
+}
+
+std::shared_ptr<TAcilisEkran> Screen(int no, std::string title) {
+    auto e = std::make_shared<TAcilisEkran>();
+    e->SetSiraNo(no);
+    e->SetResim("FFD8FFE0");
+    e->SetBaslik(std::move(title));
+    e->SetArama("#KAMPANYA#");
+    return e;
+}
+
+// Round trip of one record: encode, decode, and compare with the record's own equality.
+struct RecordCase {
+    const char* name;
+    std::function<ObjectPtr()> make;
+    std::function<bool(const WireObject&, const WireObject&)> equal;
+};
+
+template <typename T> std::function<bool(const WireObject&, const WireObject&)> EqualAs() {
+    return [](const WireObject& a, const WireObject& b) {
+        const auto* x = dynamic_cast<const T*>(&a);
+        const auto* y = dynamic_cast<const T*>(&b);
+        return x != nullptr && y != nullptr && *x == *y;
+    };
+}
+
+class RecordRoundTrip : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordRoundTrip, KeepsEveryField) {
+    ObjectPtr original = GetParam().make();
+    std::string json = EncodeValue(ValueKind::Object, original);
+    Value decoded = DecodeValue(ValueKind::Object, json, original->WireType());
+    auto object = std::get<ObjectPtr>(decoded);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->WireType(), original->WireType());
+    EXPECT_NE(object.get(), original.get());
+    EXPECT_TRUE(GetParam().equal(*original, *object)) << json;
+    // The decoded record writes the same text again.
+    EXPECT_EQ(EncodeValue(ValueKind::Object, object), json);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wire, RecordRoundTrip,
+    ::testing::Values(
+        RecordCase{"TSonucBilgisi", [] { return ObjectPtr(SampleLogin()); }, EqualAs<TSonucBilgisi>()},
+        RecordCase{"TSiparisDipAyrinti",
+                   [] {
+                       auto d = std::make_shared<TSiparisDipAyrinti>();
+                       d->SetSizinMesaj("Acil");
+                       d->SetDurumu("Onaylandı");
+                       d->SetVeren("Mehmet");
+                       d->SetKargo("Yurtiçi");
+                       d->SetBizimMesaj("");
+                       d->SetTeslimCinsi("Kargo");
+                       d->SetKargoCinsi("Alıcı ödemeli");
+                       d->SetSaticiNotu("tamam");
+                       return ObjectPtr(d);
+                   },
+                   EqualAs<TSiparisDipAyrinti>()},
+        RecordCase{"TTusSonuclari",
+                   [] {
+                       auto t = std::make_shared<TTusSonuclari>();
+                       t->SetAlindi(1);
+                       t->SetOnaylandi(-2);
+                       t->SetParcaliHazirlandi(2147483647);
+                       t->SetSevkEdildi(-2147483647 - 1);
+                       t->SetHazirlandi(5);
+                       t->SetGoruldu(6);
+                       return ObjectPtr(t);
+                   },
+                   EqualAs<TTusSonuclari>()},
+        RecordCase{"TMobilCariBilgisi", [] { return ObjectPtr(SampleCari()); }, EqualAs<TMobilCariBilgisi>()},
+        RecordCase{"TAcilisEkran", [] { return ObjectPtr(Screen(3, "Yeni ürünler")); },
+                   EqualAs<TAcilisEkran>()},
+        RecordCase{"TAcilisEkranlarikiEmpty",
+                   [] { return ObjectPtr(std::make_shared<TAcilisEkranlariki>()); },
+                   EqualAs<TAcilisEkranlariki>()},
+        RecordCase{"TAcilisEkranlarikiTwo",
+                   [] {
+                       auto list = std::make_shared<TAcilisEkranlariki>();
+                       list->SetEkranlar({Screen(1, "Bir"), Screen(2, "İki")});
+                       return ObjectPtr(list);
+                   },
+                   EqualAs<TAcilisEkranlariki>()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WireObjects, WritesTypeIdAndFieldsInDeclarationOrder) {
+    auto t = std::make_shared<TTusSonuclari>();
+    t->SetAlindi(1);
+    t->SetOnaylandi(2);
+    t->SetParcaliHazirlandi(3);
+    t->SetSevkEdildi(4);
+    t->SetHazirlandi(5);
+    t->SetGoruldu(6);
+    EXPECT_EQ(EncodeValue(ValueKind::Object, ObjectPtr(t)),
+              R"({"type":"baglantiu.TTusSonuclari","id":1,"fields":{"FAlindi":1,"FOnaylandi":2,)"
+              R"("FParcaliHazirlandi":3,"FSevkEdildi":4,"FHazirlandi":5,"FGoruldu":6}})");
+}
+
+TEST(WireObjects, NilIsNullBothWays) {
+    EXPECT_EQ(EncodeValue(ValueKind::Object, ObjectPtr()), "null");
+    EXPECT_EQ(std::get<ObjectPtr>(DecodeValue(ValueKind::Object, "null")), nullptr);
+}
+
+TEST(WireObjects, RepeatedObjectTravelsAsRefAndComesBackShared) {
+    auto shared = Screen(7, "Aynı");
+    auto list = std::make_shared<TAcilisEkranlariki>();
+    list->SetEkranlar({shared, nullptr, shared});
+    std::string json = EncodeValue(ValueKind::Object, ObjectPtr(list));
+    EXPECT_NE(json.find(R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[)"
+                        R"({"type":"mobilstokunit.TAcilisEkran","id":2,"fields":{"FSiraNo":7,)"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find(R"(,null,{"type":"mobilstokunit.TAcilisEkran","ref":2}]}})"), std::string::npos)
+        << json;
+
+    auto decoded = std::dynamic_pointer_cast<TAcilisEkranlariki>(
+        std::get<ObjectPtr>(DecodeValue(ValueKind::Object, json, TAcilisEkranlariki::kWireType)));
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_EQ(decoded->Ekranlar().size(), 3u);
+    EXPECT_EQ(decoded->Ekranlar()[1], nullptr);
+    EXPECT_EQ(decoded->Ekranlar()[0], decoded->Ekranlar()[2]);
+    EXPECT_EQ(*decoded->Ekranlar()[0], *shared);
+}
+
+TEST(WireObjects, EmptyArrayGivesEmptyList) {
+    auto decoded = std::dynamic_pointer_cast<TAcilisEkranlariki>(std::get<ObjectPtr>(
+        DecodeValue(ValueKind::Object,
+                    R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[]}})")));
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_TRUE(decoded->Ekranlar().empty());
+}
+
+TEST(WireObjects, MoneyWithDecimalsStaysDouble) {
+    auto decoded = std::dynamic_pointer_cast<TMobilCariBilgisi>(std::get<ObjectPtr>(DecodeValue(
+        ValueKind::Object, R"({"type":"mobilstokunit.TMobilCariBilgisi","id":1,"fields":)"
+                           R"({"FTLBORC":1234.56,"FTLALACAK":0.05,"FCARINO":12,"FTLBAKIYE":100}})")));
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_DOUBLE_EQ(decoded->TLBORC(), 1234.56);
+    EXPECT_DOUBLE_EQ(decoded->TLALACAK(), 0.05);
+    EXPECT_DOUBLE_EQ(decoded->TLBAKIYE(), 100.0);
+    EXPECT_EQ(decoded->CARINO(), 12);
+}
+
+TEST(WireObjects, FieldsAreSetByNameUnknownOnesIgnoredMissingOnesDefault) {
+    auto decoded = std::dynamic_pointer_cast<TSonucBilgisi>(std::get<ObjectPtr>(
+        DecodeValue(ValueKind::Object, R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":)"
+                                       R"({"FVersion":4,"FYeniAlan":"x","FCARINO":5,"FVarmi":true}})")));
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->CARINO(), 5);
+    EXPECT_EQ(decoded->Version(), 4);
+    EXPECT_TRUE(decoded->Varmi());
+    EXPECT_EQ(decoded->MusteriTipi(), 1);
+    EXPECT_EQ(decoded->ADI(), "");
+}
+
+TEST(TransferRecords, TusSonuclariKopyalaEqualsAndFreshOneIsZero) {
+    TTusSonuclari fresh;
+    EXPECT_EQ(fresh.Alindi(), 0);
+    EXPECT_EQ(fresh.Onaylandi(), 0);
+    EXPECT_EQ(fresh.ParcaliHazirlandi(), 0);
+    EXPECT_EQ(fresh.SevkEdildi(), 0);
+    EXPECT_EQ(fresh.Hazirlandi(), 0);
+    EXPECT_EQ(fresh.Goruldu(), 0);
+
+    auto received = std::dynamic_pointer_cast<TTusSonuclari>(std::get<ObjectPtr>(DecodeValue(
+        ValueKind::Object, R"({"type":"baglantiu.TTusSonuclari","id":1,"fields":{"FAlindi":1,"FOnaylandi":2,)"
+                           R"("FParcaliHazirlandi":3,"FSevkEdildi":4,"FHazirlandi":5,"FGoruldu":6}})")));
+    ASSERT_NE(received, nullptr);
+    TTusSonuclari copy;
+    copy.Kopyala(*received);
+    EXPECT_EQ(copy, *received);
+    received->SetAlindi(99);
+    EXPECT_EQ(copy.Alindi(), 1);
+}
+
+struct BadObject {
+    const char* name;
+    const char* json;
+    const char* expectedType;
+    const char* message; // part of the error text
+};
+
+class BadObjects : public ::testing::TestWithParam<BadObject> {};
+
+TEST_P(BadObjects, AreErrors) {
+    try {
+        DecodeValue(ValueKind::Object, GetParam().json, GetParam().expectedType);
+        FAIL() << "no error for " << GetParam().json;
+    } catch (const WireFormatError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wire, BadObjects,
+    ::testing::Values(
+        BadObject{"UnknownType", R"({"type":"baglantiu.TYok","id":1,"fields":{}})", "",
+                  "unknown object type"},
+        BadObject{"UnknownTypeWhereLoginExpected", R"({"type":"x.Y","id":1,"fields":{}})",
+                  "baglantiu.TSonucBilgisi", "unknown object type"},
+        BadObject{"OtherRecordType", R"({"type":"baglantiu.TTusSonuclari","id":1,"fields":{}})",
+                  "baglantiu.TSonucBilgisi", "expected an object of type baglantiu.TSonucBilgisi"},
+        BadObject{"NoType", R"({"id":1,"fields":{}})", "", "without \"type\""},
+        BadObject{"NoFields", R"({"type":"baglantiu.TTusSonuclari","id":1})", "", "without \"fields\""},
+        BadObject{"StringForInt", R"({"type":"baglantiu.TTusSonuclari","id":1,"fields":{"FAlindi":"1"}})", "",
+                  "field FAlindi"},
+        BadObject{"FractionForInt", R"({"type":"baglantiu.TTusSonuclari","id":1,"fields":{"FAlindi":1.5}})",
+                  "", "fraction"},
+        BadObject{"IntForBool", R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FVarmi":1}})", "",
+                  "field FVarmi"},
+        BadObject{"DanglingRef",
+                  R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":)"
+                  R"([{"type":"mobilstokunit.TAcilisEkran","ref":5}]}})",
+                  "", "names no earlier object"},
+        BadObject{"WrongElementType",
+                  R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":)"
+                  R"([{"type":"baglantiu.TTusSonuclari","id":2,"fields":{}}]}})",
+                  "", "expected an object of type mobilstokunit.TAcilisEkran"},
+        BadObject{"DuplicateId",
+                  R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":)"
+                  R"([{"type":"mobilstokunit.TAcilisEkran","id":1,"fields":{}}]}})",
+                  "", "occurs twice"},
+        BadObject{"Malformed", R"({"type":"baglantiu.TTusSonuclari",)", "", "malformed JSON"},
+        BadObject{"NotAnObject", R"([1,2])", "", "expected an object"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One column of every type, with a null in each and awkward values.
+PacketPtr EveryColumnType() {
+    auto p = std::make_shared<DataPacket>(std::vector<ColumnDef>{
+        {"STOKNO", FieldType::Integer, 0},
+        {"BUYUK", FieldType::LargeInt, 0},
+        {"ORAN", FieldType::Float, 0},
+        {"FIYAT", FieldType::Currency, 0},
+        {"TUTAR", FieldType::Bcd, 0},
+        {"ADI", FieldType::String, 100},
+        {"SECIM", FieldType::Boolean, 0},
+        {"TARIH", FieldType::Date, 0},
+        {"SAAT", FieldType::Time, 0},
+        {"ZAMAN", FieldType::DateTime, 0},
+        {"RESIM", FieldType::Blob, 0},
+    });
+    size_t r = p->AppendRow();
+    p->SetInt(r, 0, -2147483647 - 1);
+    p->SetInt(r, 1, 9007199254740993LL);
+    p->SetDouble(r, 2, 0.1);
+    p->SetDouble(r, 3, 1234567.89);
+    p->SetDouble(r, 4, -0.005);
+    p->SetString(r, 5, "Fren Balatası \"Ön\" — İĞÜŞÖÇ ığüşöç \\ \t");
+    p->SetBool(r, 6, true);
+    p->SetDouble(r, 7, DayNumber({2024, 2, 29}));
+    p->SetDouble(r, 8, (13 * 3600 + 5 * 60 + 9) / 86400.0);
+    p->SetDouble(r, 9, DayNumber({1999, 12, 31}) + (23 * 3600 + 59 * 60 + 58) / 86400.0);
+    p->SetString(r, 10, std::string("\xFF\xD8\x00\x01\x80 binary", 12));
+    p->AppendRow(); // all nulls
+    r = p->AppendRow();
+    p->SetInt(r, 0, 0);
+    p->SetString(r, 5, "");
+    p->SetBool(r, 6, false);
+    p->SetString(r, 10, "");
+    return p;
+}
+
+TEST(WireTables, RoundTripOfEveryColumnTypeWithNulls) {
+    PacketPtr original = EveryColumnType();
+    std::string json = EncodeValue(ValueKind::Packet, original);
+    EXPECT_NE(json.find(R"({"name":"ADI","type":"string","size":100})"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("2024-02-29","13:05:09","1999-12-31T23:59:58")"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"([null,null,null,null,null,null,null,null,null,null,null])"), std::string::npos);
+
+    auto decoded = std::get<PacketPtr>(DecodeValue(ValueKind::Reader, json));
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_EQ(decoded->ColumnCount(), original->ColumnCount());
+    ASSERT_EQ(decoded->RowCount(), original->RowCount());
+    for (size_t c = 0; c < original->ColumnCount(); ++c) {
+        EXPECT_EQ(decoded->Column(c).name, original->Column(c).name);
+        EXPECT_EQ(decoded->Column(c).type, original->Column(c).type);
+        EXPECT_EQ(decoded->Column(c).size, original->Column(c).size);
+        for (size_t r = 0; r < original->RowCount(); ++r) {
+            SCOPED_TRACE(original->Column(c).name + " row " + std::to_string(r));
+            ASSERT_EQ(decoded->IsNull(r, c), original->IsNull(r, c));
+            FieldType t = original->Column(c).type;
+            if (IsWholeNumberType(t)) {
+                EXPECT_EQ(decoded->AsInt(r, c), original->AsInt(r, c));
+            } else if (t == FieldType::Date || t == FieldType::Time || t == FieldType::DateTime) {
+                EXPECT_NEAR(decoded->AsDouble(r, c), original->AsDouble(r, c), 0.5 / 86400);
+            } else if (IsRealType(t)) {
+                EXPECT_EQ(decoded->AsDouble(r, c), original->AsDouble(r, c));
+            } else {
+                EXPECT_EQ(decoded->StringView(r, c), original->StringView(r, c));
+            }
+        }
+    }
+}
+
+TEST(WireTables, NullTableAndEmptyTable) {
+    EXPECT_EQ(EncodeValue(ValueKind::Packet, PacketPtr()), "null");
+    EXPECT_EQ(std::get<PacketPtr>(DecodeValue(ValueKind::Packet, "null")), nullptr);
+    auto empty = std::get<PacketPtr>(
+        DecodeValue(ValueKind::Packet, R"({"table":{"columns":[{"name":"A","type":"integer"}],"rows":[]}})"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->ColumnCount(), 1u);
+    EXPECT_EQ(empty->RowCount(), 0u);
+}
+
+struct BadTable {
+    const char* name;
+    const char* json;
+};
+
+class BadTables : public ::testing::TestWithParam<BadTable> {};
+
+TEST_P(BadTables, AreErrors) {
+    EXPECT_THROW(DecodeValue(ValueKind::Reader, GetParam().json), WireFormatError) << GetParam().json;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wire, BadTables,
+    ::testing::Values(
+        BadTable{"NoTable", R"({"rows":[]})"},
+        BadTable{"UnknownColumnType", R"({"table":{"columns":[{"name":"A","type":"money"}],"rows":[]}})"},
+        BadTable{"ShortRow",
+                 R"({"table":{"columns":[{"name":"A","type":"integer"},{"name":"B","type":"string"}],)"
+                 R"("rows":[[1]]}})"},
+        BadTable{"LongRow", R"({"table":{"columns":[{"name":"A","type":"integer"}],"rows":[[1,2]]}})"},
+        BadTable{"TextInInteger", R"({"table":{"columns":[{"name":"A","type":"integer"}],"rows":[["1"]]}})"},
+        BadTable{"BadDate", R"({"table":{"columns":[{"name":"A","type":"date"}],"rows":[["2023-02-29"]]}})"},
+        BadTable{"BadBase64", R"({"table":{"columns":[{"name":"A","type":"blob"}],"rows":[["@@@"]]}})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WireStrings, EscapesControlCharactersAndMendsInvalidUtf8) {
+    EXPECT_EQ(EncodeValue(ValueKind::String, std::string("a\"b\\c\nd\x01")), R"("a\"b\\c\nd\u0001")");
+    EXPECT_EQ(EncodeValue(ValueKind::String, std::string("ş\xFFx")), "\"ş\xEF\xBF\xBDx\"");
+    EXPECT_EQ(std::get<std::string>(DecodeValue(ValueKind::String, R"("\u0130stanbul \"x\"")")),
+              "İstanbul \"x\"");
+}
+
+TEST(WireStreams, RoundTripOfBytes) {
+    std::string bytes("\x89PNG\r\n\x1A\n\0\0", 10);
+    std::string json = EncodeValue(ValueKind::Stream, StreamBytes{bytes});
+    EXPECT_EQ(json, R"({"stream":"iVBORw0KGgoAAA=="})");
+    EXPECT_EQ(std::get<StreamBytes>(DecodeValue(ValueKind::Stream, json)).bytes, bytes);
+}
+
+struct CallCase {
+    const char* name;
+    const char* method;
+    const char* body;
+    const char* message; // empty: accepted
+};
+
+class CallBodies : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(CallBodies, AreCheckedAgainstTheCatalogue) {
+    const MethodSpec* method = FindMethod(GetParam().method);
+    ASSERT_NE(method, nullptr);
+    std::string message = GetParam().message;
+    if (message.empty()) {
+        EXPECT_NO_THROW(DecodeCall(*method, GetParam().body));
+        return;
+    }
+    try {
+        DecodeCall(*method, GetParam().body);
+        FAIL() << "accepted " << GetParam().body;
+    } catch (const WireFormatError& e) {
+        EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wire, CallBodies,
+    ::testing::Values(
+        CallCase{"NoParameters", "KargoVer", R"({"_parameters":[]})", ""},
+        CallCase{"Int32", "KargolarVer", R"({"_parameters":[3]})", ""},
+        CallCase{"WholeDoubleForInt32", "KargolarVer", R"({"_parameters":[3.0]})", ""},
+        CallCase{"StringForInt32", "KargolarVer", R"({"_parameters":["3"]})", "parameter 0 (gn, Int32)"},
+        CallCase{"FractionForInt32", "KargolarVer", R"({"_parameters":[2.5]})", "fraction"},
+        CallCase{"Int32TooLarge", "KargolarVer", R"({"_parameters":[2147483648]})", "range"},
+        CallCase{"Int32TooSmall", "KargolarVer", R"({"_parameters":[-2147483649]})", "range"},
+        CallCase{"NullForInt32", "KargolarVer", R"({"_parameters":[null]})", "got null"},
+        CallCase{"TooMany", "KargolarVer", R"({"_parameters":[1,2]})", "takes 1 parameters, not 2"},
+        CallCase{"TooFew", "SepetSecimGuncelle", R"({"_parameters":[1]})", "takes 2 parameters, not 1"},
+        CallCase{"NoParametersMember", "KargoVer", R"({"params":[]})", "no \"_parameters\""},
+        CallCase{"ParametersNotArray", "KargoVer", R"({"_parameters":{}})", "no \"_parameters\""},
+        CallCase{"NotJson", "KargoVer", "hello", "malformed JSON"},
+        CallCase{"NotObject", "KargoVer", "[]", "JSON object"},
+        CallCase{"NumberForString", "BuyukGetir", R"({"_parameters":[12]})", "expected a string"},
+        CallCase{"StringForDouble", "RaporAlinanSiparisler", R"({"_parameters":[null,"1",2]})", "tarih1"},
+        CallCase{"NilLogin", "RaporAlinanSiparisler", R"({"_parameters":[null,1,2.5]})", ""},
+        CallCase{"WrongRecord", "StokAraGetir",
+                 R"({"_parameters":["fren",{"type":"baglantiu.TTusSonuclari","id":1,"fields":{}}]})",
+                 "expected an object of type baglantiu.TSonucBilgisi"},
+        CallCase{
+            "IntForBoolField", "StokAraGetir",
+            R"({"_parameters":["fren",{"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FVarmi":0}}]})",
+            "FVarmi"},
+        CallCase{
+            "Login",
+            "StokAraGetir",
+            R"({"_parameters":["fren",{"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FCARINO":3}}]})",
+            "",
+        }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WireCalls, EncodeCallWritesInputsInOrder) {
+    const MethodSpec* m = FindMethod("SepetSecimGuncelle");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(EncodeCall(*m, {std::int32_t{12}, std::int32_t{1}}), R"({"_parameters":[12,1]})");
+    EXPECT_THROW(EncodeCall(*m, {std::int32_t{12}}), WireFormatError);
+    EXPECT_THROW(EncodeCall(*m, {std::string("12"), std::int32_t{1}}), WireFormatError);
+}
+
+TEST(WireAnswers, OutParametersThenResult) {
+    const MethodSpec* m = FindMethod("ResimVer5");
+    ASSERT_NE(m, nullptr);
+    std::string body = EncodeAnswer(*m, {std::int64_t{3}, StreamBytes{"abc"}});
+    EXPECT_EQ(body, R"({"result":[3,{"stream":"YWJj"}]})");
+    auto values = DecodeAnswer(*m, body);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(std::get<std::int64_t>(values[0]), 3);
+    EXPECT_EQ(std::get<StreamBytes>(values[1]).bytes, "abc");
+
+    const MethodSpec* none = FindMethod("SepetSecimGuncelle");
+    EXPECT_EQ(EncodeAnswer(*none, {}), R"({"result":[]})");
+    EXPECT_TRUE(DecodeAnswer(*none, R"({"result":[]})").empty());
+    EXPECT_THROW(DecodeAnswer(*m, R"({"result":[3]})"), WireFormatError);
+    EXPECT_THROW(DecodeAnswer(*m, R"({"error":"x"})"), WireFormatError);
+}
+
+TEST(WireErrors, ErrorBodyRoundTrip) {
+    std::string body = EncodeError("Sipariş \"kaydedilemedi\"");
+    EXPECT_EQ(DecodeErrorText(body), "Sipariş \"kaydedilemedi\"");
+    EXPECT_EQ(DecodeErrorText("<html>"), "");
+    EXPECT_EQ(DecodeErrorText(R"({"result":[]})"), "");
+}
+
+} // namespace
