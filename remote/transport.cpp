@@ -1,0 +1,116 @@
+#include "remote/transport.h"
+
+#include "common/error.h"
+#include "remote/connection_impl.h"
+#include "remote/paddedbody.h"
+#include "remote/wire.h"
+
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <simdjson.h>
+
+static_assert(kJsonPadding >= simdjson::SIMDJSON_PADDING);
+
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+// The largest answer the client reads (a 100,000-row table of 40 columns is about 60 MiB).
+constexpr std::uint64_t kAnswerLimit = 1024ull * 1024 * 1024;
+
+} // namespace
+
+std::string MethodTarget(const DSConnection& connection, std::string_view method) {
+    std::string target = "/";
+    target += connection.DatasnapContext;
+    if (!target.empty() && target.back() != '/') {
+        target += '/';
+    }
+    target += "rest/TServerMethods1/";
+    target += method;
+    return target;
+}
+
+HttpAnswer PostJson(DSConnection& connection, std::string_view target, std::string body) {
+    if (!connection.Connected()) {
+        throw CallError("The connection to the server is not open");
+    }
+    auto& impl = connection.Internals();
+    auto& stream = *impl.stream;
+
+    http::request<http::string_body> request{http::verb::post, std::string(target), 11};
+    request.set(http::field::host, connection.HostName + ":" + connection.Port);
+    request.set(http::field::user_agent, "zubra-b2b");
+    request.set(http::field::content_type, "application/json");
+    request.keep_alive(true);
+    request.body() = std::move(body);
+    request.prepare_payload();
+
+    http::response_parser<PaddedStringBody> parser;
+    parser.body_limit(kAnswerLimit);
+
+    beast::error_code error;
+    bool finished = false;
+    impl.ioc.restart();
+    stream.expires_after(connection.CallTimeout);
+    http::async_write(stream, request, [&](beast::error_code ec, std::size_t) {
+        if (ec) {
+            error = ec;
+            finished = true;
+            return;
+        }
+        http::async_read(stream, impl.buffer, parser, [&](beast::error_code readError, std::size_t) {
+            error = readError;
+            finished = true;
+        });
+    });
+    // The stream's expiry ends the operations at the call time-out, so run() always returns.
+    impl.ioc.run();
+    if (!finished || error) {
+        std::string text =
+            !finished ? std::string("the call did not finish")
+            : error == beast::error::timeout
+                ? "No answer from the server within " + std::to_string(connection.CallTimeout.count()) + " ms"
+            : error == http::error::end_of_stream ? std::string("The server closed the connection")
+                                                  : error.message();
+        connection.Close();
+        throw ConnectionError(text);
+    }
+    stream.expires_never();
+
+    auto response = parser.release();
+    HttpAnswer answer;
+    answer.status = static_cast<int>(response.result_int());
+    answer.keepAlive = response.keep_alive();
+    answer.body = std::move(response.body());
+    if (!answer.keepAlive) {
+        connection.Close();
+    }
+    return answer;
+}
+
+std::vector<Value> CallServerMethod(DSConnection& connection, const MethodSpec& method,
+                                    const std::vector<Value>& inputs) {
+    std::string body;
+    try {
+        body = EncodeCall(method, inputs);
+    } catch (const ConvertError& e) {
+        throw CallError(std::string(method.name) + ": " + e.what());
+    }
+    HttpAnswer answer = PostJson(connection, MethodTarget(connection, method.name), std::move(body));
+    if (answer.status != 200) {
+        std::string text = DecodeErrorText(answer.body);
+        if (text.empty()) {
+            text = std::string(method.name) + ": the server answered with HTTP status " +
+                   std::to_string(answer.status);
+        }
+        throw CallError(text);
+    }
+    try {
+        return DecodeAnswer(method, answer.body);
+    } catch (const ConvertError& e) {
+        throw CallError(std::string(method.name) + ": the answer cannot be read: " + e.what());
+    }
+}
