@@ -1,0 +1,16 @@
+#pragma once
+
+// Opening a server connection with retries, as every server call of the client does first.
+
+class DSConnection;
+
+// Closes the connection, then tries to open it up to eleven times. After each failed attempt
+// the error's own text is shown in a plain box (the caller waits until the user dismisses it),
+// the connection is closed and the clock pauses 500 ms. After the eleventh failure the
+// standard connection failure message follows when sonMesaj is 1. Returns whether the
+// connection is open. Only the program's own errors (Error and its subclasses) are caught.
+// May be called from a worker: its messages are shown on the user-interface thread.
+bool BaglantiAc(DSConnection& connection, int sonMesaj);
+
+inline constexpr int kBaglantiDenemeSayisi = 11;
+inline constexpr int kBaglantiBeklemeMs = 500;

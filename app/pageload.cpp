@@ -1,0 +1,52 @@
+#include "app/pageload.h"
+
+#include "app/await.h"
+#include "app/baglantiac.h"
+#include "app/messages.h"
+#include "remote/connection.h"
+
+namespace {
+
+void Run(const std::function<void()>& step) {
+    if (step) {
+        step();
+    }
+}
+
+} // namespace
+
+std::shared_ptr<PageLoadJob> PageLoad(QObject* page, const DSConnection& mainConnection,
+                                      const PageControls& controls, CallErrors errors, PageCall call) {
+    auto job = std::make_shared<PageLoadJob>();
+    Run(controls.showBusy);
+    Run(controls.detachGrid);
+
+    std::shared_ptr<DSConnection> clone = mainConnection.CloneConnection();
+    Async([job, clone, errors, call = std::move(call)]() mutable {
+        if (!BaglantiAc(*clone, 0)) {
+            clone.reset();
+            job->hata = true;
+            return;
+        }
+        if (errors == CallErrors::Caught) {
+            try {
+                if (call) {
+                    call(*clone);
+                }
+            } catch (...) {
+                job->hata = true;
+            }
+        } else if (call) {
+            call(*clone); // an error ends the work here and reaches the general error display
+        }
+        clone->Close();
+        clone.reset();
+    })->Await(page, [job, controls] {
+        Run(controls.attachGrid);
+        Run(controls.hideBusy);
+        if (job->hata) {
+            BaglantiHatasiGoster();
+        }
+    });
+    return job;
+}
