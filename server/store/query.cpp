@@ -1,0 +1,196 @@
+#include "server/store/query.h"
+
+#include "common/dates.h"
+
+#include <deque>
+
+Params& Params::Add(std::string name, std::int64_t value) {
+    items_.push_back(Item{std::move(name), 0, value, 0, {}});
+    return *this;
+}
+
+Params& Params::Add(std::string name, double value) {
+    items_.push_back(Item{std::move(name), 1, 0, value, {}});
+    return *this;
+}
+
+Params& Params::Add(std::string name, std::string value) {
+    items_.push_back(Item{std::move(name), 2, 0, 0, std::move(value)});
+    return *this;
+}
+
+Params& Params::Append(const Params& other) {
+    for (const Item& item : other.items_) {
+        items_.push_back(item);
+    }
+    return *this;
+}
+
+void Params::Bind(soci::statement& st) {
+    for (Item& item : items_) {
+        switch (item.kind) {
+        case 0:
+            st.exchange(soci::use(item.integer, item.name));
+            break;
+        case 1:
+            st.exchange(soci::use(item.real, item.name));
+            break;
+        default:
+            st.exchange(soci::use(item.text, item.name));
+            break;
+        }
+    }
+}
+
+namespace {
+
+enum class Storage { Integer, Real, Text, DayNumber };
+
+Storage StorageOf(FieldType type) {
+    switch (type) {
+    case FieldType::Date:
+    case FieldType::DateTime:
+    case FieldType::Time:
+        return Storage::DayNumber;
+    default:
+        break;
+    }
+    if (IsWholeNumberType(type)) {
+        return Storage::Integer;
+    }
+    if (IsRealType(type)) {
+        return Storage::Real;
+    }
+    return Storage::Text;
+}
+
+struct Holder {
+    Storage storage = Storage::Text;
+    FieldType type = FieldType::String;
+    long long integer = 0;
+    double real = 0;
+    std::string text;
+    soci::indicator ind = soci::i_ok;
+};
+
+// One statement with its result columns bound to holders; fetches row by row.
+class BoundQuery {
+public:
+    BoundQuery(soci::session& sql, std::string_view query, Params& params,
+               const std::vector<ColumnDef>& columns)
+        : st_(sql) {
+        for (const ColumnDef& c : columns) {
+            Holder& h = holders_.emplace_back();
+            h.storage = StorageOf(c.type);
+            h.type = c.type;
+        }
+        for (Holder& h : holders_) {
+            switch (h.storage) {
+            case Storage::Integer:
+                st_.exchange(soci::into(h.integer, h.ind));
+                break;
+            case Storage::Real:
+                st_.exchange(soci::into(h.real, h.ind));
+                break;
+            default:
+                st_.exchange(soci::into(h.text, h.ind));
+                break;
+            }
+        }
+        params.Bind(st_);
+        st_.alloc();
+        st_.prepare(std::string(query));
+        st_.define_and_bind();
+    }
+    bool First() { return st_.execute(true); }
+    bool Next() { return st_.fetch(); }
+    std::deque<Holder>& Holders() { return holders_; }
+
+private:
+    soci::statement st_;
+    std::deque<Holder> holders_;
+};
+
+} // namespace
+
+std::shared_ptr<DataPacket> EmptyPacket(std::vector<ColumnDef> columns) {
+    return std::make_shared<DataPacket>(std::move(columns));
+}
+
+std::shared_ptr<DataPacket> QueryPacket(soci::session& sql, std::string_view query, Params params,
+                                        std::vector<ColumnDef> columns) {
+    auto packet = std::make_shared<DataPacket>(columns);
+    BoundQuery q(sql, query, params, columns);
+    if (!q.First()) {
+        return packet;
+    }
+    do {
+        size_t row = packet->AppendRow();
+        size_t col = 0;
+        for (Holder& h : q.Holders()) {
+            if (h.ind != soci::i_null) {
+                switch (h.storage) {
+                case Storage::Integer:
+                    packet->SetInt(row, col, h.integer);
+                    break;
+                case Storage::Real:
+                    packet->SetDouble(row, col, h.real);
+                    break;
+                case Storage::Text:
+                    packet->SetString(row, col, h.text);
+                    break;
+                case Storage::DayNumber: {
+                    double day = 0;
+                    bool ok = h.type == FieldType::Date   ? ParseDateText(h.text.substr(0, 10), day)
+                              : h.type == FieldType::Time ? ParseTimeText(h.text, day)
+                              : h.text.size() == 10       ? ParseDateText(h.text, day)
+                                                          : ParseDateTimeText(h.text.substr(0, 19), day);
+                    if (ok) {
+                        packet->SetDouble(row, col, day);
+                    }
+                    break;
+                }
+                }
+            }
+            ++col;
+        }
+    } while (q.Next());
+    return packet;
+}
+
+std::int64_t QueryInt(soci::session& sql, std::string_view query, Params params, std::int64_t fallback) {
+    std::vector<ColumnDef> cols{{"v", FieldType::LargeInt}};
+    BoundQuery q(sql, query, params, cols);
+    if (!q.First() || q.Holders()[0].ind == soci::i_null) {
+        return fallback;
+    }
+    return q.Holders()[0].integer;
+}
+
+double QueryDouble(soci::session& sql, std::string_view query, Params params, double fallback) {
+    std::vector<ColumnDef> cols{{"v", FieldType::Float}};
+    BoundQuery q(sql, query, params, cols);
+    if (!q.First() || q.Holders()[0].ind == soci::i_null) {
+        return fallback;
+    }
+    return q.Holders()[0].real;
+}
+
+std::string QueryText(soci::session& sql, std::string_view query, Params params, std::string fallback) {
+    std::vector<ColumnDef> cols{{"v", FieldType::String}};
+    BoundQuery q(sql, query, params, cols);
+    if (!q.First() || q.Holders()[0].ind == soci::i_null) {
+        return fallback;
+    }
+    return q.Holders()[0].text;
+}
+
+long long Execute(soci::session& sql, std::string_view statement, Params params) {
+    soci::statement st(sql);
+    params.Bind(st);
+    st.alloc();
+    st.prepare(std::string(statement));
+    st.define_and_bind();
+    st.execute(true);
+    return st.get_affected_rows();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "remote/datapacket.h"
+
+#include <soci/soci.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Named parameters of a statement (":name" in the SQL). The values live here until the
+// statement has run, so callers may pass temporaries.
+class Params {
+public:
+    Params& Add(std::string name, std::int64_t value);
+    Params& Add(std::string name, int value) {
+        return Add(std::move(name), static_cast<std::int64_t>(value));
+    }
+    Params& Add(std::string name, double value);
+    Params& Add(std::string name, std::string value);
+    Params& Add(std::string name, const char* value) { return Add(std::move(name), std::string(value)); }
+    // Appends the parameters of another set (names must differ).
+    Params& Append(const Params& other);
+    // Binds every value to the statement by name.
+    void Bind(soci::statement& st);
+
+private:
+    struct Item {
+        std::string name;
+        int kind; // 0 integer, 1 double, 2 text
+        long long integer = 0;
+        double real = 0;
+        std::string text;
+    };
+    std::deque<Item> items_;
+};
+
+// Runs a query and returns its rows as a data packet with the given columns: the query's
+// select list must have one column per ColumnDef, in the same order. Whole-number columns
+// are read as integers, real columns as doubles, text as text; Date and DateTime columns are
+// read as the stored "YYYY-MM-DD" / "YYYY-MM-DDTHH:MM:SS" text and become day numbers. NULL
+// stays null.
+std::shared_ptr<DataPacket> QueryPacket(soci::session& sql, std::string_view query, Params params,
+                                        std::vector<ColumnDef> columns);
+
+// A data packet with the given columns and no rows.
+std::shared_ptr<DataPacket> EmptyPacket(std::vector<ColumnDef> columns);
+
+// Convenience for single values: the first column of the first row, or `fallback` when the
+// query gives no row or NULL.
+std::int64_t QueryInt(soci::session& sql, std::string_view query, Params params, std::int64_t fallback = 0);
+double QueryDouble(soci::session& sql, std::string_view query, Params params, double fallback = 0);
+std::string QueryText(soci::session& sql, std::string_view query, Params params, std::string fallback = {});
+// Runs a statement that returns no rows; answers how many rows it changed.
+long long Execute(soci::session& sql, std::string_view statement, Params params);

@@ -1,0 +1,123 @@
+#include "server/store/stocksearch.h"
+
+#include "server/store/searchtext.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Words(const std::string& folded) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < folded.size() && static_cast<int>(words.size()) < kSearchMaxWords) {
+        std::size_t end = folded.find(' ', start);
+        if (end == std::string::npos) {
+            end = folded.size();
+        }
+        std::string w = folded.substr(start, end - start);
+        if (!w.empty() && std::find(words.begin(), words.end(), w) == words.end()) {
+            words.push_back(std::move(w));
+        }
+        start = end + 1;
+    }
+    return words;
+}
+
+// Cuts a UTF-8 text after at most `chars` characters.
+std::string Truncate(std::string_view text, std::size_t chars) {
+    std::size_t pos = 0, n = 0;
+    while (pos < text.size() && n < chars) {
+        ++pos;
+        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) {
+            ++pos;
+        }
+        ++n;
+    }
+    return std::string(text.substr(0, pos));
+}
+
+} // namespace
+
+StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap) {
+    StockSearchSql out;
+    std::string folded = FoldSearchText(Truncate(text, kSearchMaxChars));
+    if (folded.empty() || cap <= 0) {
+        out.sql = "SELECT id, 0 AS rnk FROM stock_items WHERE 1 = 0";
+        return out;
+    }
+    std::string compact = CompactKey(folded);
+    Params& p = out.params;
+    const int textCap = std::max(2 * cap, 100);
+
+    // Exact code or OEM number.
+    std::string exact = "SELECT stock_id AS id, 0 AS rnk FROM stock_keys WHERE key_text = :k1";
+    p.Add("k1", folded);
+    if (!compact.empty() && compact != folded) {
+        exact += " OR key_text = :k2";
+        p.Add("k2", compact);
+    }
+
+    // Codes and OEM numbers that start with the text.
+    auto range = [&](const std::string& prefix, const char* lo, const char* hi) {
+        std::string upper = PrefixUpperBound(prefix);
+        p.Add(lo, prefix);
+        if (upper.empty()) {
+            return "key_text >= :" + std::string(lo);
+        }
+        p.Add(hi, upper);
+        return "(key_text >= :" + std::string(lo) + " AND key_text < :" + hi + ")";
+    };
+    std::string prefixWhere = range(folded, "p1", "u1");
+    if (!compact.empty() && compact != folded) {
+        prefixWhere += " OR " + range(compact, "p2", "u2");
+    }
+    std::string prefix = "SELECT id, 1 AS rnk FROM (SELECT stock_id AS id FROM stock_keys WHERE " +
+                         prefixWhere + " ORDER BY key_text LIMIT :pc) AS prefixed";
+    p.Add("pc", cap);
+
+    // Every word somewhere in the search text. The trigram index serves words of three
+    // characters or more; shorter words filter the rows it found (or, when every word is
+    // short, the whole catalogue).
+    std::vector<std::string> words = Words(folded);
+    std::vector<std::string> longWords, shortWords;
+    for (const std::string& w : words) {
+        (CharCount(w) >= 3 ? longWords : shortWords).push_back(w);
+    }
+    std::string likes;
+    int n = 0;
+    auto addLike = [&](const std::string& w, const char* column) {
+        std::string name = "w" + std::to_string(++n);
+        p.Add(name, ContainsPattern(w));
+        likes += " AND " + std::string(column) + " LIKE :" + name + " ESCAPE '\\'";
+    };
+    std::string textual;
+    if (dialect == Dialect::Sqlite && !longWords.empty()) {
+        std::string match;
+        for (const std::string& w : longWords) {
+            match += (match.empty() ? "" : " ") + FtsPhrase(w);
+        }
+        p.Add("fts", match);
+        for (const std::string& w : shortWords) {
+            addLike(w, "s.search_text");
+        }
+        textual = "SELECT id, 2 AS rnk FROM (SELECT stock_fts.rowid AS id FROM stock_fts"
+                  " JOIN stock_items s ON s.id = stock_fts.rowid WHERE stock_fts MATCH :fts" +
+                  likes + " LIMIT :tc) AS found";
+    } else {
+        // PostgreSQL's pg_trgm index answers LIKE '%word%' itself; SQLite scans for short words.
+        for (const std::string& w : words) {
+            addLike(w, "search_text");
+        }
+        textual = "SELECT id, 2 AS rnk FROM (SELECT id FROM stock_items WHERE 1 = 1" + likes +
+                  " LIMIT :tc) AS found";
+    }
+    p.Add("tc", textCap);
+
+    out.sql = "SELECT c.id AS id, MIN(c.rnk) AS rnk FROM (" + exact + " UNION ALL " + prefix + " UNION ALL " +
+              textual +
+              ") AS c JOIN stock_items si ON si.id = c.id WHERE si.active = 1"
+              " GROUP BY c.id ORDER BY MIN(c.rnk), MIN(si.code) LIMIT :cap";
+    p.Add("cap", cap);
+    return out;
+}

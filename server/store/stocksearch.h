@@ -1,0 +1,26 @@
+#pragma once
+
+#include "server/store/query.h"
+#include "server/store/store.h"
+
+#include <string>
+#include <string_view>
+
+// A search over the catalogue as SQL: a select of (id, rnk) rows with at most `cap` stock
+// items, rnk 0 for an exact code or OEM number, 1 for a code or OEM number that starts with
+// the text, 2 for the rest (every word of the text found in the name, other name, brand, model,
+// codes or OEM numbers). Ordered by rnk and code. The caller wraps it in its own query
+// ("WITH hits AS (<sql>) SELECT ... FROM hits JOIN stock_items ...").
+struct StockSearchSql {
+    std::string sql;
+    Params params;
+};
+
+// At most this many words of a text are looked at, and at most this many characters.
+inline constexpr int kSearchMaxWords = 8;
+inline constexpr int kSearchMaxChars = 200;
+
+// Builds the search for a text typed by the user. The text is only ever a parameter: LIKE
+// wildcards are escaped, words are quoted for the trigram index, whatever they hold.
+// The dialect chooses the index: FTS5 trigram on SQLite, pg_trgm on PostgreSQL.
+StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap);

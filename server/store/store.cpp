@@ -1,0 +1,379 @@
+#include "server/store/store.h"
+
+#include "common/error.h"
+#include "server/store/migrations.h"
+
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+// How long a SQLite writer waits for another writer before giving up.
+constexpr int kBusyTimeoutMs = 10000;
+
+std::string NowText() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    return buf;
+}
+
+// The SQLite connection parameter value, quoted when it holds blanks.
+std::string SqliteConnectString(const std::string& path) {
+    std::string db = path;
+    if (db.find_first_of(" \t\"") != std::string::npos) {
+        std::string quoted = "\"";
+        for (char c : db) {
+            if (c == '"') {
+                quoted += '\\';
+            }
+            quoted += c;
+        }
+        db = quoted + "\"";
+    }
+    return "db=" + db + " timeout=" + std::to_string(kBusyTimeoutMs / 1000);
+}
+
+// "?" placeholders as PostgreSQL's "$1", "$2"... (the program's own SQL has no "?" in literals).
+std::string NumberedPlaceholders(std::string_view sql) {
+    std::string out;
+    int n = 0;
+    for (char c : sql) {
+        if (c == '?') {
+            out += "$" + std::to_string(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+sqlite_api::sqlite3* SqliteHandle(soci::session& sql) {
+    // The backends export no type information, so the name decides before the cast.
+    if (sql.get_backend_name() != "sqlite3") {
+        throw Error("the session is not an SQLite session");
+    }
+    return static_cast<soci::sqlite3_session_backend*>(sql.get_backend())->conn_;
+}
+
+PGconn* PostgresHandle(soci::session& sql) {
+    if (sql.get_backend_name() != "postgresql") {
+        throw Error("the session is not a PostgreSQL session");
+    }
+    return static_cast<soci::postgresql_session_backend*>(sql.get_backend())->conn_;
+}
+
+// A prepared SQLite statement that finalises itself.
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite_api::sqlite3* db, std::string_view sql) : db_(db) {
+        if (sqlite_api::sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+            SQLITE_OK) {
+            throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(db));
+        }
+    }
+    ~SqliteStatement() { sqlite_api::sqlite3_finalize(stmt_); }
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+    sqlite_api::sqlite3_stmt* Get() { return stmt_; }
+    void Check(int rc) {
+        if (rc != SQLITE_OK) {
+            throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(db_));
+        }
+    }
+
+private:
+    sqlite_api::sqlite3* db_;
+    sqlite_api::sqlite3_stmt* stmt_ = nullptr;
+};
+
+sqlite_api::sqlite3_destructor_type Transient() {
+    return reinterpret_cast<sqlite_api::sqlite3_destructor_type>(static_cast<std::intptr_t>(-1));
+}
+
+// A PostgreSQL result that clears itself.
+struct PgResult {
+    PGresult* r;
+    ~PgResult() { PQclear(r); }
+};
+
+} // namespace
+
+Store::Lease::Lease(Store& store, std::size_t pos)
+    : store_(&store), pos_(pos), session_(&store.pool_->at(pos)) {}
+
+Store::Lease::Lease(Lease&& other) noexcept
+    : store_(other.store_), pos_(other.pos_), session_(other.session_) {
+    other.store_ = nullptr;
+}
+
+Store::Lease::~Lease() {
+    if (store_ != nullptr) {
+        store_->pool_->give_back(pos_);
+    }
+}
+
+Store::Store(Dialect dialect, std::string url, std::string sqlitePath, std::size_t poolSize)
+    : dialect_(dialect), url_(std::move(url)), sqlitePath_(std::move(sqlitePath)), poolSize_(poolSize),
+      pool_(std::make_unique<soci::connection_pool>(poolSize)) {}
+
+Store::~Store() = default;
+
+std::shared_ptr<Store> Store::Open(const std::string& url, std::size_t poolSize) {
+    if (poolSize == 0) {
+        poolSize = std::clamp<std::size_t>(2 * std::thread::hardware_concurrency(), 4, 32);
+    }
+    Dialect dialect;
+    std::string path;
+    if (url.rfind("sqlite:", 0) == 0) {
+        dialect = Dialect::Sqlite;
+        path = url.substr(7);
+        if (path.rfind("//", 0) == 0) {
+            path = path.substr(2);
+        }
+        if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) {
+            throw Error("the SQLite database needs a file path (sqlite:PATH), not \"" + path + "\"");
+        }
+        std::error_code ec;
+        std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        if (!parent.empty()) {
+            std::filesystem::create_directories(parent, ec);
+            if (ec) {
+                throw Error("cannot create the folder " + parent.string() + ": " + ec.message());
+            }
+        }
+    } else if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
+        dialect = Dialect::Postgresql;
+    } else {
+        throw Error("unknown database address \"" + url + "\" (use sqlite:PATH or postgresql://...)");
+    }
+
+    std::shared_ptr<Store> store(new Store(dialect, url, path, poolSize));
+    try {
+        for (std::size_t i = 0; i < poolSize; ++i) {
+            soci::session& sql = store->pool_->at(i);
+            if (dialect == Dialect::Sqlite) {
+                sql.open(soci::sqlite3, SqliteConnectString(path));
+            } else {
+                sql.open(soci::postgresql, url);
+            }
+            store->ConfigureSession(sql);
+        }
+    } catch (const soci::soci_error& e) {
+        throw Error("cannot open the database " +
+                    (dialect == Dialect::Sqlite ? path : std::string("(PostgreSQL)")) + ": " + e.what());
+    }
+    return store;
+}
+
+void Store::ConfigureSession(soci::session& sql) {
+    if (dialect_ == Dialect::Sqlite) {
+        std::string mode;
+        sql << "PRAGMA journal_mode=WAL", soci::into(mode);
+        sql << "PRAGMA busy_timeout=" + std::to_string(kBusyTimeoutMs);
+        sql << "PRAGMA foreign_keys=ON";
+        sql << "PRAGMA synchronous=NORMAL";
+    } else {
+        sql << "SET client_encoding = 'UTF8'";
+    }
+}
+
+Store::Lease Store::Acquire() {
+    return Lease(*this, pool_->lease());
+}
+
+void Store::Begin(soci::session& sql) {
+    // SQLite: take the write lock at the start, so that two writers wait for each other
+    // (busy time-out) instead of failing when a reader upgrades.
+    sql << (dialect_ == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+void Store::WriteOn(soci::session& sql, const std::function<void(soci::session&)>& work) {
+    Begin(sql);
+    try {
+        work(sql);
+        sql << "COMMIT";
+    } catch (...) {
+        try {
+            sql << "ROLLBACK";
+        } catch (...) {
+            // The original error matters more than a failed roll-back.
+        }
+        throw;
+    }
+}
+
+void Store::Write(const std::function<void(soci::session&)>& work) {
+    Lease lease = Acquire();
+    WriteOn(lease.Session(), work);
+}
+
+int Store::LatestSchemaVersion() {
+    return Migrations(Dialect::Sqlite).back().version;
+}
+
+int Store::SchemaVersion() {
+    Lease lease = Acquire();
+    soci::session& sql = lease.Session();
+    int exists = 0;
+    if (dialect_ == Dialect::Sqlite) {
+        sql << "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'",
+            soci::into(exists);
+    } else {
+        sql << "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema() AND "
+               "table_name = 'schema_version'",
+            soci::into(exists);
+    }
+    if (exists == 0) {
+        return 0;
+    }
+    int version = 0;
+    sql << "SELECT COALESCE(MAX(version), 0) FROM schema_version", soci::into(version);
+    return version;
+}
+
+void Store::Migrate() {
+    Lease lease = Acquire();
+    soci::session& sql = lease.Session();
+    for (const Migration& m : Migrations(dialect_)) {
+        try {
+            WriteOn(sql, [&](soci::session& s) {
+                if (dialect_ == Dialect::Postgresql) {
+                    // Several servers may start at once on one database.
+                    s << "SELECT pg_advisory_xact_lock(7305114)";
+                }
+                s << "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY, name TEXT NOT "
+                     "NULL, "
+                     "applied_at TEXT NOT NULL)";
+                int current = 0;
+                s << "SELECT COALESCE(MAX(version), 0) FROM schema_version", soci::into(current);
+                if (current >= m.version) {
+                    return;
+                }
+                for (const std::string& statement : m.statements) {
+                    s << statement;
+                }
+                std::string applied = NowText();
+                int version = m.version;
+                std::string name = m.name;
+                s << "INSERT INTO schema_version (version, name, applied_at) VALUES (:v, :n, :a)",
+                    soci::use(version), soci::use(name), soci::use(applied);
+            });
+        } catch (const soci::soci_error& e) {
+            throw Error("cannot bring the database to schema version " + std::to_string(m.version) + ": " +
+                        e.what());
+        }
+    }
+}
+
+void Store::ExecRaw(soci::session& sql, std::string_view statement, const std::vector<RawParam>& params) {
+    if (dialect_ == Dialect::Sqlite) {
+        SqliteStatement st(SqliteHandle(sql), statement);
+        int i = 0;
+        for (const RawParam& p : params) {
+            ++i;
+            if (const auto* v = std::get_if<std::int64_t>(&p)) {
+                st.Check(sqlite_api::sqlite3_bind_int64(st.Get(), i, *v));
+            } else if (const auto* d = std::get_if<double>(&p)) {
+                st.Check(sqlite_api::sqlite3_bind_double(st.Get(), i, *d));
+            } else if (const auto* s = std::get_if<std::string>(&p)) {
+                st.Check(sqlite_api::sqlite3_bind_text(st.Get(), i, s->data(), static_cast<int>(s->size()),
+                                                       Transient()));
+            } else if (const auto* b = std::get_if<BlobParam>(&p)) {
+                st.Check(sqlite_api::sqlite3_bind_blob(st.Get(), i, b->bytes.data(),
+                                                       static_cast<int>(b->bytes.size()), Transient()));
+            } else {
+                st.Check(sqlite_api::sqlite3_bind_null(st.Get(), i));
+            }
+        }
+        int rc;
+        while ((rc = sqlite_api::sqlite3_step(st.Get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(SqliteHandle(sql)));
+        }
+        return;
+    }
+
+    // PostgreSQL: text parameters, blobs in binary form.
+    std::vector<std::string> texts(params.size());
+    std::vector<const char*> values(params.size(), nullptr);
+    std::vector<int> lengths(params.size(), 0);
+    std::vector<int> formats(params.size(), 0);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const RawParam& p = params[i];
+        if (const auto* v = std::get_if<std::int64_t>(&p)) {
+            texts[i] = std::to_string(*v);
+        } else if (const auto* d = std::get_if<double>(&p)) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.17g", *d);
+            texts[i] = buf;
+        } else if (const auto* s = std::get_if<std::string>(&p)) {
+            texts[i] = *s;
+        } else if (const auto* b = std::get_if<BlobParam>(&p)) {
+            texts[i] = b->bytes;
+            formats[i] = 1;
+        } else {
+            continue; // NULL
+        }
+        values[i] = texts[i].data();
+        lengths[i] = static_cast<int>(texts[i].size());
+    }
+    std::string text = NumberedPlaceholders(statement);
+    PgResult result{PQexecParams(PostgresHandle(sql), text.c_str(), static_cast<int>(params.size()), nullptr,
+                                 values.data(), lengths.data(), formats.data(), 0)};
+    ExecStatusType status = PQresultStatus(result.r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        throw Error(std::string("database error: ") + PQresultErrorMessage(result.r));
+    }
+}
+
+std::optional<std::string> Store::ReadBlob(soci::session& sql, std::string_view query, std::int64_t key) {
+    if (dialect_ == Dialect::Sqlite) {
+        SqliteStatement st(SqliteHandle(sql), query);
+        st.Check(sqlite_api::sqlite3_bind_int64(st.Get(), 1, key));
+        int rc = sqlite_api::sqlite3_step(st.Get());
+        if (rc == SQLITE_DONE) {
+            return std::nullopt;
+        }
+        if (rc != SQLITE_ROW) {
+            throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(SqliteHandle(sql)));
+        }
+        if (sqlite_api::sqlite3_column_type(st.Get(), 0) == SQLITE_NULL) {
+            return std::nullopt;
+        }
+        const void* data = sqlite_api::sqlite3_column_blob(st.Get(), 0);
+        int size = sqlite_api::sqlite3_column_bytes(st.Get(), 0);
+        return std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    }
+
+    std::string text = NumberedPlaceholders(query);
+    std::string keyText = std::to_string(key);
+    const char* values[] = {keyText.c_str()};
+    PgResult result{PQexecParams(PostgresHandle(sql), text.c_str(), 1, nullptr, values, nullptr, nullptr, 1)};
+    if (PQresultStatus(result.r) != PGRES_TUPLES_OK) {
+        throw Error(std::string("database error: ") + PQresultErrorMessage(result.r));
+    }
+    if (PQntuples(result.r) == 0 || PQgetisnull(result.r, 0, 0)) {
+        return std::nullopt;
+    }
+    return std::string(PQgetvalue(result.r, 0, 0), static_cast<std::size_t>(PQgetlength(result.r, 0, 0)));
+}
+
+std::string Store::IdListSql(std::string_view param) const {
+    if (dialect_ == Dialect::Sqlite) {
+        return "SELECT CAST(value AS INTEGER) AS id FROM json_each('[' || " + std::string(param) + " || ']')";
+    }
+    return "SELECT unnest(string_to_array(" + std::string(param) + ", ',')::integer[]) AS id";
+}

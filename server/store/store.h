@@ -1,0 +1,97 @@
+#pragma once
+
+#include <soci/soci.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// Which database a store talks to. Everything that differs between the two is decided in the
+// store (connection, pragmas, transactions, migrations' column types, blobs, search index);
+// services write SQL that both understand.
+enum class Dialect { Sqlite, Postgresql };
+
+// Bytes for a BLOB/BYTEA parameter of ExecRaw.
+struct BlobParam {
+    std::string bytes;
+};
+using RawParam = std::variant<std::monostate, std::int64_t, double, std::string, BlobParam>;
+
+// The database of the server: a pool of SOCI sessions over one SQLite file or one PostgreSQL
+// database, versioned migrations, transactions and the few dialect-specific operations.
+// Thread-safe: any number of handlers lease sessions at the same time.
+class Store {
+public:
+    // A session taken from the pool; given back when the lease ends.
+    class Lease {
+    public:
+        Lease(Store& store, std::size_t pos);
+        Lease(Lease&& other) noexcept;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease();
+        soci::session& Session() { return *session_; }
+
+    private:
+        Store* store_;
+        std::size_t pos_;
+        soci::session* session_;
+    };
+
+    // Opens "sqlite:PATH" (the file and its folder are created when missing) or
+    // "postgresql://..." with `poolSize` sessions (0: a default for the machine). Does not
+    // migrate. Throws Error with a clear text on failure.
+    static std::shared_ptr<Store> Open(const std::string& url, std::size_t poolSize = 0);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    Dialect GetDialect() const { return dialect_; }
+    // The SQLite file, empty for PostgreSQL.
+    const std::string& SqlitePath() const { return sqlitePath_; }
+    std::size_t PoolSize() const { return poolSize_; }
+
+    Lease Acquire();
+
+    // Brings the schema to the newest version, each migration in one transaction. Safe to run
+    // on every start and from several processes at once.
+    void Migrate();
+    // The version the schema is at (0 for an empty database).
+    int SchemaVersion();
+    static int LatestSchemaVersion();
+
+    // Runs `work` in a write transaction on a leased session: committed when it returns,
+    // rolled back when it throws (the exception passes on).
+    void Write(const std::function<void(soci::session&)>& work);
+    // The same on a session the caller already holds.
+    void WriteOn(soci::session& sql, const std::function<void(soci::session&)>& work);
+
+    // Runs one statement with positional "?" parameters, blobs included, on `sql`. The SQL is
+    // the program's own text; values always travel as parameters.
+    void ExecRaw(soci::session& sql, std::string_view statement, const std::vector<RawParam>& params);
+    // The bytes of the first column of the first row of a query with one integer parameter
+    // ("SELECT bytes FROM pictures WHERE stock_id = ?"); nothing when there is no row or the
+    // value is NULL.
+    std::optional<std::string> ReadBlob(soci::session& sql, std::string_view query, std::int64_t key);
+
+    // SQL that turns the text parameter `param` (a comma-separated list of integers) into a
+    // one-column table of ids named "id", for "WHERE x IN (...)".
+    std::string IdListSql(std::string_view param) const;
+
+private:
+    Store(Dialect dialect, std::string url, std::string sqlitePath, std::size_t poolSize);
+    void Begin(soci::session& sql);
+    void ConfigureSession(soci::session& sql);
+
+    Dialect dialect_;
+    std::string url_;
+    std::string sqlitePath_;
+    std::size_t poolSize_;
+    std::unique_ptr<soci::connection_pool> pool_;
+};
