@@ -1,0 +1,50 @@
+#include "server/http/apiroutes.h"
+
+#include "server/rpc/dispatch.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace http = boost::beast::http;
+
+namespace {
+
+constexpr std::string_view kMethodPrefix = "/datasnap/rest/TServerMethods1/";
+
+} // namespace
+
+std::string CallLogLine(std::string_view method, int status, double milliseconds) {
+    std::string line;
+    for (char c : method.substr(0, 80)) {
+        auto u = static_cast<unsigned char>(c);
+        line += (u >= 0x20 && u < 0x7F) ? c : '?';
+    }
+    char tail[48];
+    std::snprintf(tail, sizeof tail, " %d %.1f ms", status, milliseconds);
+    line += tail;
+    return line;
+}
+
+void AddApiRoutes(Router& router, std::shared_ptr<const Registry> registry, CallLogger logger) {
+    router.AddExact("/datasnap/rest/health", [](const HttpRequest& request) {
+        if (request.method() != http::verb::get && request.method() != http::verb::head) {
+            return ErrorResponse(HttpStatus::method_not_allowed, "Use GET for the health check");
+        }
+        return JsonResponse(HttpStatus::ok, R"({"status":"ok"})");
+    });
+    router.AddPrefix(std::string(kMethodPrefix), [registry, logger](const HttpRequest& request) {
+        std::string_view method = TargetPath(request.target()).substr(kMethodPrefix.size());
+        if (request.method() != http::verb::post) {
+            auto response = ErrorResponse(HttpStatus::method_not_allowed, "Use POST to call a method");
+            response.set(http::field::allow, "POST");
+            return response;
+        }
+        auto start = std::chrono::steady_clock::now();
+        RpcAnswer answer = Dispatch(*registry, method, request.body());
+        if (logger) {
+            std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+            logger(method, answer.status, elapsed.count());
+        }
+        return JsonResponse(static_cast<HttpStatus>(answer.status), std::move(answer.body));
+    });
+}

@@ -1,0 +1,129 @@
+#include "server/http/session.h"
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+
+namespace {
+
+// What a refused client may still send before the connection is cut, and for how long.
+constexpr std::size_t kDrainLimit = 64 * 1024 * 1024;
+constexpr std::chrono::seconds kDrainTime{10};
+
+bool IsHttpSyntaxError(const beast::error_code& ec) {
+    return &ec.category() == &http::make_error_code(http::error::bad_version).category() &&
+           ec != http::error::partial_message && ec != http::error::end_of_stream;
+}
+
+} // namespace
+
+HttpSession::HttpSession(net::ip::tcp::socket&& socket, std::shared_ptr<const Router> router,
+                         const HttpServerOptions& options)
+    : stream_(std::move(socket)), router_(std::move(router)), options_(options) {}
+
+void HttpSession::Run() {
+    net::dispatch(stream_.get_executor(),
+                  beast::bind_front_handler(&HttpSession::DoRead, shared_from_this()));
+}
+
+void HttpSession::DoRead() {
+    parser_.emplace();
+    parser_->body_limit(options_.bodyLimit);
+    // The first request must come soon; a kept-alive connection may wait longer for its next one.
+    stream_.expires_after(response_ ? options_.idleTimeout : options_.readTimeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     beast::bind_front_handler(&HttpSession::OnRead, shared_from_this()));
+}
+
+void HttpSession::OnRead(beast::error_code ec, std::size_t) {
+    if (ec == http::error::body_limit) {
+        auto response = ErrorResponse(HttpStatus::payload_too_large,
+                                      "The request body is larger than " +
+                                          std::to_string(options_.bodyLimit / (1024 * 1024)) + " MiB");
+        response.version(11);
+        response.keep_alive(false);
+        response.prepare_payload();
+        SendResponse(std::move(response), true);
+        return;
+    }
+    if (IsHttpSyntaxError(ec)) {
+        auto response = ErrorResponse(HttpStatus::bad_request, "Malformed HTTP request: " + ec.message());
+        response.version(11);
+        response.keep_alive(false);
+        response.prepare_payload();
+        SendResponse(std::move(response), false);
+        return;
+    }
+    if (ec) {
+        // The client went away, timed out or broke off in the middle: nothing to answer.
+        DoClose();
+        return;
+    }
+    HttpRequest request = parser_->release();
+    HttpResponse response = router_->Handle(request);
+    response.version(request.version());
+    response.keep_alive(request.keep_alive());
+    response.prepare_payload();
+    if (request.method() == http::verb::head) {
+        response.body().clear();
+    }
+    SendResponse(std::move(response), false);
+}
+
+void HttpSession::SendResponse(HttpResponse&& response, bool drainAfter) {
+    response_ = std::make_shared<HttpResponse>(std::move(response));
+    bool close = response_->need_eof();
+    stream_.expires_after(options_.writeTimeout);
+    http::async_write(
+        stream_, *response_,
+        beast::bind_front_handler(&HttpSession::OnWrite, shared_from_this(), close, drainAfter));
+}
+
+void HttpSession::OnWrite(bool close, bool drainAfter, beast::error_code ec, std::size_t) {
+    if (ec) {
+        DoClose();
+        return;
+    }
+    if (drainAfter) {
+        // Read and drop the rest of a refused body, so that the client sees the answer and not a
+        // reset connection.
+        beast::error_code ignored;
+        stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+        drainBuffer_ = std::make_unique<std::array<char, 16384>>();
+        stream_.expires_after(kDrainTime);
+        DoDrain();
+        return;
+    }
+    if (close) {
+        DoClose();
+        return;
+    }
+    DoRead();
+}
+
+void HttpSession::DoDrain() {
+    stream_.async_read_some(net::buffer(*drainBuffer_),
+                            beast::bind_front_handler(&HttpSession::OnDrain, shared_from_this()));
+}
+
+void HttpSession::OnDrain(beast::error_code ec, std::size_t bytes) {
+    drained_ += bytes;
+    if (ec || drained_ > kDrainLimit) {
+        beast::error_code ignored;
+        stream_.socket().close(ignored);
+        return;
+    }
+    DoDrain();
+}
+
+void HttpSession::DoClose() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+}

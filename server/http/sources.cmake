@@ -1,0 +1,10 @@
+# HTTP layer: listener, one session per connection, and the router (request -> response).
+add_library(server_http STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/httptypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/router.cpp ${CMAKE_CURRENT_LIST_DIR}/router.h
+  ${CMAKE_CURRENT_LIST_DIR}/apiroutes.cpp ${CMAKE_CURRENT_LIST_DIR}/apiroutes.h
+  ${CMAKE_CURRENT_LIST_DIR}/session.cpp ${CMAKE_CURRENT_LIST_DIR}/session.h
+  ${CMAKE_CURRENT_LIST_DIR}/server.cpp ${CMAKE_CURRENT_LIST_DIR}/server.h)
+target_link_libraries(server_http PUBLIC server_rpc remote asio_beast zubra_config)
+# zubra-server (main.cpp) calls the store, seed and services entry points once they are built.
+target_compile_definitions(server_http INTERFACE $<$<TARGET_EXISTS:server_services>:ZUBRA_HAVE_SERVICES=1>)

@@ -1,0 +1,235 @@
+// zubra-server: the application server. Answers TServerMethods1 calls over HTTP/JSON on the
+// API port and serves the web host's pages on the web port; keeps its data in SQLite or
+// PostgreSQL.
+
+#include "common/error.h"
+#include "server/http/apiroutes.h"
+#include "server/http/server.h"
+#include "server/services/services.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace net = boost::asio;
+
+constexpr const char* kUsage = R"(Usage: zubra-server [options]
+       zubra-server admin ...
+
+Options:
+  --db URL                 sqlite:PATH or postgresql://... (default: sqlite:$XDG_DATA_HOME/zubra-server/zubra.db)
+  --port N                 API port, 0 picks a free one (default 9090)
+  --web-port N             web host port, 0 picks a free one (default 8080)
+  --bind ADDRESS           address to listen on (default 0.0.0.0)
+  --seed demo|bench|none   fill an empty database (default none)
+  --items N                parts of the generated catalogue for --seed bench (default 200000, at most 1000000)
+  --expected-version N     client version the login record announces (default 4)
+  --threads N              worker threads (default: twice the processors, at least 4)
+  --quiet                  no log line per call
+  --help                   this text
+
+Once listening it prints "zubra-server listening on port <P> web <W>" on standard output.
+It logs one line per call (method, status, milliseconds) on standard error and stops on
+SIGINT or SIGTERM.
+)";
+
+struct Options {
+    std::string db;
+    int port = 9090;
+    int webPort = 8080;
+    std::string bind = "0.0.0.0";
+    std::string seed = "none";
+    int items = 200000;
+    int expectedVersion = 4;
+    int threads = 0;
+    bool quiet = false;
+};
+
+[[noreturn]] void UsageError(const std::string& text) {
+    std::cerr << "zubra-server: " << text << "\n(see zubra-server --help)\n";
+    std::exit(2);
+}
+
+int ParseNumber(const std::string& option, const std::string& text, int low, int high) {
+    try {
+        size_t used = 0;
+        long value = std::stol(text, &used);
+        if (used == text.size() && value >= low && value <= high) {
+            return static_cast<int>(value);
+        }
+    } catch (const std::exception&) {
+    }
+    UsageError(option + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+               ", not \"" + text + "\"");
+}
+
+std::string DefaultDatabase() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        base = std::string(home) + "/.local/share";
+    } else {
+        base = ".";
+    }
+    return "sqlite:" + base + "/zubra-server/zubra.db";
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) {
+                return *inlineValue;
+            }
+            if (i + 1 >= args.size()) {
+                UsageError(name + " needs a value");
+            }
+            return args[++i];
+        };
+        if (name == "--help" || name == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (name == "--db") {
+            options.db = value();
+        } else if (name == "--port") {
+            options.port = ParseNumber(name, value(), 0, 65535);
+        } else if (name == "--web-port") {
+            options.webPort = ParseNumber(name, value(), 0, 65535);
+        } else if (name == "--bind") {
+            options.bind = value();
+        } else if (name == "--seed") {
+            options.seed = value();
+            if (options.seed != "demo" && options.seed != "bench" && options.seed != "none") {
+                UsageError("--seed takes demo, bench or none, not \"" + options.seed + "\"");
+            }
+        } else if (name == "--items") {
+            options.items = ParseNumber(name, value(), 1, 1000000);
+        } else if (name == "--expected-version") {
+            options.expectedVersion = ParseNumber(name, value(), 0, 1000000);
+        } else if (name == "--threads") {
+            options.threads = ParseNumber(name, value(), 1, 256);
+        } else if (name == "--quiet") {
+            options.quiet = true;
+        } else {
+            UsageError("unknown option \"" + name + "\"");
+        }
+    }
+    if (options.db.empty()) {
+        options.db = DefaultDatabase();
+    }
+    if (options.threads == 0) {
+        options.threads = std::max(4, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+    }
+    return options;
+}
+
+// One line per call on standard error, written with a single write so that lines of
+// concurrent calls never mix.
+void LogCall(std::string_view method, int status, double milliseconds) {
+    std::string line = CallLogLine(method, status, milliseconds);
+    line += '\n';
+    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// The web host's pages come from server/web; until they are there the web port answers its
+// health check and a plain start page.
+void AddWebRoutes(Router& router) {
+    router.AddExact("/", [](const HttpRequest&) {
+        HttpResponse response{HttpStatus::ok, 11};
+        response.set(boost::beast::http::field::content_type, "text/html; charset=utf-8");
+        response.body() = "<!DOCTYPE html><html lang=\"tr\"><head><meta charset=\"utf-8\">"
+                          "<title>Zubra Group B2B</title></head><body><h1>Zubra Group B2B</h1></body></html>";
+        return response;
+    });
+    router.AddExact("/health",
+                    [](const HttpRequest&) { return JsonResponse(HttpStatus::ok, R"({"status":"ok"})"); });
+}
+
+int Serve(const Options& options) {
+    auto registry = std::make_shared<Registry>();
+#ifdef ZUBRA_HAVE_SERVICES
+    std::shared_ptr<Store> store = OpenStore(options.db);
+    Seed(*store, options.seed, options.items);
+    ServiceConfig config;
+    config.expectedVersion = options.expectedVersion;
+    RegisterServices(*registry, store, config);
+#else
+    std::cerr << "zubra-server: built without its services; every method answers \"not available yet\"\n";
+#endif
+
+    net::io_context ioc{options.threads};
+    boost::system::error_code ec;
+    auto address = net::ip::make_address(options.bind, ec);
+    if (ec) {
+        throw Error("--bind: \"" + options.bind + "\" is not an IP address");
+    }
+
+    auto apiRouter = std::make_shared<Router>();
+    AddApiRoutes(*apiRouter, registry, options.quiet ? CallLogger{} : CallLogger{LogCall});
+    auto webRouter = std::make_shared<Router>();
+    AddWebRoutes(*webRouter);
+
+    auto api = std::make_shared<HttpListener>(
+        ioc, net::ip::tcp::endpoint{address, static_cast<unsigned short>(options.port)}, apiRouter);
+    auto web = std::make_shared<HttpListener>(
+        ioc, net::ip::tcp::endpoint{address, static_cast<unsigned short>(options.webPort)}, webRouter);
+    api->Run();
+    web->Run();
+
+    net::signal_set signals(ioc, SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code&, int) {
+        api->Stop();
+        web->Stop();
+        ioc.stop();
+    });
+
+    std::cout << "zubra-server listening on port " << api->Port() << " web " << web->Port() << std::endl;
+
+    std::vector<std::thread> workers;
+    for (int i = 1; i < options.threads; ++i) {
+        workers.emplace_back([&ioc] { ioc.run(); });
+    }
+    ioc.run();
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    std::cerr << "zubra-server stopped\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    if (argc > 1 && std::string(argv[1]) == "admin") {
+        std::cerr << "zubra-server admin: not available yet\n";
+        return 2;
+    }
+    Options options = ParseOptions(argc, argv);
+    try {
+        return Serve(options);
+    } catch (const std::exception& e) {
+        std::cerr << "zubra-server: " << e.what() << '\n';
+        return 1;
+    }
+}
