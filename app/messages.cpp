@@ -323,6 +323,10 @@ std::unique_ptr<BuiltMessageBox> BuildMessageBox(const MessageRequest& request, 
         QFont font = box->font();
         font.setPointSize(points);
         box->setFont(font);
+        // A style sheet of the application would override the font; the box's own sheet wins.
+        box->setStyleSheet(
+            QStringLiteral("QMessageBox, QMessageBox QLabel, QMessageBox QPushButton { font-size: %1pt; }")
+                .arg(points));
     }
     for (MsgButton button : request.buttons) {
         QAbstractButton* added = nullptr;

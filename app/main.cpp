@@ -1,0 +1,16 @@
+// zubra-b2b: the dealers' and sales representatives' ordering client.
+
+#include "app/clientstart.h"
+#include "app/tform1.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QStringList arguments = QApplication::arguments();
+    if (!arguments.isEmpty()) {
+        arguments.removeFirst();
+    }
+    auto form = StartClient(app, arguments);
+    return QApplication::exec();
+}

@@ -1,0 +1,3 @@
+add_executable(app_window_tests ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp)
+target_link_libraries(app_window_tests PRIVATE app_window app_test_support GTest::gtest_main)
+gtest_discover_tests(app_window_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
