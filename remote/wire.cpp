@@ -905,8 +905,8 @@ Value DecodeValue(ValueKind kind, const std::string& json, std::string_view obje
 
 std::string EncodeCall(const MethodSpec& method, const std::vector<Value>& inputs) {
     if (inputs.size() != method.InputCount()) {
-        Fail(std::string(method.name) + " takes " + std::to_string(method.InputCount()) +
-             " parameters, not " + std::to_string(inputs.size()));
+        Fail("expected " + std::to_string(method.InputCount()) + " parameters, got " +
+             std::to_string(inputs.size()));
     }
     std::string out = "{\"_parameters\":[";
     size_t i = 0;
@@ -941,8 +941,7 @@ std::vector<Value> DecodeCall(const MethodSpec& method, const std::string& body)
     dom::array params = paramsElement.get_array().value_unsafe();
     size_t expected = method.InputCount();
     if (params.size() != expected) {
-        Fail(std::string(method.name) + " takes " + std::to_string(expected) + " parameters, not " +
-             std::to_string(params.size()));
+        Fail("expected " + std::to_string(expected) + " parameters, got " + std::to_string(params.size()));
     }
     std::vector<Value> inputs;
     inputs.reserve(expected);
