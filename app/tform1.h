@@ -4,6 +4,7 @@
 // whole run. FormCreate is its creation step: titles, identity, connection, web-site menu item;
 // the login, pages and menus build on it.
 
+#include "app/anapencere.h"
 #include "remote/connection.h"
 #include "remote/records.h"
 
@@ -14,6 +15,7 @@
 
 class QAction;
 class QMenu;
+class QTabWidget;
 class TForm1;
 
 // The record of the start-up job: it holds the window.
@@ -21,7 +23,7 @@ struct TForm1AcilisIsi {
     QPointer<TForm1> form;
 };
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public AnaPencere {
     Q_OBJECT
 
 public:
@@ -31,6 +33,12 @@ public:
     // The creation step, run once before the window is first shown.
     void FormCreate();
 
+    // What the pages need from the main window.
+    QMainWindow* Pencere() override { return this; }
+    DSConnection& Baglanti() override { return bagc; }
+    TSonucBilgisi& Bilgi() override { return sbilgi; }
+    QTabWidget* Sayfalar() override { return sPageControl1; }
+
     // Program-wide names set at start-up.
     static QString ApplicationTitle();  // "Zubra Group B2B"
     static QString MainWindowCaption(); // "Zubra Group B2B Programı"
@@ -38,6 +46,9 @@ public:
     // The login record and the main connection (public: pages, dialogs and tests use them).
     TSonucBilgisi sbilgi;
     DSConnection bagc;
+
+    // The page control that holds the pages (filled by the page modules).
+    QTabWidget* sPageControl1 = nullptr;
 
     // The general menu and its web-site item.
     QMenu* Genelmenu = nullptr;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,12 @@ TEST_F(WindowTest, FormCreateSetsTitlesIdentityConnectionAndWebItem) {
     auto* item = menu->findChild<QAction*>(QStringLiteral("httpwwwquvoracom1"));
     ASSERT_EQ(item, form.httpwwwquvoracom1);
     EXPECT_EQ(item->text(), QStringLiteral("http://www.ornek.com/"));
+
+    AnaPencere& pencere = form;
+    EXPECT_EQ(&pencere.Baglanti(), &form.bagc);
+    EXPECT_EQ(&pencere.Bilgi(), &form.sbilgi);
+    EXPECT_EQ(pencere.Sayfalar(), form.findChild<QTabWidget*>(QStringLiteral("sPageControl1")));
+    EXPECT_EQ(pencere.Pencere(), &form);
 
     EXPECT_EQ(form._acilisadet, 0);
     EXPECT_FALSE(form._acilisgoruldu);
