@@ -2,6 +2,8 @@
 
 #include "server/rpc/registry.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,9 @@ class Store; // server/store/store.h
 struct ServiceConfig {
     int expectedVersion = 4; // the client version the login record announces
     int searchRowCap = 500;  // most rows a stock search answers
+    // The server's clock (dates of basket lines and orders, overdue checks, campaign periods);
+    // empty means the system clock. Tests set a fixed time.
+    std::function<std::chrono::system_clock::time_point()> clock;
 };
 
 // Opens "sqlite:PATH" or "postgresql://..." and brings the schema to the current version.

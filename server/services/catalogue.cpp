@@ -1,0 +1,211 @@
+// Catalogue: stock search with the account's prices, pictures, new and campaign products.
+#include "server/services/context.h"
+#include "server/store/stocksearch.h"
+
+#include "common/numbers.h"
+
+namespace {
+
+enum class StockList { Search, New, Campaign };
+
+// The facts of each stock item that the lists show, in the order of the select below.
+const char* const kStockSelect =
+    "SELECT s.id, s.code, s.barcode_no, s.name, s.other_name, s.brand, s.model, s.finish_code, "
+    "s.producer_code, "
+    "s.oem1, s.oem2, s.oem3, s.oem4, s.oem_no, s.unit, s.main_group, s.special_code, s.dp_code, s.p_code, "
+    "s.tax_rate, s.list_price, s.is_new, COALESCE(w1.status, 0), COALESCE(w2.status, 0), "
+    "COALESCE(w1.quantity, 0) + COALESCE(w2.quantity, 0), c.price, COALESCE(c.flag, 0), "
+    "CASE WHEN EXISTS (SELECT 1 FROM pictures p WHERE p.stock_id = s.id) THEN 1 ELSE 0 END, "
+    "COALESCE((SELECT SUM(ol.remaining) FROM order_lines ol JOIN orders o ON o.id = ol.order_id "
+    "WHERE ol.stock_id = s.id AND ol.remaining > 0 AND o.status <> 8), 0), "
+    "COALESCE((SELECT SUM(i.quantity) FROM incoming_stock i WHERE i.stock_id = s.id AND i.received = 0), 0) "
+    "FROM hits h JOIN stock_items s ON s.id = h.id "
+    "LEFT JOIN stock_levels w1 ON w1.stock_id = s.id AND w1.warehouse = 1 "
+    "LEFT JOIN stock_levels w2 ON w2.stock_id = s.id AND w2.warehouse = 2 "
+    "LEFT JOIN campaigns c ON c.stock_id = s.id AND (c.starts_on IS NULL OR c.starts_on <= :today_) "
+    "AND (c.ends_on IS NULL OR c.ends_on >= :today_end) "
+    "ORDER BY h.rnk, s.code";
+
+std::vector<ColumnDef> RawColumns() {
+    using F = FieldType;
+    return {
+        {"id", F::Integer},      {"code", F::String},   {"barcode_no", F::Integer}, {"name", F::String},
+        {"other", F::String},    {"brand", F::String},  {"model", F::String},       {"finish", F::String},
+        {"producer", F::String}, {"oem1", F::String},   {"oem2", F::String},        {"oem3", F::String},
+        {"oem4", F::String},     {"oemno", F::String},  {"unit", F::String},        {"group", F::String},
+        {"special", F::String},  {"dp", F::String},     {"p", F::String},           {"tax", F::Float},
+        {"list", F::Float},      {"new", F::Integer},   {"w1", F::Integer},         {"w2", F::Integer},
+        {"onhand", F::Float},    {"camp", F::Float},    {"flag", F::Integer},       {"picture", F::Integer},
+        {"received", F::Float},  {"incoming", F::Float}};
+}
+
+std::vector<ColumnDef> StockColumns(StockList kind) {
+    using F = FieldType;
+    std::vector<ColumnDef> cols = {{"DURUM", F::Integer},
+                                   {"DEPO2", F::String, 3},
+                                   {"OEM1", F::String, 50},
+                                   {"OEM2", F::String, 50},
+                                   {"OEM3", F::String, 50},
+                                   {"BARKOD", F::String, 50},
+                                   {"ADI", F::String, 100},
+                                   {"OEM4", F::String, 50},
+                                   {"STOK_STOKNO", F::Integer},
+                                   {"FINISHKOD", F::String, 50},
+                                   {"URETICIKODU", F::String, 50},
+                                   {"RESIM", F::Integer},
+                                   {"BARKOD_BARKODNO", F::Integer},
+                                   {"DIGERADI", F::String, 100},
+                                   {"DPKOD", F::String, 25},
+                                   {"OEMNO", F::String, 50},
+                                   {"BIRIM", F::String, 10},
+                                   {"MARKA", F::String, 50},
+                                   {"MODEL", F::String, 50},
+                                   {"ANAGRUP", F::String, 50},
+                                   {"OZELKOD", F::String, 50},
+                                   {"KALAN", F::Float},
+                                   {"PKOD", F::String, 25},
+                                   {"KDV", F::Float},
+                                   {"ALINANSIPARIS", F::Float},
+                                   {"VERILENSIPARIS", F::Float},
+                                   {"LISTEFIYAT1", F::Float},
+                                   {"KAMPFIYAT", F::Float},
+                                   {"FIYAT", F::Float},
+                                   {"Y", F::Integer},
+                                   {"K", F::Integer},
+                                   {"INDIRIMYAZI", F::String, 30},
+                                   {"NETFIYAT", F::Float},
+                                   {"KDVDAHIL", F::Float},
+                                   {"IND1", F::Float},
+                                   {"IND2", F::Float},
+                                   {"IND3", F::Float},
+                                   {"IND4", F::Float}};
+    if (kind != StockList::Search) {
+        cols.push_back({"ESKIFIYAT", F::Float});
+        cols.push_back({"INDIRIM", F::Float});
+    }
+    return cols;
+}
+
+// The rows of a list of stock items (`hits`: a select of id and rnk) with the prices of one
+// account. `campaignsAllowed` false treats every item as an ordinary one.
+PacketPtr StockRows(const ServiceContext& ctx, soci::session& sql, const std::string& hits, Params params,
+                    std::int64_t accountId, bool campaignsAllowed, StockList kind) {
+    std::string today = ctx.Today();
+    params.Add("today_", today).Add("today_end", today);
+    auto raw =
+        QueryPacket(sql, "WITH hits AS (" + hits + ") " + kStockSelect, std::move(params), RawColumns());
+    AccountDiscounts discounts = AccountDiscounts::Load(sql, accountId);
+
+    auto out = std::make_shared<DataPacket>(StockColumns(kind));
+    out->Reserve(raw->RowCount());
+    for (size_t r = 0; r < raw->RowCount(); ++r) {
+        auto text = [&](size_t col) { return raw->StringView(r, col); };
+        double campaignPrice = raw->IsNull(r, 25) ? 0 : raw->AsDouble(r, 25);
+        int flag = campaignsAllowed ? static_cast<int>(raw->AsInt(r, 26)) : 0;
+        std::string brand(text(5)), group(text(15));
+        ItemPrice price = PriceItem(raw->AsDouble(r, 20), campaignPrice, flag, raw->AsDouble(r, 19),
+                                    discounts.For(brand, group));
+        size_t o = out->AppendRow();
+        size_t c = 0;
+        out->SetInt(o, c++, raw->AsInt(r, 22));                         // DURUM
+        out->SetString(o, c++, raw->AsInt(r, 23) == 1 ? "VAR" : "YOK"); // DEPO2
+        out->SetString(o, c++, text(9));                                // OEM1
+        out->SetString(o, c++, text(10));                               // OEM2
+        out->SetString(o, c++, text(11));                               // OEM3
+        out->SetString(o, c++, text(1));                                // BARKOD
+        out->SetString(o, c++, text(3));                                // ADI
+        out->SetString(o, c++, text(12));                               // OEM4
+        out->SetInt(o, c++, raw->AsInt(r, 0));                          // STOK_STOKNO
+        out->SetString(o, c++, text(7));                                // FINISHKOD
+        out->SetString(o, c++, text(8));                                // URETICIKODU
+        out->SetInt(o, c++, raw->AsInt(r, 27));                         // RESIM
+        out->SetInt(o, c++, raw->AsInt(r, 2));                          // BARKOD_BARKODNO
+        out->SetString(o, c++, text(4));                                // DIGERADI
+        out->SetString(o, c++, text(17));                               // DPKOD
+        out->SetString(o, c++, text(13));                               // OEMNO
+        out->SetString(o, c++, text(14));                               // BIRIM
+        out->SetString(o, c++, text(5));                                // MARKA
+        out->SetString(o, c++, text(6));                                // MODEL
+        out->SetString(o, c++, text(15));                               // ANAGRUP
+        out->SetString(o, c++, text(16));                               // OZELKOD
+        out->SetDouble(o, c++, raw->AsDouble(r, 24));                   // KALAN
+        out->SetString(o, c++, text(18));                               // PKOD
+        out->SetDouble(o, c++, raw->AsDouble(r, 19));                   // KDV
+        out->SetDouble(o, c++, raw->AsDouble(r, 28));                   // ALINANSIPARIS
+        out->SetDouble(o, c++, raw->AsDouble(r, 29));                   // VERILENSIPARIS
+        out->SetDouble(o, c++, price.listPrice);                        // LISTEFIYAT1
+        out->SetDouble(o, c++, price.campaignPrice);                    // KAMPFIYAT
+        out->SetDouble(o, c++, price.price);                            // FIYAT
+        out->SetInt(o, c++, raw->AsInt(r, 21) != 0 ? 1 : 0);            // Y
+        out->SetInt(o, c++, price.campaignFlag);                        // K
+        out->SetString(o, c++, price.discountText);                     // INDIRIMYAZI
+        out->SetDouble(o, c++, price.netPrice);                         // NETFIYAT
+        out->SetDouble(o, c++, price.taxIncluded);                      // KDVDAHIL
+        for (double rate : price.discounts.rates) {                     // IND1..IND4
+            out->SetDouble(o, c++, rate);
+        }
+        if (kind != StockList::Search) {
+            out->SetDouble(o, c++, price.listPrice); // ESKIFIYAT
+            // INDIRIM: how far below the list price the basket price is, in percent.
+            double off = price.listPrice > 0 ? (1 - price.netPrice / price.listPrice) * 100 : 0;
+            out->SetDouble(o, c++, IkiHaneYuvarla(off > 0 ? off : 0));
+        }
+    }
+    return out;
+}
+
+std::vector<Value> StokAraGetir(const ServiceContext& ctx, const std::vector<Value>& in) {
+    const std::string& text = ArgString(in, 0);
+    auto record = ArgLogin(in, 1);
+    Store::Lease lease = ctx.store->Acquire();
+    soci::session& sql = lease.Session();
+    Caller caller = ResolveCaller(sql, *record);
+    // A dealer always sees his own account's prices, whatever account the record names.
+    std::int64_t account = caller.IsDealer() ? caller.accountId : record->CARINO();
+    StockSearchSql search = BuildStockSearch(ctx.store->GetDialect(), text, ctx.config.searchRowCap);
+    return {StockRows(ctx, sql, search.sql, std::move(search.params), account, caller.CampaignsAllowed(),
+                      StockList::Search)};
+}
+
+std::vector<Value> ResimVer5(const ServiceContext& ctx, const std::vector<Value>& in) {
+    std::int32_t stock = ArgInt(in, 0);
+    Store::Lease lease = ctx.store->Acquire();
+    auto bytes = ctx.store->ReadBlob(lease.Session(), "SELECT bytes FROM pictures WHERE stock_id = ?", stock);
+    StreamBytes stream{bytes ? std::move(*bytes) : std::string()};
+    auto size = static_cast<std::int64_t>(stream.bytes.size());
+    return {size, std::move(stream)};
+}
+
+std::vector<Value> YenilerVer2(const ServiceContext& ctx, const std::vector<Value>& in) {
+    std::int32_t account = ArgInt(in, 0);
+    Store::Lease lease = ctx.store->Acquire();
+    return {StockRows(ctx, lease.Session(),
+                      "SELECT id, 0 AS rnk FROM stock_items WHERE is_new = 1 AND active = 1", Params(),
+                      account, true, StockList::New)};
+}
+
+std::vector<Value> KampanyaliVer2(const ServiceContext& ctx, const std::vector<Value>& in) {
+    std::int32_t account = ArgInt(in, 0);
+    std::int32_t customerType = ArgInt(in, 1);
+    if (customerType == 4) {
+        // Dealers of type 4 buy without campaigns.
+        return {EmptyPacket(StockColumns(StockList::Campaign))};
+    }
+    Store::Lease lease = ctx.store->Acquire();
+    std::string today = ctx.Today();
+    return {StockRows(
+        ctx, lease.Session(),
+        "SELECT c.stock_id AS id, 0 AS rnk FROM campaigns c JOIN stock_items si ON si.id = c.stock_id "
+        "WHERE si.active = 1 AND (c.starts_on IS NULL OR c.starts_on <= :from_) "
+        "AND (c.ends_on IS NULL OR c.ends_on >= :to_)",
+        Params().Add("from_", today).Add("to_", today), account, true, StockList::Campaign)};
+}
+
+} // namespace
+
+void RegisterCatalogue(Registry& registry, ContextPtr ctx) {
+    registry.Add("StokAraGetir", [ctx](const std::vector<Value>& in) { return StokAraGetir(*ctx, in); });
+    registry.Add("ResimVer5", [ctx](const std::vector<Value>& in) { return ResimVer5(*ctx, in); });
+    registry.Add("YenilerVer2", [ctx](const std::vector<Value>& in) { return YenilerVer2(*ctx, in); });
+    registry.Add("KampanyaliVer2", [ctx](const std::vector<Value>& in) { return KampanyaliVer2(*ctx, in); });
+}

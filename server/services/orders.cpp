@@ -1,0 +1,98 @@
+// Orders: delivery and cargo choices, and turning the ticked basket lines into an order.
+#include "server/services/context.h"
+
+namespace {
+
+// The status a new order starts in ("Alındı").
+constexpr int kStatusReceived = 2;
+
+std::vector<Value> TeslimVer(const ServiceContext& ctx, const std::vector<Value>&) {
+    Store::Lease lease = ctx.store->Acquire();
+    return {QueryPacket(lease.Session(), "SELECT id, name FROM delivery_types ORDER BY sort_order, id",
+                        Params(), {{"SIRANO", FieldType::Integer}, {"ADI", FieldType::String, 50}})};
+}
+
+std::vector<Value> KargoVer(const ServiceContext& ctx, const std::vector<Value>&) {
+    Store::Lease lease = ctx.store->Acquire();
+    return {QueryPacket(lease.Session(), "SELECT id, name FROM cargo_types ORDER BY sort_order, id", Params(),
+                        {{"SIRANO", FieldType::Integer}, {"ADI", FieldType::String, 50}})};
+}
+
+std::vector<Value> KargolarVer(const ServiceContext& ctx, const std::vector<Value>& in) {
+    std::int32_t type = ArgInt(in, 0);
+    Store::Lease lease = ctx.store->Acquire();
+    return {QueryPacket(
+        lease.Session(),
+        "SELECT id, name, notice FROM cargo_companies WHERE cargo_type_id = :t ORDER BY sort_order, id",
+        Params().Add("t", type),
+        {{"SIRANO", FieldType::Integer}, {"ADI", FieldType::String, 50}, {"UYARI", FieldType::String, 250}})};
+}
+
+// One transaction: the account's ticked basket lines become an order with its lines (nothing
+// delivered, everything remaining) and leave the basket. Nothing ticked, a delivery type,
+// cargo type or cargo company that does not exist (or a company of another cargo type), or a
+// caller who may not act for the account: false, and nothing changes.
+std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const std::vector<Value>& in) {
+    auto record = ArgLogin(in, 0);
+    std::int32_t account = ArgInt(in, 1);
+    std::int32_t delivery = ArgInt(in, 2);
+    std::int32_t cargoType = ArgInt(in, 3);
+    const std::string& message = ArgString(in, 4);
+    std::int32_t company = ArgInt(in, 6);
+    bool stored = false;
+    ctx.store->Write([&](soci::session& sql) {
+        Caller caller = ResolveCaller(sql, *record);
+        if (!CanActFor(sql, caller, account)) {
+            return;
+        }
+        if (QueryInt(sql, "SELECT COUNT(*) FROM delivery_types WHERE id = :d", Params().Add("d", delivery)) ==
+                0 ||
+            QueryInt(sql, "SELECT COUNT(*) FROM cargo_types WHERE id = :c", Params().Add("c", cargoType)) ==
+                0 ||
+            QueryInt(sql, "SELECT COUNT(*) FROM cargo_companies WHERE id = :k AND cargo_type_id = :c",
+                     Params().Add("k", company).Add("c", cargoType)) == 0) {
+            return;
+        }
+        if (QueryInt(sql, "SELECT COUNT(*) FROM basket_lines WHERE account_id = :a AND selected = 1",
+                     Params().Add("a", account)) == 0) {
+            return;
+        }
+        std::int64_t order =
+            QueryInt(sql,
+                     "INSERT INTO orders (account_id, ordered_at, status, delivery_type_id, cargo_type_id, "
+                     "cargo_company_id, "
+                     "message, placed_by) VALUES (:a, :n, :st, :d, :c, :k, :m, :u) RETURNING id",
+                     Params()
+                         .Add("a", account)
+                         .Add("n", ctx.Now())
+                         .Add("st", kStatusReceived)
+                         .Add("d", delivery)
+                         .Add("c", cargoType)
+                         .Add("k", company)
+                         .Add("m", message)
+                         .Add("u", caller.userId));
+        // Line numbers follow the basket order; ROW_NUMBER keeps them 1, 2, 3... per order.
+        Execute(
+            sql,
+            "INSERT INTO order_lines (order_id, line_no, stock_id, quantity, unit_price, first_price, rate1, "
+            "rate2, rate3, rate4, tax_rate, delivered, remaining, added_at, added_by, note) "
+            "SELECT :o, ROW_NUMBER() OVER (ORDER BY b.id), b.stock_id, b.quantity, b.unit_price, "
+            "b.unit_price, "
+            "b.rate1, b.rate2, b.rate3, b.rate4, b.tax_rate, 0, b.quantity, b.added_at, b.added_by, b.note "
+            "FROM basket_lines b WHERE b.account_id = :a AND b.selected = 1",
+            Params().Add("o", order).Add("a", account));
+        Execute(sql, "DELETE FROM basket_lines WHERE account_id = :a AND selected = 1",
+                Params().Add("a", account));
+        stored = true;
+    });
+    return {stored};
+}
+
+} // namespace
+
+void RegisterOrders(Registry& registry, ContextPtr ctx) {
+    registry.Add("TeslimVer", [ctx](const std::vector<Value>& in) { return TeslimVer(*ctx, in); });
+    registry.Add("KargoVer", [ctx](const std::vector<Value>& in) { return KargoVer(*ctx, in); });
+    registry.Add("KargolarVer", [ctx](const std::vector<Value>& in) { return KargolarVer(*ctx, in); });
+    registry.Add("SiparisKaydet", [ctx](const std::vector<Value>& in) { return SiparisKaydet(*ctx, in); });
+}

@@ -1,0 +1,11 @@
+# Business logic by subject over the store: login, catalogue and prices, basket, orders, notices.
+add_library(server_services STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/services.cpp ${CMAKE_CURRENT_LIST_DIR}/services.h
+  ${CMAKE_CURRENT_LIST_DIR}/context.cpp ${CMAKE_CURRENT_LIST_DIR}/context.h
+  ${CMAKE_CURRENT_LIST_DIR}/login.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/catalogue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/basket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/orders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/notices.cpp)
+target_link_libraries(server_services PUBLIC server_store remote common zubra_config)
+set_target_properties(server_services PROPERTIES AUTOMOC OFF AUTORCC OFF)
