@@ -2,6 +2,9 @@
 // Winsock 1.1 host-name resolution, the WMI disk-drive query, NetBIOS adapter status and the
 // shell's special folders. Links ws2_32, netapi32, ole32, oleaut32, wbemuuid and shell32.
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -11,7 +14,6 @@
 #include <windows.h>
 #include <winsock2.h>
 
-#include <comdef.h>
 #include <lmcons.h>
 #include <nb30.h>
 #include <shlobj.h>
@@ -95,6 +97,23 @@ private:
     T* p_ = nullptr;
 };
 
+// A BSTR owned for its scope.
+class Bstr {
+public:
+    explicit Bstr(const wchar_t* text) : value_(SysAllocString(text)) {
+        if (value_ == nullptr) {
+            throw std::runtime_error("SysAllocString failed");
+        }
+    }
+    ~Bstr() { SysFreeString(value_); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    operator BSTR() const { return value_; }
+
+private:
+    BSTR value_;
+};
+
 // The first physical drive's serial number as WMI reports it; the last returned object wins.
 // Errors propagate to the caller.
 std::string WmiDiskSerial() {
@@ -104,16 +123,16 @@ std::string WmiDiskSerial() {
                            reinterpret_cast<void**>(locator.Out())),
           "WbemLocator");
     ComPtr<IWbemServices> services;
-    Check(locator->ConnectServer(_bstr_t(L"\\\\localhost\\root\\CIMV2"), nullptr, nullptr, nullptr, 0,
-                                 nullptr, nullptr, services.Out()),
+    Check(locator->ConnectServer(Bstr(L"\\\\localhost\\root\\CIMV2"), nullptr, nullptr, nullptr, 0, nullptr,
+                                 nullptr, services.Out()),
           "ConnectServer");
     Check(CoSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
                             RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE),
           "CoSetProxyBlanket");
     ComPtr<IEnumWbemClassObject> objects;
     Check(services->ExecQuery(
-              _bstr_t(L"WQL"),
-              _bstr_t(LR"(SELECT SerialNumber FROM Win32_DiskDrive WHERE DeviceID="\\\\.\\PHYSICALDRIVE0")"),
+              Bstr(L"WQL"),
+              Bstr(LR"(SELECT SerialNumber FROM Win32_DiskDrive WHERE DeviceID="\\\\.\\PHYSICALDRIVE0")"),
               WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, objects.Out()),
           "ExecQuery");
     std::string serial;

@@ -126,11 +126,8 @@ TEST_F(FoundationTest, BaglantiAcClosesAnOpenConnectionAndOpensAgain) {
     ASSERT_TRUE(BaglantiAc(connection, 1));
     EXPECT_TRUE(connection.Connected());
     EXPECT_TRUE(WaitUntil([&] { return server.hasPendingConnections(); })) << "a new connection is made";
-    EXPECT_TRUE(WaitUntil([&] {
-        return first->state() == QAbstractSocket::UnconnectedState || first->atEnd();
-    })) << "the old one is closed";
-    first->waitForReadyRead(0);
-    EXPECT_TRUE(WaitUntil([&] { return first->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(WaitUntil([&] { return first->state() == QAbstractSocket::UnconnectedState; }))
+        << "the old one is closed";
     EXPECT_EQ(messages.Count(), 0u);
     EXPECT_TRUE(clock.Pauses().empty());
 }
@@ -470,4 +467,24 @@ TEST(NumberLocaleTest, SeparatorsFollowTheLocale) {
     const NumberSeparators english = SeparatorsOf(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(english.decimal, U'.');
     EXPECT_EQ(english.thousands, U',');
+}
+
+TEST(ExitPointTest, EndProcessGoesThroughTheInstalledPoint) {
+    {
+        RecordingExitPoint exits;
+        EndProcess(0);
+        EndProcess(3);
+        EXPECT_EQ(exits.Codes(), (std::vector<int>{0, 3}));
+    }
+    {
+        RecordingExitPoint exits(true);
+        try {
+            EndProcess(7);
+            ADD_FAILURE() << "a throwing exit point does not come back";
+        } catch (const ExitCalled& exit) {
+            EXPECT_EQ(exit.code, 7);
+        }
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(EndProcess(5), ::testing::ExitedWithCode(5), "");
 }
