@@ -9,6 +9,7 @@ add_library(app_foundation STATIC
   ${CMAKE_CURRENT_LIST_DIR}/baglantiac.cpp ${CMAKE_CURRENT_LIST_DIR}/baglantiac.h
   ${CMAKE_CURRENT_LIST_DIR}/pageload.cpp ${CMAKE_CURRENT_LIST_DIR}/pageload.h
   ${CMAKE_CURRENT_LIST_DIR}/config.cpp ${CMAKE_CURRENT_LIST_DIR}/config.h
-  ${CMAKE_CURRENT_LIST_DIR}/numberlocale.cpp ${CMAKE_CURRENT_LIST_DIR}/numberlocale.h)
+  ${CMAKE_CURRENT_LIST_DIR}/numberlocale.cpp ${CMAKE_CURRENT_LIST_DIR}/numberlocale.h
+  ${CMAKE_CURRENT_LIST_DIR}/clientapplication.cpp ${CMAKE_CURRENT_LIST_DIR}/clientapplication.h)
 target_link_libraries(app_foundation
   PUBLIC app_platform remote common zubra_config Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Concurrent)

@@ -1,12 +1,11 @@
 // zubra-b2b: the dealers' and sales representatives' ordering client.
 
+#include "app/clientapplication.h"
 #include "app/clientstart.h"
 #include "app/tform1.h"
 
-#include <QApplication>
-
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    ClientApplication app(argc, argv);
     QStringList arguments = QApplication::arguments();
     if (!arguments.isEmpty()) {
         arguments.removeFirst();

@@ -404,6 +404,18 @@ TEST_F(FoundationTest, TwoQuickLoadsBothCompleteAndLeaveTheGridAttached) {
     EXPECT_EQ(messages.Count(), 0u);
 }
 
+TEST_F(FoundationTest, ErrorOfAnEventHandlerReachesTheGeneralErrorDisplay) {
+    ScriptedMessagePoint messages;
+    bool after = false;
+    QObject receiver;
+    QTimer::singleShot(0, &receiver, [] { throw CallError("SepetSil: kayıt yok"); });
+    QTimer::singleShot(1, &receiver, [&after] { after = true; });
+    ASSERT_TRUE(WaitUntil([&] { return after; })) << "the program goes on";
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages()[0].request.style, MessageStyle::ErrorDisplay);
+    EXPECT_EQ(messages.Messages()[0].request.text, QStringLiteral("SepetSil: kayıt yok"));
+}
+
 TEST(ConfigTest, DefaultsEnvironmentAndOptions) {
     using Env = std::map<std::string, std::string>;
     struct Case {

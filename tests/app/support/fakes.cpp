@@ -1,6 +1,7 @@
 #include "tests/app/support/fakes.h"
 
 #include "app/await.h"
+#include "app/clientapplication.h"
 #include "app/uithread.h"
 
 #include <QApplication>
@@ -95,7 +96,7 @@ void EnsureApplication() {
     static int argc = 1;
     static char name[] = "zubra-tests";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives for the whole test run
+    new ClientApplication(argc, argv); // lives for the whole test run
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {

@@ -89,7 +89,8 @@ private:
     ExitPoint* previous_;
 };
 
-// Creates the tests' QApplication on first use (offscreen when no platform is set).
+// Creates the tests' application object (a ClientApplication) on first use (offscreen when no platform is
+// set).
 void EnsureApplication();
 
 // Processes events until the condition holds or the deadline passes; returns the condition.
