@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class DataGrid;
+class QWidget;
+
+// Export of a grid to an Excel 97-2003 file, as the grid shows it: the visible columns in
+// display order with their captions as the first row, the filtered and sorted rows, groups
+// expanded with their footers, and the grid footer; numbers as numbers, dates as dates.
+
+// The save dialog's filter, "Excel|*.xls*" in the dialog's own notation.
+QString ExcelFileFilter();
+
+// Asks for the file name to save to; returns an empty text when the user cancels. Tests
+// replace it to answer without a dialog.
+using SaveFileChooser = std::function<QString(QWidget* parent, const QString& filter)>;
+void SetSaveFileChooser(SaveFileChooser chooser); // an empty chooser restores the file dialog
+
+// Writes the grid to the file; false with the reason when it cannot be written.
+bool WriteGridToXls(const DataGrid& grid, const QString& path, QString* error = nullptr);
+
+// Asks for a name, gives it the extension ".xls" (replacing any other, or appended) and
+// writes the grid there. Returns the path written; empty when cancelled (nothing is written)
+// or when writing failed (then `error` says why).
+QString ExportGridToExcel(const DataGrid& grid, QWidget* parent = nullptr, QString* error = nullptr);
