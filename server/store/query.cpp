@@ -4,7 +4,7 @@
 
 #include <deque>
 
-Params& Params::Add(std::string name, std::int64_t value) {
+Params& Params::AddInteger(std::string name, long long value) {
     items_.push_back(Item{std::move(name), 0, value, 0, {}});
     return *this;
 }

@@ -9,15 +9,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Named parameters of a statement (":name" in the SQL). The values live here until the
 // statement has run, so callers may pass temporaries.
 class Params {
 public:
-    Params& Add(std::string name, std::int64_t value);
-    Params& Add(std::string name, int value) {
-        return Add(std::move(name), static_cast<std::int64_t>(value));
+    template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+    Params& Add(std::string name, T value) {
+        return AddInteger(std::move(name), static_cast<long long>(value));
     }
     Params& Add(std::string name, double value);
     Params& Add(std::string name, std::string value);
@@ -28,6 +29,7 @@ public:
     void Bind(soci::statement& st);
 
 private:
+    Params& AddInteger(std::string name, long long value);
     struct Item {
         std::string name;
         int kind; // 0 integer, 1 double, 2 text

@@ -1,0 +1,228 @@
+// The store on a temporary SQLite file: migrations, transactions, the catalogue search and its
+// folded keys, persistence.
+#include "server/store/query.h"
+#include "server/store/searchtext.h"
+#include "server/store/stocksearch.h"
+#include "server/store/stockwriter.h"
+#include "server/store/store.h"
+
+#include "common/error.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zubra-store-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<long long> SearchIds(Store& store, const std::string& text, int cap = 500) {
+    auto lease = store.Acquire();
+    StockSearchSql s = BuildStockSearch(store.GetDialect(), text, cap);
+    auto p = QueryPacket(lease.Session(), s.sql, s.params,
+                         {{"id", FieldType::Integer}, {"rnk", FieldType::Integer}});
+    std::vector<long long> ids;
+    for (size_t r = 0; r < p->RowCount(); ++r) {
+        ids.push_back(p->AsInt(r, 0));
+    }
+    return ids;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        url_ = "sqlite:" + folder_.File("store.db");
+        store_ = Store::Open(url_, 4);
+        store_->Migrate();
+    }
+    long long AddItem(const std::string& code, const std::string& name, const std::string& oem1 = "",
+                      const std::string& oem2 = "") {
+        long long id = 0;
+        store_->Write([&](soci::session& sql) {
+            StockWriter writer(sql);
+            StockItemRecord r;
+            r.code = code;
+            r.name = name;
+            r.oem1 = oem1;
+            r.oem2 = oem2;
+            r.listPrice = 10;
+            id = writer.Insert(r);
+        });
+        return id;
+    }
+    TempFolder folder_;
+    std::string url_;
+    std::shared_ptr<Store> store_;
+};
+
+TEST_F(StoreTest, MigrationsAreIdempotentAndRecordTheirVersion) {
+    EXPECT_EQ(store_->SchemaVersion(), Store::LatestSchemaVersion());
+    store_->Migrate();
+    store_.reset();
+    auto again = Store::Open(url_, 2);
+    EXPECT_EQ(again->SchemaVersion(), Store::LatestSchemaVersion());
+    again->Migrate();
+    auto lease = again->Acquire();
+    EXPECT_EQ(QueryInt(lease.Session(), "SELECT COUNT(*) FROM schema_version", Params()),
+              Store::LatestSchemaVersion());
+    EXPECT_EQ(QueryText(lease.Session(), "PRAGMA journal_mode", Params()), "wal");
+    EXPECT_EQ(QueryInt(lease.Session(), "PRAGMA foreign_keys", Params()), 1);
+}
+
+TEST_F(StoreTest, RejectsAddressesItCannotServe) {
+    EXPECT_THROW(Store::Open("mysql://x"), Error);
+    EXPECT_THROW(Store::Open("sqlite::memory:"), Error);
+    EXPECT_THROW(Store::Open("sqlite:"), Error);
+}
+
+TEST_F(StoreTest, AFailedWriteLeavesNothingBehind) {
+    EXPECT_THROW(store_->Write([&](soci::session& sql) {
+        Execute(sql, "INSERT INTO settings (name, value) VALUES ('a', 'b')", Params());
+        throw std::runtime_error("half way");
+    }),
+                 std::runtime_error);
+    auto lease = store_->Acquire();
+    EXPECT_EQ(QueryInt(lease.Session(), "SELECT COUNT(*) FROM settings", Params()), 0);
+}
+
+TEST_F(StoreTest, DataSurvivesReopeningTheFile) {
+    long long id = AddItem("FRB-10001", "FREN BALATASI ÖN");
+    store_.reset();
+    auto reopened = Store::Open(url_, 2);
+    reopened->Migrate();
+    EXPECT_EQ(SearchIds(*reopened, "FRB-10001"), std::vector<long long>{id});
+}
+
+TEST_F(StoreTest, BlobsKeepEveryByte) {
+    long long id = AddItem("PIC-1", "RESIMLI");
+    std::string bytes("\xFF\xD8\x00\x01\x02\x00\xFF\xD9", 8);
+    store_->Write([&](soci::session& sql) {
+        store_->ExecRaw(sql, "INSERT INTO pictures (stock_id, bytes) VALUES (?, ?)",
+                        {RawParam{static_cast<std::int64_t>(id)}, RawParam{BlobParam{bytes}}});
+    });
+    auto lease = store_->Acquire();
+    auto read = store_->ReadBlob(lease.Session(), "SELECT bytes FROM pictures WHERE stock_id = ?", id);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, bytes);
+    EXPECT_FALSE(store_->ReadBlob(lease.Session(), "SELECT bytes FROM pictures WHERE stock_id = ?", id + 99));
+}
+
+TEST_F(StoreTest, SearchRanksExactThenPrefixThenText) {
+    long long contains = AddItem("ZZZ-1", "BAGLANTI FRB-100 ICIN ADAPTOR");
+    long long prefix = AddItem("FRB-1001", "FREN BALATASI ARKA");
+    long long exact = AddItem("FRB-100", "FREN BALATASI ON");
+    EXPECT_EQ(SearchIds(*store_, "FRB-100"), (std::vector<long long>{exact, prefix, contains}));
+    // The code without its separator finds the same part exactly.
+    EXPECT_EQ(SearchIds(*store_, "FRB100").front(), exact);
+}
+
+TEST_F(StoreTest, SearchFindsAnyOemNumberHoweverItIsWritten) {
+    long long a = AddItem("AMR-1", "AMORTİSÖR ARKA SOL", "8200 123 456", "77 01 208 265");
+    AddItem("AMR-2", "AMORTİSÖR ARKA SAĞ", "8200 123 457");
+    for (const char* text : {"7701208265", "77 01 208 265", "77-01-208-265"}) {
+        auto ids = SearchIds(*store_, text);
+        ASSERT_FALSE(ids.empty()) << text;
+        EXPECT_EQ(ids.front(), a) << text;
+    }
+    EXPECT_EQ(SearchIds(*store_, "8200 123").size(), 2u);
+}
+
+struct TextCase {
+    const char* query;
+    std::vector<const char*> codes; // expected codes, in order
+};
+
+class SearchTextTest : public StoreTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(SearchTextTest, TreatsEveryTextAsText) {
+    AddItem("YAG-1", "YAĞ FİLTRESİ RENAULT CLIO");
+    AddItem("YAG-2", "MOTOR YAĞI %100 SENTETİK");
+    AddItem("AB_12", "ALT_CIZGILI PARCA");
+    AddItem("ABX12", "BASKA PARCA");
+    AddItem("QT-1", "O'NEIL \"SPECIAL\" CONTA");
+    const TextCase& c = GetParam();
+    std::vector<std::string> codes;
+    auto lease = store_->Acquire();
+    for (long long id : SearchIds(*store_, c.query)) {
+        codes.push_back(
+            QueryText(lease.Session(), "SELECT code FROM stock_items WHERE id = :i", Params().Add("i", id)));
+    }
+    std::vector<std::string> expected(c.codes.begin(), c.codes.end());
+    EXPECT_EQ(codes, expected) << c.query;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SearchTextTest,
+                         ::testing::Values(TextCase{"YAG FILTRESI", {"YAG-1"}}, // as the client sends it
+                                           TextCase{"yağ filtresi", {"YAG-1"}}, // Turkish letters, lower case
+                                           TextCase{"YAĞ", {"YAG-1", "YAG-2"}}, // every name with the word
+                                           TextCase{"%100", {"YAG-2"}},         // % is a character
+                                           TextCase{"%", {"YAG-2"}},            //
+                                           TextCase{"B_1", {"AB_12"}},          // _ is a character, not any
+                                           TextCase{"O'NEIL", {"QT-1"}},        // quotes
+                                           TextCase{"\"SPECIAL\"", {"QT-1"}},   //
+                                           TextCase{"' OR 1=1 --", {}},         // SQL is just text
+                                           TextCase{"x'); DROP TABLE stock_items; --", {}}, //
+                                           TextCase{"NEAR(a b) OR *", {}}, // index query syntax too
+                                           TextCase{"   ", {}}));
+
+TEST_F(StoreTest, SearchStopsAtTheRowCap) {
+    store_->Write([&](soci::session& sql) {
+        StockWriter writer(sql);
+        for (int i = 0; i < 40; ++i) {
+            StockItemRecord r;
+            r.code = "CAP-" + std::to_string(100 + i);
+            r.name = "ORTAK PARCA";
+            writer.Insert(r);
+        }
+    });
+    EXPECT_EQ(SearchIds(*store_, "ORTAK", 10).size(), 10u);
+    EXPECT_EQ(SearchIds(*store_, "ORTAK", 500).size(), 40u);
+}
+
+TEST_F(StoreTest, WritersOnSeveralSessionsWaitForEachOther) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                store_->Write([&](soci::session& sql) {
+                    Execute(sql, "INSERT INTO settings (name, value) VALUES (:n, 'x')",
+                            Params().Add("n", std::to_string(t) + "-" + std::to_string(i)));
+                });
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    auto lease = store_->Acquire();
+    EXPECT_EQ(QueryInt(lease.Session(), "SELECT COUNT(*) FROM settings", Params()), 100);
+}
+
+TEST(SearchText, FoldsLikeTheClientsSearchBox) {
+    EXPECT_EQ(FoldSearchText("  yağ   filtresi ÖN  "), "YAG FILTRESI ON");
+    EXPECT_EQ(FoldSearchText("ğüşöçıİĞÜŞÖÇ"), "GUSOCIIGUSOC");
+    EXPECT_EQ(CompactKey("1K0 615-301.AA"), "1K0615301AA");
+    EXPECT_EQ(ContainsPattern("10%_a\\"), "%10\\%\\_a\\\\%");
+    EXPECT_EQ(FtsPhrase("a\"b"), "\"a\"\"b\"");
+    EXPECT_EQ(PrefixUpperBound("AB"), "AC");
+}
+
+} // namespace
