@@ -142,17 +142,33 @@ std::string BlockDeviceSerial(const fs::path& entry) {
 }
 
 std::string FirstDiskSerial() {
-    std::vector<std::string> names;
+    struct Disk {
+        bool external = false; // removable media or attached over USB
+        std::string name;
+    };
+    std::vector<Disk> disks;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/sys/block", error)) {
         std::string name = entry.path().filename().string();
-        if (!IsVirtualBlockDevice(name, entry.path())) {
-            names.push_back(name);
+        if (IsVirtualBlockDevice(name, entry.path())) {
+            continue;
         }
+        std::error_code ignored;
+        const std::string real = fs::canonical(entry.path(), ignored).string();
+        const bool external =
+            ReadFirstLine(entry.path() / "removable") == "1" || real.find("/usb") != std::string::npos;
+        disks.push_back({external, std::move(name)});
     }
-    std::sort(names.begin(), names.end(), NaturalLess);
-    // The first physical disk, as the first drive of the machine; its serial may be empty.
-    return names.empty() ? std::string() : BlockDeviceSerial(fs::path("/sys/block") / names.front());
+    // The machine's own first disk: internal disks before plugged-in ones, so a memory stick
+    // does not change the identity; then the natural order of their names.
+    std::sort(disks.begin(), disks.end(), [](const Disk& a, const Disk& b) {
+        if (a.external != b.external) {
+            return !a.external;
+        }
+        return NaturalLess(a.name, b.name);
+    });
+    // Its serial may be empty; the identity then falls back to the adapter address.
+    return disks.empty() ? std::string() : BlockDeviceSerial(fs::path("/sys/block") / disks.front().name);
 }
 
 struct NetAdapter {
