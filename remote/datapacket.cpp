@@ -100,6 +100,22 @@ size_t DataPacket::AppendRow() {
     return rowCount_++;
 }
 
+size_t DataPacket::AppendRows(size_t count) {
+    size_t first = rowCount_;
+    for (auto& c : columns_) {
+        ResizeColumn(c, rowCount_ + count);
+    }
+    rowCount_ += count;
+    return first;
+}
+
+void DataPacket::ReserveText(size_t col, size_t bytes) {
+    auto& c = columns_[col];
+    if (IsTextType(c.def.type)) {
+        c.arena.reserve(c.arena.size() + bytes);
+    }
+}
+
 void DataPacket::Reserve(size_t rows) {
     for (auto& c : columns_) {
         if (IsWholeNumberType(c.def.type)) {

@@ -40,7 +40,10 @@ public:
 
     size_t AddColumn(ColumnDef def); // existing rows get null in the new column
     size_t AppendRow();              // a row of nulls; returns its index
+    size_t AppendRows(size_t count); // `count` rows of nulls at once; returns the index of the first
     void Reserve(size_t rows);
+    // Room for `bytes` more bytes of text in a String or Blob column (no effect on others).
+    void ReserveText(size_t col, size_t bytes);
     void Clear(); // removes the rows, keeps the columns
     void RemoveRow(size_t row);
 

@@ -5,6 +5,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -187,8 +188,33 @@ std::string SanitizeUtf8(std::string_view text) {
     return out;
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
+void AppendEscapedByte(std::string& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789abcdef";
+    switch (c) {
+    case '"':
+        out += "\\\"";
+        break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0x0F];
+    }
+}
+
+// Writes valid UTF-8 text as a JSON string literal.
+void AppendEscaped(std::string& out, std::string_view text) {
     out += '"';
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -197,28 +223,8 @@ void AppendEscaped(std::string& out, std::string_view text) {
             continue;
         }
         out.append(text.data() + run, i - run);
+        AppendEscapedByte(out, c);
         run = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
     }
     out.append(text.data() + run, text.size() - run);
     out += '"';
@@ -304,6 +310,8 @@ void AppendTable(std::string& out, const DataPacket* packet) {
         return;
     }
     const DataPacket& p = *packet;
+    // About the size of the JSON text, so that the answer does not grow by copying.
+    out.reserve(out.size() + p.MemoryBytes() + p.RowCount() * p.ColumnCount() * 2 + 256);
     out += "{\"table\":{\"columns\":[";
     for (size_t c = 0; c < p.ColumnCount(); ++c) {
         const ColumnDef& def = p.Column(c);
@@ -776,7 +784,7 @@ void ReadCell(DataPacket& packet, size_t row, size_t col, FieldType type, dom::e
     }
 }
 
-PacketPtr ReadTable(dom::element e) {
+PacketPtr ReadTable(dom::element e, size_t bodySize) {
     if (e.is_null()) {
         return nullptr;
     }
@@ -820,10 +828,22 @@ PacketPtr ReadTable(dom::element e) {
         types.push_back(d.type);
     }
     dom::array rows = ReadArray(rowsElement, "\"rows\" as an array");
-    packet->Reserve(rows.size());
+    size_t rowCount = rows.size();
+    packet->AppendRows(rowCount);
+    // Text columns get room for their share of the body at once instead of growing by doubling.
+    size_t textColumns = static_cast<size_t>(
+        std::count_if(types.begin(), types.end(), [](FieldType t) { return IsTextType(t); }));
+    if (textColumns > 0 && rowCount > 0) {
+        size_t share = bodySize / (types.size() + 1);
+        for (size_t col = 0; col < types.size(); ++col) {
+            if (IsTextType(types[col])) {
+                packet->ReserveText(col, share);
+            }
+        }
+    }
+    size_t row = 0;
     for (dom::element rowElement : rows) {
         dom::array cells = ReadArray(rowElement, "a row as an array");
-        size_t row = packet->AppendRow();
         size_t col = 0;
         for (dom::element cell : cells) {
             if (col >= types.size()) {
@@ -841,11 +861,12 @@ PacketPtr ReadTable(dom::element e) {
         if (col != types.size()) {
             Fail("row " + std::to_string(row + 1) + " has fewer cells than the table has columns");
         }
+        ++row;
     }
     return packet;
 }
 
-Value ReadValue(dom::element e, ValueKind kind, std::string_view objectType) {
+Value ReadValue(dom::element e, ValueKind kind, std::string_view objectType, size_t bodySize) {
     switch (kind) {
     case ValueKind::None:
         return std::monostate{};
@@ -865,7 +886,7 @@ Value ReadValue(dom::element e, ValueKind kind, std::string_view objectType) {
     }
     case ValueKind::Packet:
     case ValueKind::Reader:
-        return ReadTable(e);
+        return ReadTable(e, bodySize);
     case ValueKind::Stream: {
         dom::object object = ReadObject(e, "a stream");
         dom::element bytes;
@@ -886,11 +907,41 @@ std::string Describe(const ParamSpec& p, size_t index) {
 } // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
-    if (simdjson::validate_utf8(text.data(), text.size())) {
-        AppendEscaped(out, text);
-    } else {
-        AppendEscaped(out, SanitizeUtf8(text));
+    // One pass that escapes and checks UTF-8 at once; text with an invalid sequence is mended
+    // and written again.
+    size_t start = out.size();
+    out += '"';
+    size_t run = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char c = bytes[i];
+        if (c >= 0x80) {
+            size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+            bool valid = len > 0 && i + len <= n;
+            std::uint32_t cp = c & (0x7F >> len);
+            for (size_t k = 1; valid && k < len; ++k) {
+                valid = (bytes[i + k] & 0xC0) == 0x80;
+                cp = (cp << 6) | (bytes[i + k] & 0x3F);
+            }
+            static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (!valid || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+                out.resize(start);
+                AppendEscaped(out, SanitizeUtf8(text));
+                return;
+            }
+            i += len;
+            continue;
+        }
+        if (c < 0x20 || c == '"' || c == '\\') {
+            out.append(text.data() + run, i - run);
+            AppendEscapedByte(out, c);
+            run = i + 1;
+        }
+        ++i;
     }
+    out.append(text.data() + run, n - run);
+    out += '"';
 }
 
 std::string EncodeValue(ValueKind kind, const Value& value) {
@@ -900,7 +951,7 @@ std::string EncodeValue(ValueKind kind, const Value& value) {
 }
 
 Value DecodeValue(ValueKind kind, const std::string& json, std::string_view objectType) {
-    return ReadValue(Parse(json), kind, objectType);
+    return ReadValue(Parse(json), kind, objectType, json.size());
 }
 
 std::string EncodeCall(const MethodSpec& method, const std::vector<Value>& inputs) {
@@ -951,7 +1002,7 @@ std::vector<Value> DecodeCall(const MethodSpec& method, const std::string& body)
             continue;
         }
         try {
-            inputs.push_back(ReadValue(*it, p.kind, p.objectType));
+            inputs.push_back(ReadValue(*it, p.kind, p.objectType, body.size()));
         } catch (const ConvertError& e) {
             Fail(Describe(p, inputs.size()) + ": " + e.what());
         }
@@ -1017,7 +1068,7 @@ std::vector<Value> DecodeAnswer(const MethodSpec& method, const std::string& bod
             continue;
         }
         try {
-            values.push_back(ReadValue(*it, p.kind, p.objectType));
+            values.push_back(ReadValue(*it, p.kind, p.objectType, body.size()));
         } catch (const ConvertError& e) {
             Fail("out " + Describe(p, values.size()) + ": " + e.what());
         }
@@ -1025,7 +1076,7 @@ std::vector<Value> DecodeAnswer(const MethodSpec& method, const std::string& bod
     }
     if (method.result != ValueKind::None) {
         try {
-            values.push_back(ReadValue(*it, method.result, method.resultType));
+            values.push_back(ReadValue(*it, method.result, method.resultType, body.size()));
         } catch (const ConvertError& e) {
             Fail("result: " + std::string(e.what()));
         }
