@@ -1,0 +1,104 @@
+#pragma once
+
+#include "catalogue/cataloguelogic.h"
+
+#include <QDialog>
+#include <QSpinBox>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+class ResimKutusu;
+class TAsyncResim;
+class TutarAlani;
+
+// The quantity field of line entry: whole numbers 1 to 10000 with up and down buttons. A
+// typed value outside the range is brought back into it when the field loses the focus.
+class AdetKutusu : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit AdetKutusu(QWidget* parent = nullptr);
+    // The text read as a whole number (1 when it is none), as the amounts read it.
+    long long Okunan() const;
+    // True when the text holds a whole number.
+    bool SayiMi() const;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// What an opener copies into the dialog from the source row (a list row or a basket line).
+struct SatirVerisi {
+    QString barkod, adi, finishkod, marka, model;
+    double kdvoran = 0;
+    double birimfiyat = 0;
+    double ind1 = 0, ind2 = 0, ind3 = 0, ind4 = 0;
+    int adet = 1;
+    SatirBasliklari basliklar;
+};
+
+// "Sepete Ekle": the modal dialog that creates or changes one basket line. It shows the
+// product with its pictures, takes the quantity (and, for sales representatives, the price and
+// the discount rates) and computes the discount amount, the tax-inclusive unit price and the
+// line total as the user types. The opener fills it, shows it and reads it after it closed.
+class Tstokayarinti : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tstokayarinti(QWidget* owner = nullptr);
+    ~Tstokayarinti() override;
+
+    // The dialog of the stock list, with the row's stock number (which names its web picture).
+    static std::unique_ptr<Tstokayarinti> Ac(QWidget* owner, int _stokno);
+
+    // Copies the source row and the captions into the dialog.
+    void Doldur(const SatirVerisi& veri);
+    // Editing rights: the price and the discount rates editable; the discount panel shown.
+    void FiyatDuzenlenebilir(bool duzenlenebilir, bool paneliGoster);
+
+    // The amounts (TutarHesapla of common/lineamounts.h) written into the amount fields.
+    void TutarHesapla();
+    bool IndirimVarmi() const;
+    // F4: the price divided by 1.2, then the amounts again.
+    void KdvCikar();
+    // The quantity sent on confirmation.
+    int Miktar() const;
+
+    int stokno = 0;
+    double kdvoran = 0;
+
+    QLabel* barkod;
+    QLabel* adi;
+    QLabel* finishkod;
+    QLabel* marka;
+    QLabel* model;
+    ResimKutusu* Image1;
+    TAsyncResim* AsyncResim1;
+    AdetKutusu* adet;
+    QLabel* Label2;
+    TutarAlani* birimfiyat;
+    QLabel* indirimoran;
+    TutarAlani* indtutar;
+    TutarAlani* kdvdahiltutar;
+    TutarAlani* geneltutar;
+    QWidget* GridPanel2;
+    TutarAlani* edindirim1;
+    TutarAlani* edindirim2;
+    TutarAlani* edindirim3;
+    TutarAlani* edindirim4;
+    QPushButton* ParcaliTus1;
+    QPushButton* ParcaliTus2;
+
+    // The placeholder picture of Image1.
+    static QImage YerTutucuResim();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Onayla();
+    bool TutarAlaniMi(QObject* watched) const;
+    bool activated_ = false;
+};
