@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -23,10 +24,53 @@ QString FromSeparator(char32_t c) {
     return QString::fromUcs4(one, 1);
 }
 
+// "#,###,##0.00" without the decimal text round trip of FormatAmount, for the values where
+// both must agree: below 1e10 and not near a half hundredth (those take the
+// exact road). The grid formats every shown cell and filters every distinct value with it.
+bool FastAmount(double value, const NumberSeparators& seps, int minIntegerDigits, QString& out) {
+    double magnitude = std::fabs(value);
+    if (!(magnitude < 1e10)) {
+        return false;
+    }
+    double scaled = magnitude * 100.0;
+    double whole = std::floor(scaled);
+    double fraction = scaled - whole;
+    // FormatAmount decides on 15 significant digits; near a half that text may round either way.
+    if (std::fabs(fraction - 0.5) < 1e-9 + scaled * 1e-12) {
+        return false;
+    }
+    auto hundredths = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    char digits[32];
+    int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(hundredths / 100));
+    QString integer = QString::fromLatin1(digits, n);
+    while (integer.size() < minIntegerDigits) {
+        integer.prepend(QLatin1Char('0'));
+    }
+    QString sep = FromSeparator(seps.thousands);
+    for (qsizetype i = integer.size() - 3; i > 0; i -= 3) {
+        integer.insert(i, sep);
+    }
+    out.clear();
+    out.reserve(integer.size() + 4);
+    if (value < 0 && hundredths != 0) {
+        out += QLatin1Char('-');
+    }
+    out += integer;
+    out += FromSeparator(seps.decimal);
+    int cents = static_cast<int>(hundredths % 100);
+    out += QLatin1Char(static_cast<char>('0' + cents / 10));
+    out += QLatin1Char(static_cast<char>('0' + cents % 10));
+    return true;
+}
+
 // Formats with a fixed number of decimals and optional thousands groups.
 QString FormatFixed(double value, int decimals, bool grouped, int minIntegerDigits) {
     NumberSeparators seps = DefaultSeparators();
     if (decimals == 2 && grouped) {
+        QString fast;
+        if (FastAmount(value, seps, std::max(minIntegerDigits, 1), fast)) {
+            return fast;
+        }
         return QString::fromStdString(FormatAmount(value, seps, std::max(minIntegerDigits, 1)));
     }
     char buf[400];
@@ -190,9 +234,13 @@ void ClientDataSet::LoadPacket(DataPacket&& packet) {
     AfterLoad();
 }
 
-void ClientDataSet::LoadPacket(const std::shared_ptr<DataPacket>& packet) {
+void ClientDataSet::LoadPacket(std::shared_ptr<DataPacket> packet) {
     if (!packet) {
         LoadPacket(DataPacket());
+        return;
+    }
+    if (packet.use_count() == 1) {
+        LoadPacket(std::move(*packet));
         return;
     }
     LoadPacket(*packet);

@@ -68,7 +68,8 @@ public:
     // the current record is the first one. Display formats are reset.
     void LoadPacket(const DataPacket& packet);
     void LoadPacket(DataPacket&& packet);
-    void LoadPacket(const std::shared_ptr<DataPacket>& packet);
+    // A packet nobody else holds (passed with std::move) is taken over without copying.
+    void LoadPacket(std::shared_ptr<DataPacket> packet);
     // Copies a reader row by row, taking the reader's columns.
     void CopyFromReader(const DataPacket& reader);
 

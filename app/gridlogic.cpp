@@ -261,27 +261,116 @@ QString EmptyFilterValue() {
     return QStringLiteral("(Boş)");
 }
 
+namespace {
+
+// Runs a test on the cell text of each distinct value of the field once and answers it for
+// every record (by position in `records`). Numbers are grouped by sorting their raw keys, texts
+// by hashing their bytes, so 100,000 rows cost one text per distinct value.
+std::vector<char> PassByDistinctValue(const ClientDataSet& dataSet, int field, CellKind kind,
+                                      const std::vector<int>& records,
+                                      const std::function<bool(const QString&)>& test) {
+    std::vector<char> pass(records.size(), 0);
+    if (field < 0 || field >= dataSet.FieldCount()) {
+        std::fill(pass.begin(), pass.end(), test(QString()) ? 1 : 0);
+        return pass;
+    }
+    const DataPacket& packet = dataSet.Packet();
+    auto col = static_cast<size_t>(field);
+    if (!IsNumericField(packet.Column(col).type)) {
+        DistinctMemo memo(dataSet, field, kind, test);
+        for (size_t i = 0; i < records.size(); ++i) {
+            pass[i] = memo(records[i]) ? 1 : 0;
+        }
+        return pass;
+    }
+    std::optional<bool> nullResult;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    keyed.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        auto row = static_cast<size_t>(records[i]);
+        if (packet.IsNull(row, col)) {
+            if (!nullResult) {
+                nullResult = test(CellText(dataSet, records[i], field, kind));
+            }
+            pass[i] = *nullResult ? 1 : 0;
+        } else {
+            keyed.emplace_back(NumericKey(packet, row, col), static_cast<std::uint32_t>(i));
+        }
+    }
+    std::sort(keyed.begin(), keyed.end());
+    bool result = false;
+    for (size_t k = 0; k < keyed.size(); ++k) {
+        if (k == 0 || keyed[k].first != keyed[k - 1].first) {
+            result = test(CellText(dataSet, records[keyed[k].second], field, kind));
+        }
+        pass[keyed[k].second] = result ? 1 : 0;
+    }
+    return pass;
+}
+
+} // namespace
+
 QStringList FilterValueList(const ClientDataSet& dataSet, int field, CellKind kind,
                             const std::vector<int>& records) {
-    if (field < 0) {
+    if (field < 0 || field >= dataSet.FieldCount()) {
         return {};
+    }
+    const DataPacket& packet = dataSet.Packet();
+    auto col = static_cast<size_t>(field);
+    bool numeric = IsNumericField(packet.Column(col).type);
+    if (!numeric) {
+        // Texts: the distinct values first, then only those sorted.
+        QSet<QString> distinct;
+        DistinctMemo collect(dataSet, field, kind, [&distinct](const QString& text) {
+            distinct.insert(text);
+            return true;
+        });
+        for (int r : records) {
+            collect(r);
+        }
+        bool hasEmpty = distinct.remove(QString());
+        QStringList values(distinct.begin(), distinct.end());
+        std::stable_sort(values.begin(), values.end(), [](const QString& a, const QString& b) {
+            int c = QString::compare(a, b, Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : a < b;
+        });
+        if (hasEmpty) {
+            values.prepend(EmptyFilterValue());
+        }
+        return values;
     }
     std::vector<int> sorted = records;
     SortRecords(dataSet, field, true, sorted);
     QStringList values;
     QSet<QString> seen;
     bool hasEmpty = false;
-    DistinctMemo collect(dataSet, field, kind, [&](const QString& text) {
+    std::uint64_t lastKey = 0;
+    bool haveLast = false;
+    for (int r : sorted) {
+        auto row = static_cast<size_t>(r);
+        if (numeric && !packet.IsNull(row, col)) {
+            // Sorted by value: equal values are neighbours, and so are equal texts.
+            std::uint64_t key = NumericKey(packet, row, col);
+            if (haveLast && key == lastKey) {
+                continue;
+            }
+            lastKey = key;
+            haveLast = true;
+            QString text = CellText(dataSet, r, field, kind);
+            if (text.isEmpty()) {
+                hasEmpty = true;
+            } else if (values.isEmpty() || values.constLast() != text) {
+                values.append(text);
+            }
+            continue;
+        }
+        QString text = CellText(dataSet, r, field, kind);
         if (text.isEmpty()) {
             hasEmpty = true;
         } else if (!seen.contains(text)) {
             seen.insert(text);
             values.append(text);
         }
-        return true;
-    });
-    for (int r : sorted) {
-        collect(r);
     }
     if (hasEmpty) {
         values.prepend(EmptyFilterValue());
@@ -294,27 +383,23 @@ std::vector<int> ApplyFilters(const ClientDataSet& dataSet, const std::vector<Co
     if (filters.empty()) {
         return records;
     }
-    std::vector<DistinctMemo> memos;
-    memos.reserve(filters.size());
     const QString empty = EmptyFilterValue();
+    std::vector<char> pass(records.size(), 1);
     for (const ColumnFilter& f : filters) {
-        const QSet<QString>* allowed = &f.allowed;
-        memos.emplace_back(dataSet, f.field, f.kind, [allowed, empty](const QString& text) {
-            return allowed->contains(text.isEmpty() ? empty : text);
-        });
+        const QSet<QString>& allowed = f.allowed;
+        std::vector<char> one =
+            PassByDistinctValue(dataSet, f.field, f.kind, records, [&](const QString& text) {
+                return allowed.contains(text.isEmpty() ? empty : text);
+            });
+        for (size_t i = 0; i < pass.size(); ++i) {
+            pass[i] = static_cast<char>(pass[i] & one[i]);
+        }
     }
     std::vector<int> kept;
     kept.reserve(records.size());
-    for (int r : records) {
-        bool pass = true;
-        for (auto& memo : memos) {
-            if (!memo(r)) {
-                pass = false;
-                break;
-            }
-        }
-        if (pass) {
-            kept.push_back(r);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (pass[i]) {
+            kept.push_back(records[i]);
         }
     }
     return kept;

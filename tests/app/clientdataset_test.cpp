@@ -1,12 +1,16 @@
 #include "app/clientdataset.h"
 #include "app/datasetutils.h"
 #include "common/error.h"
+#include "common/numbers.h"
 #include "tests/app/data_testutil.h"
 
 #include <QDate>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -155,6 +159,22 @@ TEST(ClientDataSet, DisplayFormats) {
     for (const Case& c : cases) {
         EXPECT_EQ(FormatNumber(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.text))
             << c.value << " " << c.format;
+    }
+}
+
+TEST(ClientDataSet, AmountFormatAgreesWithFormatAmountEverywhere) {
+    // The grid's fast amount text must equal the shared FormatAmount, halves and big values included.
+    std::mt19937_64 random(7);
+    std::vector<double> values = {0.005, 1.005, 2.675, -0.125, 0.004, -0.004, 1e10, 9999999999.995, 1e15, -5e-324};
+    for (int i = 0; i < 200000; ++i) {
+        double magnitude = std::pow(10.0, static_cast<double>(random() % 14) - 3);
+        double v = static_cast<double>(random() % 2000001) / 1000.0 * magnitude / 1000.0;
+        values.push_back(random() % 2 ? v : -v);
+        values.push_back(std::round(v * 1000.0) / 1000.0 + 0.005);
+    }
+    const QString format = QStringLiteral("#,###,##0.00");
+    for (double v : values) {
+        ASSERT_EQ(FormatNumber(v, format).toStdString(), FormatAmount(v, DefaultSeparators())) << v;
     }
 }
 
