@@ -165,7 +165,8 @@ TEST(ClientDataSet, DisplayFormats) {
 TEST(ClientDataSet, AmountFormatAgreesWithFormatAmountEverywhere) {
     // The grid's fast amount text must equal the shared FormatAmount, halves and big values included.
     std::mt19937_64 random(7);
-    std::vector<double> values = {0.005, 1.005, 2.675, -0.125, 0.004, -0.004, 1e10, 9999999999.995, 1e15, -5e-324};
+    std::vector<double> values = {0.005,  1.005, 2.675,          -0.125, 0.004,
+                                  -0.004, 1e10,  9999999999.995, 1e15,   -5e-324};
     for (int i = 0; i < 200000; ++i) {
         double magnitude = std::pow(10.0, static_cast<double>(random() % 14) - 3);
         double v = static_cast<double>(random() % 2000001) / 1000.0 * magnitude / 1000.0;
