@@ -13,3 +13,9 @@ add_library(server_test_inprocess STATIC
   ${CMAKE_CURRENT_LIST_DIR}/inprocessserver.cpp ${CMAKE_CURRENT_LIST_DIR}/inprocessserver.h)
 target_link_libraries(server_test_inprocess PUBLIC remote server_http server_rpc zubra_config)
 set_target_properties(server_test_inprocess PROPERTIES AUTOMOC OFF AUTORCC OFF)
+
+# The protocol through the real binary and the real proxy.
+add_executable(process_tests ${CMAKE_CURRENT_LIST_DIR}/process_test.cpp)
+target_link_libraries(process_tests PRIVATE server_test_support GTest::gtest_main)
+set_target_properties(process_tests PROPERTIES AUTOMOC OFF AUTORCC OFF)
+gtest_discover_tests(process_tests DISCOVERY_TIMEOUT 60)
