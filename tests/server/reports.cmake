@@ -1,0 +1,12 @@
+# A small business in a temporary database, shared by the report and web-host tests; and the
+# tools that check PDFs (qpdf, pdftotext).
+add_library(business_fixture STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/businessfixture.cpp ${CMAKE_CURRENT_LIST_DIR}/businessfixture.h)
+target_link_libraries(business_fixture PUBLIC server_store zubra_config)
+set_target_properties(business_fixture PROPERTIES AUTOMOC OFF AUTORCC OFF)
+
+# PDF documents and report queries.
+add_executable(reports_tests ${CMAKE_CURRENT_LIST_DIR}/reports_test.cpp)
+target_link_libraries(reports_tests PRIVATE server_reports business_fixture GTest::gtest_main)
+set_target_properties(reports_tests PROPERTIES AUTOMOC OFF AUTORCC OFF)
+gtest_discover_tests(reports_tests DISCOVERY_TIMEOUT 60)
