@@ -135,6 +135,44 @@ const Producer kProducers[] = {
     {"ZUBRA", "ZP-99999"},
 };
 
+// The makers whose parts of a main group the distributor carries.
+std::vector<std::string_view> MakersOf(std::string_view group) {
+    if (group == "FREN SİSTEMİ") {
+        return {"BOSCH", "TRW", "BREMBO", "FEBI", "DELPHI", "ZUBRA"};
+    }
+    if (group == "FİLTRE") {
+        return {"MANN-FILTER", "MAHLE", "BOSCH", "FEBI", "ZUBRA"};
+    }
+    if (group == "SÜSPANSİYON" || group == "DİREKSİYON" || group == "AKTARMA") {
+        return {"SACHS", "LEMFÖRDER", "TRW", "FEBI", "SKF", "ZUBRA"};
+    }
+    if (group == "DEBRİYAJ") {
+        return {"LUK", "SACHS", "VALEO"};
+    }
+    if (group == "MOTOR" || group == "CONTA") {
+        return {"GATES", "CONTINENTAL", "SKF", "FEBI", "ZUBRA"};
+    }
+    if (group == "SOĞUTMA") {
+        return {"VALEO", "MAHLE", "FEBI", "ZUBRA"};
+    }
+    if (group == "ATEŞLEME") {
+        return {"NGK", "BOSCH", "DELPHI"};
+    }
+    if (group == "ELEKTRİK" || group == "AYDINLATMA") {
+        return {"BOSCH", "VALEO", "ZUBRA"};
+    }
+    return {"BOSCH", "FEBI", "ZUBRA"};
+}
+
+const Producer& ProducerNamed(std::string_view brand) {
+    for (const Producer& p : kProducers) {
+        if (p.brand == brand) {
+            return p;
+        }
+    }
+    return kProducers[0];
+}
+
 const char kLetters[] = "ABCDEFGHJKLMNPRSTUVWXYZ";
 
 std::string FromPattern(SeedRandom& rng, std::string_view pattern) {
@@ -225,10 +263,11 @@ GeneratedPart GeneratePart(int index) {
     SeedRandom rng(0x5A0B5EEDULL * 31 + static_cast<std::uint64_t>(index));
     constexpr int kTypeCount = sizeof kTypes / sizeof kTypes[0];
     constexpr int kVehicleCount = sizeof kVehicles / sizeof kVehicles[0];
-    constexpr int kProducerCount = sizeof kProducers / sizeof kProducers[0];
     const PartType& type = kTypes[index % kTypeCount];
     const Vehicle& vehicle = kVehicles[(index / kTypeCount + rng.Int(0, 3)) % kVehicleCount];
-    const Producer& producer = kProducers[rng.Int(0, kProducerCount - 1)];
+    std::vector<std::string_view> makers = MakersOf(type.group);
+    const Producer& producer =
+        ProducerNamed(makers[static_cast<size_t>(rng.Int(0, static_cast<int>(makers.size()) - 1))]);
 
     GeneratedPart part;
     StockItemRecord& it = part.item;
