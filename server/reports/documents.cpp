@@ -209,7 +209,7 @@ std::string AccountSummaryPdf(const AccountSummary& s) {
                     {"Tür Adı", 1.8},
                     {"Evrak No", 1.3},
                     {"Açık Tutar", 1.3, CellAlign::Right},
-                    {"Gecikme (Gün)", 1, CellAlign::Right}};
+                    {"Gecikme (Gün)", 1.3, CellAlign::Right}};
     double openTotal = 0;
     for (const OpenItem& item : s.openItems) {
         open.rows.push_back({DisplayDate(item.dueDate), DisplayDate(item.date), item.kind, item.documentNo,
@@ -225,14 +225,14 @@ std::string AccountSummaryPdf(const AccountSummary& s) {
 
     PdfTable moves;
     moves.caption = "Son Hareketler";
-    moves.columns = {{"Tarih", 1.1},
-                     {"Tür Adı", 1.6},
-                     {"Evrak No", 1.2},
-                     {"Vade", 1.1},
+    moves.columns = {{"Tarih", 1.35},
+                     {"Tür Adı", 1.9},
+                     {"Evrak No", 1.1},
+                     {"Vade", 1.35},
                      {"Borç", 1.2, CellAlign::Right},
                      {"Alacak", 1.2, CellAlign::Right},
                      {"Bakiye", 1.4, CellAlign::Right},
-                     {"Açıklama", 2}};
+                     {"Açıklama", 1.5}};
     for (const SummaryMovement& m : s.lastMovements) {
         moves.rows.push_back({DisplayDate(m.date), m.kind, m.documentNo, DisplayDate(m.dueDate),
                               m.debit != 0 ? Amount(m.debit) : "", m.credit != 0 ? Amount(m.credit) : "",

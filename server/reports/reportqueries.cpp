@@ -312,7 +312,9 @@ std::optional<AccountSummary> LoadAccountSummary(soci::session& sql, std::int64_
         s.debitTotal += e.debit;
         s.creditTotal += e.credit;
         running = IkiHaneYuvarla(running + e.debit - e.credit);
-        moves.push_back({e.date, e.kind, e.documentNo, e.dueDate, e.description, e.debit, e.credit, running});
+        // Only a debit falls due; a collection shows no due date of its own.
+        moves.push_back({e.date, e.kind, e.documentNo, e.debit > 0 ? e.dueDate : "", e.description, e.debit,
+                         e.credit, running});
     }
     s.debitTotal = IkiHaneYuvarla(s.debitTotal);
     s.creditTotal = IkiHaneYuvarla(s.creditTotal);
