@@ -1,0 +1,405 @@
+// Calls per second of one small method from many concurrent keep-alive connections: a small
+// load tool in the manner of wrk. It starts zubra-server itself on a temporary demo database
+// (or uses --port of a running one), drives it from one thread with asynchronous connections,
+// and, when nginx is installed, measures nginx serving a static file as large as the method's
+// answer on the same machine, for the ratio.
+//
+//   load_bench [--connections 32] [--seconds 10] [--method KargoVer] [--body '{"_parameters":[]}']
+//              [--port P] [--server-log] [--threads N]
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+    int connections = 32;
+    int seconds = 10;
+    std::string method = "KargoVer";
+    std::string body = R"({"_parameters":[]})";
+    int port = 0;
+    bool serverLog = false;
+    int threads = 0;
+};
+
+struct Results {
+    std::uint64_t calls = 0;
+    std::uint64_t errors = 0;
+    std::vector<double> latenciesUs;
+    std::size_t answerBytes = 0;
+    double seconds = 0;
+};
+
+// One keep-alive connection that sends the same request again as soon as the answer is in.
+class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
+public:
+    LoadConnection(net::io_context& ioc, const http::request<http::string_body>& request, Results& results,
+                   const bool& measuring, const bool& stopping)
+        : stream_(ioc), request_(request), results_(results), measuring_(measuring), stopping_(stopping) {}
+
+    void Start(const tcp::endpoint& endpoint) {
+        stream_.async_connect(endpoint, [self = shared_from_this()](beast::error_code ec) {
+            if (ec) {
+                ++self->results_.errors;
+                return;
+            }
+            self->stream_.socket().set_option(tcp::no_delay(true));
+            self->Send();
+        });
+    }
+
+private:
+    void Send() {
+        if (stopping_) {
+            return;
+        }
+        sent_ = Clock::now();
+        http::async_write(stream_, request_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) {
+                ++self->results_.errors;
+                return;
+            }
+            self->Receive();
+        });
+    }
+
+    void Receive() {
+        response_ = {};
+        http::async_read(
+            stream_, buffer_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec || self->response_.result() != http::status::ok) {
+                    ++self->results_.errors;
+                    return;
+                }
+                if (self->measuring_) {
+                    ++self->results_.calls;
+                    self->results_.answerBytes = self->response_.body().size();
+                    self->results_.latenciesUs.push_back(
+                        std::chrono::duration<double, std::micro>(Clock::now() - self->sent_).count());
+                }
+                self->Send();
+            });
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    const http::request<http::string_body>& request_;
+    http::response<http::string_body> response_;
+    Results& results_;
+    const bool& measuring_;
+    const bool& stopping_;
+    Clock::time_point sent_;
+};
+
+// Runs the load against a port for the given time after one second of warm-up.
+Results Drive(unsigned short port, http::request<http::string_body> request, const Settings& settings) {
+    net::io_context ioc;
+    Results results;
+    bool measuring = false;
+    bool stopping = false;
+    tcp::endpoint endpoint{net::ip::make_address("127.0.0.1"), port};
+    request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+    request.keep_alive(true);
+    request.prepare_payload();
+    for (int i = 0; i < settings.connections; ++i) {
+        std::make_shared<LoadConnection>(ioc, request, results, measuring, stopping)->Start(endpoint);
+    }
+    net::steady_timer warmUp(ioc, std::chrono::seconds(1));
+    net::steady_timer end(ioc);
+    Clock::time_point start;
+    double elapsed = 0;
+    warmUp.async_wait([&](beast::error_code) {
+        measuring = true;
+        start = Clock::now();
+        end.expires_after(std::chrono::seconds(settings.seconds));
+        end.async_wait([&](beast::error_code) {
+            measuring = false;
+            stopping = true;
+            elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            ioc.stop();
+        });
+    });
+    ioc.run();
+    std::sort(results.latenciesUs.begin(), results.latenciesUs.end());
+    results.seconds = elapsed;
+    return results;
+}
+
+double Percentile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) {
+        return 0;
+    }
+    return sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * static_cast<double>(sorted.size())))];
+}
+
+double Report(const char* what, const Results& r) {
+    double seconds = r.seconds;
+    double rate = seconds > 0 ? static_cast<double>(r.calls) / seconds : 0;
+    std::printf("%-34s %9.0f calls/s  p50 %7.0f us  p99 %7.0f us  errors %llu  answer %zu bytes\n", what,
+                rate, Percentile(r.latenciesUs, 0.5), Percentile(r.latenciesUs, 0.99),
+                static_cast<unsigned long long>(r.errors), r.answerBytes);
+    return rate;
+}
+
+// A child process with its standard output readable, for the servers this tool starts.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+Child Spawn(std::vector<std::string> args, const std::string& errPath) {
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    Child child;
+    int rc = ::posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        child.pid = -1;
+        return child;
+    }
+    child.out = fds[0];
+    return child;
+}
+
+void StopChild(Child& child) {
+    if (child.pid > 0) {
+        ::kill(child.pid, SIGTERM);
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        child.pid = -1;
+    }
+    if (child.out >= 0) {
+        ::close(child.out);
+        child.out = -1;
+    }
+}
+
+std::string ReadLine(int fd, int timeoutMs) {
+    std::string line;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (line.find('\n') == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) {
+            break;
+        }
+        char buf[256];
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        line.append(buf, static_cast<size_t>(n));
+    }
+    return line;
+}
+
+unsigned short FreePort() {
+    net::io_context ioc;
+    tcp::acceptor acceptor(ioc, tcp::endpoint{net::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+}
+
+bool WaitForPort(unsigned short port) {
+    for (int i = 0; i < 200; ++i) {
+        net::io_context ioc;
+        tcp::socket socket(ioc);
+        beast::error_code ec;
+        socket.connect({net::ip::make_address("127.0.0.1"), port}, ec);
+        if (!ec) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// nginx serving a file with the bytes of the method's answer, as the machine's HTTP ceiling.
+std::optional<double> MeasureNginx(const Settings& settings, const std::string& answer,
+                                   const std::filesystem::path& folder) {
+    const char* candidates[] = {"/usr/sbin/nginx", "/usr/bin/nginx"};
+    std::string nginx;
+    for (const char* c : candidates) {
+        if (::access(c, X_OK) == 0) {
+            nginx = c;
+        }
+    }
+    if (nginx.empty()) {
+        std::printf("nginx is not installed: no ceiling figure\n");
+        return std::nullopt;
+    }
+    std::filesystem::create_directories(folder / "www");
+    std::filesystem::create_directories(folder / "tmp");
+    std::ofstream(folder / "www" / "answer.json", std::ios::binary) << answer;
+    unsigned short port = FreePort();
+    std::ofstream conf(folder / "nginx.conf");
+    conf << "worker_processes auto;\ndaemon off;\npid " << (folder / "nginx.pid").string() << ";\nerror_log "
+         << (folder / "nginx-error.log").string() << ";\n"
+         << "events { worker_connections 1024; }\nhttp {\n  access_log off;\n"
+         << "  client_body_temp_path " << (folder / "tmp").string() << ";\n"
+         << "  proxy_temp_path " << (folder / "tmp").string() << ";\n"
+         << "  fastcgi_temp_path " << (folder / "tmp").string() << ";\n"
+         << "  uwsgi_temp_path " << (folder / "tmp").string() << ";\n"
+         << "  scgi_temp_path " << (folder / "tmp").string() << ";\n"
+         << "  keepalive_requests 100000000;\n  server {\n    listen 127.0.0.1:" << port << ";\n"
+         << "    root " << (folder / "www").string() << ";\n  }\n}\n";
+    conf.close();
+    Child child =
+        Spawn({nginx, "-c", (folder / "nginx.conf").string(), "-e", (folder / "nginx-error.log").string()},
+              (folder / "nginx-stderr.log").string());
+    if (child.pid < 0 || !WaitForPort(port)) {
+        std::printf("nginx did not start: no ceiling figure\n");
+        StopChild(child);
+        return std::nullopt;
+    }
+    http::request<http::string_body> request{http::verb::get, "/answer.json", 11};
+    double rate = Report("nginx, static file of that size", Drive(port, request, settings));
+    StopChild(child);
+    return rate;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    Settings settings;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--connections") {
+            settings.connections = std::max(1, std::atoi(next().c_str()));
+        } else if (a == "--seconds") {
+            settings.seconds = std::max(1, std::atoi(next().c_str()));
+        } else if (a == "--method") {
+            settings.method = next();
+        } else if (a == "--body") {
+            settings.body = next();
+        } else if (a == "--port") {
+            settings.port = std::atoi(next().c_str());
+        } else if (a == "--server-log") {
+            settings.serverLog = true;
+        } else if (a == "--threads") {
+            settings.threads = std::atoi(next().c_str());
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zubra-load-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    Child server;
+    unsigned short port = static_cast<unsigned short>(settings.port);
+    if (port == 0) {
+        std::vector<std::string> args = {ZUBRA_SERVER_BINARY,
+                                         "--db",
+                                         "sqlite:" + (folder / "load.db").string(),
+                                         "--seed",
+                                         "demo",
+                                         "--port",
+                                         "0",
+                                         "--web-port",
+                                         "0",
+                                         "--bind",
+                                         "127.0.0.1"};
+        if (!settings.serverLog) {
+            args.push_back("--quiet");
+        }
+        if (settings.threads > 0) {
+            args.push_back("--threads");
+            args.push_back(std::to_string(settings.threads));
+        }
+        server = Spawn(args, (folder / "server.log").string());
+        std::string line = ReadLine(server.out, 600000);
+        int apiPort = 0, webPort = 0;
+        if (std::sscanf(line.c_str(), "zubra-server listening on port %d web %d", &apiPort, &webPort) != 2) {
+            std::fprintf(stderr, "zubra-server did not start: %s\n", line.c_str());
+            StopChild(server);
+            return 1;
+        }
+        port = static_cast<unsigned short>(apiPort);
+    }
+
+    std::printf("%d connections, keep-alive, %d s after 1 s of warm-up, %u processors\n",
+                settings.connections, settings.seconds, std::thread::hardware_concurrency());
+    http::request<http::string_body> call{http::verb::post,
+                                          "/datasnap/rest/TServerMethods1/" + settings.method, 11};
+    call.set(http::field::content_type, "application/json");
+    call.body() = settings.body;
+    Results ours = Drive(port, call, settings);
+    double rate =
+        Report(("zubra-server " + settings.method + (settings.serverLog ? " (logging)" : "")).c_str(), ours);
+
+    // The answer's bytes, for nginx to serve the same size.
+    std::string answer;
+    {
+        net::io_context ioc;
+        beast::tcp_stream stream(ioc);
+        stream.connect(tcp::endpoint{net::ip::make_address("127.0.0.1"), port});
+        call.set(http::field::host, "127.0.0.1");
+        call.prepare_payload();
+        http::write(stream, call);
+        beast::flat_buffer buffer;
+        http::response<http::string_body> response;
+        http::read(stream, buffer, response);
+        answer = response.body();
+    }
+    StopChild(server);
+
+    std::optional<double> ceiling = MeasureNginx(settings, answer, folder);
+    if (ceiling && *ceiling > 0) {
+        std::printf("ratio zubra-server / nginx         %9.2f\n", rate / *ceiling);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return ours.calls > 0 ? 0 : 1;
+}
