@@ -92,7 +92,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
 
     header_->setSectionsMovable(false);
     header_->setStretchLastSection(false);
-    header_->setSectionsClickable(false);
+    header_->setSectionsClickable(true);
     header_->setSortIndicatorShown(false);
     header_->setContextMenuPolicy(Qt::CustomContextMenu);
 

@@ -109,7 +109,7 @@ public:
     // ---- Behaviour ----
     void SetRowSelect(bool wholeRow); // false: single cells can be focused
     bool RowSelect() const { return rowSelect_; }
-    void SetSortingEnabled(bool on);
+    void SetSortingEnabled(bool on); // on by default, as the grids of this program have it
     bool SortingEnabled() const { return sorting_; }
     void SetFilterButtons(bool on);
     void SetColumnChooser(bool on);
@@ -210,7 +210,7 @@ private:
     bool attached_ = false;
     int updateDepth_ = 0;
     bool rowSelect_ = true;
-    bool sorting_ = false;
+    bool sorting_ = true;
     bool chooser_ = true;
     bool incremental_ = true;
     RowHook doubleClick_;

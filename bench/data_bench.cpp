@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
         grid.resize(screen);
         grid.show();
         grid.ApplyWeightWidths();
+        grid.SetDataSet(&ds);
         QImage image(screen, QImage::Format_ARGB32_Premultiplied);
         grid.render(&image);
         auto start = Clock::now();
@@ -147,6 +148,9 @@ int main(int argc, char** argv) {
         double attach = Ms(start);
         grid.render(&image);
         double total = Ms(start);
+        if (qEnvironmentVariableIsSet("DATA_BENCH_SHOT")) {
+            image.save(qEnvironmentVariable("DATA_BENCH_SHOT"));
+        }
         std::printf("load 20,000 x 40 rows: dataset %.1f ms, attach %.1f ms, load + first paint %.1f ms "
                     "(target < 150 ms)\n",
                     load, attach - load, total);

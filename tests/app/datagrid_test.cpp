@@ -300,6 +300,7 @@ TEST_F(DataGridTest, SortingByHeaderClickOnlyWhenEnabled) {
     grid->show();
     int miktar = Col("MIKTAR");
     QPoint inHeader(grid->Header()->sectionViewportPosition(miktar) + 5, 5);
+    grid->SetSortingEnabled(false); // as the account statement has it
     QTest::mouseClick(grid->Header()->viewport(), Qt::LeftButton, {}, inHeader);
     EXPECT_EQ(grid->ShownRecords(), (std::vector<int>{0, 1, 2, 3}));
     grid->SetSortingEnabled(true);
