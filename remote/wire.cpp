@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -21,20 +22,39 @@ namespace dom = simdjson::dom;
     throw WireFormatError(text);
 }
 
-// One parser per thread: its buffers are reused from call to call.
+// Texts up to this size are parsed with the thread's own parser, whose buffers are reused from
+// call to call; larger ones get a parser of their own that frees its buffers afterwards, so that
+// one big answer does not keep a thread's memory high.
+constexpr size_t kReusedParserLimit = 32 * 1024 * 1024;
+
 dom::parser& ThreadParser() {
     thread_local dom::parser parser;
     return parser;
 }
 
-dom::element Parse(const std::string& json) {
-    dom::element root;
-    auto error = ThreadParser().parse(json).get(root);
-    if (error) {
-        Fail(std::string("malformed JSON: ") + simdjson::error_message(error));
+// A parsed JSON text; its elements live as long as the document.
+class Document {
+public:
+    explicit Document(const std::string& json) {
+        dom::parser* parser = &ThreadParser();
+        if (json.size() > kReusedParserLimit) {
+            parser = &own_.emplace();
+        }
+        error_ = parser->parse(json).get(root_);
     }
-    return root;
-}
+    bool Failed() const { return error_ != simdjson::SUCCESS; }
+    dom::element Root() const {
+        if (Failed()) {
+            Fail(std::string("malformed JSON: ") + simdjson::error_message(error_));
+        }
+        return root_;
+    }
+
+private:
+    std::optional<dom::parser> own_;
+    dom::element root_;
+    simdjson::error_code error_ = simdjson::SUCCESS;
+};
 
 std::string_view JsonKindName(dom::element e) {
     switch (e.type()) {
@@ -951,7 +971,8 @@ std::string EncodeValue(ValueKind kind, const Value& value) {
 }
 
 Value DecodeValue(ValueKind kind, const std::string& json, std::string_view objectType) {
-    return ReadValue(Parse(json), kind, objectType, json.size());
+    Document document(json);
+    return ReadValue(document.Root(), kind, objectType, json.size());
 }
 
 std::string EncodeCall(const MethodSpec& method, const std::vector<Value>& inputs) {
@@ -980,7 +1001,8 @@ std::string EncodeCall(const MethodSpec& method, const std::vector<Value>& input
 }
 
 std::vector<Value> DecodeCall(const MethodSpec& method, const std::string& body) {
-    dom::element root = Parse(body);
+    Document document(body);
+    dom::element root = document.Root();
     if (!root.is_object()) {
         Fail("the body must be a JSON object with \"_parameters\"");
     }
@@ -1048,7 +1070,8 @@ std::string EncodeAnswer(const MethodSpec& method, const std::vector<Value>& out
 }
 
 std::vector<Value> DecodeAnswer(const MethodSpec& method, const std::string& body) {
-    dom::element root = Parse(body);
+    Document document(body);
+    dom::element root = document.Root();
     dom::element resultElement;
     if (!root.is_object() || !Member(root.get_object().value_unsafe(), "result", resultElement) ||
         !resultElement.is_array()) {
@@ -1092,10 +1115,11 @@ std::string EncodeError(std::string_view text) {
 }
 
 std::string DecodeErrorText(const std::string& body) {
-    dom::element root;
-    if (ThreadParser().parse(body).get(root) || !root.is_object()) {
+    Document document(body);
+    if (document.Failed() || !document.Root().is_object()) {
         return {};
     }
+    dom::element root = document.Root();
     dom::element text;
     if (!Member(root.get_object().value_unsafe(), "error", text) || !text.is_string()) {
         return {};
