@@ -353,6 +353,10 @@ void DataGrid::SetHeaderVisible(bool visible) {
     header_->setVisible(visible);
 }
 
+void DataGrid::SetScrollPerPixel(bool on) {
+    view_->setVerticalScrollMode(on ? QAbstractItemView::ScrollPerPixel : QAbstractItemView::ScrollPerItem);
+}
+
 // ---- Behaviour ----
 
 void DataGrid::SetRowSelect(bool wholeRow) {

@@ -104,6 +104,8 @@ public:
     void SetEvenRowsGrey(bool grey);
     bool EvenRowsGrey() const { return look_.evenRowsGrey; }
     void SetHeaderVisible(bool visible);
+    // Tall rows (pictures) scroll by pixel rather than by row.
+    void SetScrollPerPixel(bool on);
     const GridLook& Look() const { return look_; }
 
     // ---- Behaviour ----

@@ -93,6 +93,8 @@ const GridColumnDef kColumns[] = {
 
 class XlsExportTest : public ::testing::Test {
 protected:
+    // The fixture holds widgets, so the application must exist before it is built.
+    static void SetUpTestSuite() { DataTestApp(); }
     void SetUp() override {
         DataTestApp();
         if (!XlrdAvailable()) {
