@@ -202,6 +202,39 @@ TEST_F(XlsExportTest, GroupsExpandedWithFooters) {
     EXPECT_EQ(rows[8].toArray()[3].toArray(), Number(1234.75));
 }
 
+TEST_F(XlsExportTest, LibreOfficeReadsTheExport) {
+    QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (office.isEmpty()) {
+        office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    }
+    if (office.isEmpty()) {
+        GTEST_SKIP() << "LibreOffice is not installed";
+    }
+    answer = Path("ofis");
+    QString written = ExportGridToExcel(grid);
+    ASSERT_FALSE(written.isEmpty());
+    QProcess convert;
+    convert.start(office,
+                  {QStringLiteral("--headless"),
+                   QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profil")),
+                   QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                   QStringLiteral("--outdir"), dir.filePath(QStringLiteral("csv")), written});
+    ASSERT_TRUE(convert.waitForFinished(300000));
+    QFile csv(dir.filePath(QStringLiteral("csv/ofis.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << convert.readAllStandardError().toStdString();
+    QString text = QString::fromUtf8(csv.readAll());
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(
+        lines[0].startsWith(QStringLiteral("Seç,Sipariş Tarihi,Stok Açıklama,Miktar,Adet,Veren,Durum")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("YAĞ FİLTRESİ ŞÇÖÜĞİı"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("29.02.2024"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("1,234.50")) ||
+                lines[1].contains(QStringLiteral("1.234,50")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("Tedarik Sürecinde")));
+}
+
 TEST_F(XlsExportTest, NothingWrittenWhenCancelled) {
     answer.clear();
     EXPECT_EQ(ExportGridToExcel(grid), QString());
