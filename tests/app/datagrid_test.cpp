@@ -210,6 +210,62 @@ TEST_F(DataGridTest, WeightWidthRule) {
     EXPECT_EQ(grid->ColumnWidth(Col("BARKOD")), 80);
 }
 
+TEST(DataGridWidths, StockListWideLayoutOfCustomerType3) {
+    DataTestApp();
+    // The stock list's columns; the wide layout shows the four price columns and hides "Fiyat Bilgisi".
+    static const GridColumnDef kStock[] = {
+        {"Depo1", "DURUM", ColumnShow::Visible, 1, CellKind::StockStatus},
+        {"Depo2", "DEPO2", ColumnShow::Visible, 1, CellKind::Depo2},
+        {"Oem1", "OEM1", ColumnShow::Hidden, 2, CellKind::WrappedText},
+        {"Oem2", "OEM2", ColumnShow::Hidden, 2, CellKind::WrappedText},
+        {"Oem3", "OEM3", ColumnShow::Hidden, 2, CellKind::WrappedText},
+        {"Barkod", "BARKOD", ColumnShow::Visible, 2, CellKind::WrappedText},
+        {"Açıklama", "ADI", ColumnShow::Visible, 3, CellKind::WrappedText},
+        {"Oem4", "OEM4", ColumnShow::Hidden, 2, CellKind::WrappedText},
+        {nullptr, "STOK_STOKNO", ColumnShow::HiddenFixed, 1, CellKind::Number},
+        {"Finish Kod", "FINISHKOD", ColumnShow::Hidden, 2, CellKind::Text},
+        {"Üretici Kod", "URETICIKODU", ColumnShow::Hidden, 2, CellKind::Text},
+        {"Resim", "RESIM", ColumnShow::Visible, 1, CellKind::PictureIcon},
+        {nullptr, "BARKOD_BARKODNO", ColumnShow::HiddenFixed, 1, CellKind::Number},
+        {"Diğer Adı", "DIGERADI", ColumnShow::Hidden, 3, CellKind::Text},
+        {nullptr, "DPKOD", ColumnShow::HiddenFixed, 2, CellKind::Text},
+        {"Oem No", "OEMNO", ColumnShow::Hidden, 2, CellKind::Text},
+        {"Birim", "BIRIM", ColumnShow::Hidden, 1, CellKind::Text},
+        {"Marka", "MARKA", ColumnShow::Visible, 2, CellKind::Text},
+        {"Model", "MODEL", ColumnShow::Visible, 2, CellKind::Text},
+        {"Ana Grup", "ANAGRUP", ColumnShow::Hidden, 2, CellKind::Text},
+        {"Özel Kod", "OZELKOD", ColumnShow::Visible, 2, CellKind::Text},
+        {nullptr, "KALAN", ColumnShow::HiddenFixed, 1, CellKind::Number},
+        {nullptr, "PKOD", ColumnShow::HiddenFixed, 1, CellKind::Text},
+        {nullptr, "KDV", ColumnShow::Hidden, 1, CellKind::Number},
+        {nullptr, "ALINANSIPARIS", ColumnShow::HiddenFixed, 1, CellKind::Number},
+        {nullptr, "VERILENSIPARIS", ColumnShow::HiddenFixed, 1, CellKind::Number},
+        {"Liste Fiyatı", "LISTEFIYAT1", ColumnShow::Visible, 2, CellKind::Amount},
+        {"Kampanyalı Fiyat", "KAMPFIYAT", ColumnShow::Visible, 2, CellKind::Amount},
+        {"Liste Fiyatı", "FIYAT", ColumnShow::Hidden, 2, CellKind::Amount},
+        {"Yeni", "Y", ColumnShow::Visible, 1, CellKind::YesNo},
+        {"Kampanyalı", "K", ColumnShow::Visible, 1, CellKind::YesNo},
+        {"İndirim Oran", "INDIRIMYAZI", ColumnShow::Visible, 2, CellKind::CentredText},
+        {"Net Fiyatı", "NETFIYAT", ColumnShow::Visible, 2, CellKind::Amount},
+        {"KDV Dahil Fiyat", "KDVDAHIL", ColumnShow::Visible, 3, CellKind::Amount},
+        {"Fiyat Bilgisi", nullptr, ColumnShow::Hidden, 2, CellKind::Drawn},
+    };
+    DataGrid stock;
+    stock.SetColumns(kStock);
+    std::vector<int> visible = stock.VisibleColumns();
+    ASSERT_EQ(visible.size(), 15u);
+    int weights = 0;
+    for (int c : visible) {
+        weights += stock.ColumnWeight(c);
+    }
+    EXPECT_EQ(weights, 27);
+    stock.ApplyWeightWidths(1830);
+    EXPECT_EQ(stock.ColumnWidth(stock.ColumnByCaption(QStringLiteral("Açıklama"))), 198);
+    EXPECT_EQ(stock.ColumnWidth(stock.ColumnByField(QStringLiteral("DURUM"))), 66);
+    EXPECT_EQ(stock.ColumnWidth(stock.ColumnByField(QStringLiteral("KDVDAHIL"))), 198);
+    EXPECT_EQ(stock.ChooserCaptions().size(), 28); // 35 columns less the 7 not customisable
+}
+
 TEST_F(DataGridTest, BestFitFitsTheContent) {
     grid->SetColumnWidth(Col("STOKADI"), 5);
     grid->BestFit();
