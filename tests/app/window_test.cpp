@@ -4,13 +4,16 @@
 #include "app/messages.h"
 #include "app/style.h"
 #include "app/tform1.h"
+#include "app/tgirisform.h"
 #include "tests/app/support/fakes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +43,7 @@ TEST_F(WindowTest, FormCreateSetsTitlesIdentityConnectionAndWebItem) {
     SetCurrentConfig(config);
 
     TForm1 form;
-    form.FormCreate();
+    form.Hazirla();
 
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Zubra Group B2B"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Zubra Group B2B Programı"));
@@ -91,6 +94,16 @@ TEST_F(WindowTest, StyleFromResourcesOrErrorAndDefaultLook) {
 
 TEST_F(WindowTest, StartClientTakesOptionsAndIgnoresUnknownOnes) {
     ScriptedMessagePoint messages;
+    RecordingExitPoint exits;
+    // The login dialog opens inside the creation step; "Vazgeç" leaves it.
+    QTimer cancel;
+    cancel.setInterval(10);
+    QObject::connect(&cancel, &QTimer::timeout, &cancel, [] {
+        if (auto* login = qobject_cast<Tgirisform*>(QApplication::activeModalWidget())) {
+            login->Button2->click();
+        }
+    });
+    cancel.start();
     auto form =
         StartClient(*qApp, {QStringLiteral("--bilinmeyen"), QStringLiteral("--host"), QStringLiteral("h1"),
                             QStringLiteral("--port"), QStringLiteral("sekiz"), QStringLiteral("--web"),
@@ -103,4 +116,6 @@ TEST_F(WindowTest, StartClientTakesOptionsAndIgnoresUnknownOnes) {
     EXPECT_EQ(form->sbilgi.BILGISAYARID(), "KIMLIK");
     EXPECT_EQ(BilgisayarIdAl(), "KIMLIK");
     EXPECT_EQ(messages.Count(), 0u);
+    ASSERT_FALSE(exits.Codes().empty()) << "a cancelled login ends the process";
+    EXPECT_EQ(exits.Codes().front(), 0);
 }

@@ -1,0 +1,77 @@
+#pragma once
+
+// The login dialog. It asks the server for the login record recorded for this computer's
+// identity, then compares the typed user name and password with it. An outdated client goes
+// to the update download, a computer the server does not know to the request form, a sales
+// representative to the customer selection; a refused or cancelled login ends the process.
+
+#include <QDialog>
+
+#include <string>
+
+class DSConnection;
+class MesgulGosterge;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TSonucBilgisi;
+
+// The client's own version; the login record's FVersion is compared with it.
+inline constexpr int kIstemciSurumu = 4;
+
+class Tgirisform : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Tgirisform(QWidget* owner = nullptr);
+    ~Tgirisform() override;
+
+    // Set by the opener: the main connection and the main window's login record.
+    DSConnection* bagim = nullptr;
+    TSonucBilgisi* Bilgim = nullptr;
+    // The computer identity, the argument of the login call.
+    std::string idsi;
+
+    QLabel* Image1 = nullptr;
+    QLabel* RxLabel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* adi = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* sifre = nullptr;
+    QCheckBox* benihatirla = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    MesgulGosterge* RxGIFAnimator1 = nullptr;
+
+    void AyarOku();
+    void AyarKaydet();
+    // The external address; always "127.0.0.1".
+    static std::string DisIpAl();
+
+    void Button1Click();
+    void Button2Click();
+
+    // The login call (background work): fills Bilgim; returns whether it succeeded.
+    bool GirisBilgisiAl();
+
+    // Opens the customer selection of a sales representative; returns whether it was
+    // confirmed. The one place that opens it (until the sales desk brings its window, the
+    // selection is taken as confirmed with the account of the login record).
+    bool CariSecimAc();
+    void GuncellemeAc(int version);
+    void IstekFormuAc();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    bool adiKeyDown();
+    bool sifreKeyDown();
+    void Devamet(const std::string& i);
+    // The decision after the login call (user-interface thread).
+    void Karar(bool dogrusonuc);
+    void Reddet(const QString& text, int kind);
+};

@@ -1,0 +1,61 @@
+#include "requests/tformistekyeni.h"
+
+#include "app/shell.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+QString IstekFormuAdresi(const QString& webRoot, const QString& identity) {
+    return webRoot + QStringLiteral("formmailgonder.aspx?carino=0&kullanici= &id=") + identity;
+}
+
+Tformistekyeni::Tformistekyeni(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("formistekyeni"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    resize(780, 555);
+
+    sitem = new QLabel(this);
+    sitem->setObjectName(QStringLiteral("sitem"));
+    sitem->setAlignment(Qt::AlignCenter);
+    sitem->setWordWrap(true);
+    sitem->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    sitem->setTextFormat(Qt::PlainText);
+    sitem->setStyleSheet(QStringLiteral("background: #FFFFFF; border: 1px solid #AEB8C4; padding: 24px;"));
+
+    Button1 = new QPushButton(QStringLiteral("Kapat"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, [this] { accept(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sitem, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    layout->addLayout(buttons);
+}
+
+Tformistekyeni::~Tformistekyeni() = default;
+
+void Tformistekyeni::Ac(const QString& address) {
+    adres_ = address;
+    sitem->setText(QStringLiteral("Zubra Group B2B üyelik istek formu tarayıcınızda açıldı.\n"
+                                  "Formu doldurup gönderdikten sonra bu pencereyi kapatabilirsiniz.\n\n"
+                                  "Form adresi:\n") +
+                   address);
+}
+
+void Tformistekyeni::showEvent(QShowEvent* event) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    QDialog::showEvent(event);
+    if (!acildi_ && !adres_.isEmpty()) {
+        acildi_ = true;
+        ShellAc(adres_);
+    }
+}
