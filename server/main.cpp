@@ -6,6 +6,7 @@
 #include "server/http/apiroutes.h"
 #include "server/http/server.h"
 #include "server/services/services.h"
+#include "server/web/weblistener.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -46,6 +47,7 @@ SIGINT or SIGTERM.
 )";
 
 struct Options {
+    WebHostOptions web;
     std::string db;
     int port = 9090;
     int webPort = 8080;
@@ -107,7 +109,8 @@ Options ParseOptions(int argc, char** argv) {
             return args[++i];
         };
         if (name == "--help" || name == "-h") {
-            std::cout << kUsage;
+            std::string usage = kUsage;
+            std::cout << usage.insert(usage.find("  --help "), kWebHostUsage);
             std::exit(0);
         } else if (name == "--db") {
             options.db = value();
@@ -130,6 +133,7 @@ Options ParseOptions(int argc, char** argv) {
             options.threads = ParseNumber(name, value(), 1, 256);
         } else if (name == "--quiet") {
             options.quiet = true;
+        } else if (ParseWebHostOption(name, value, options.web)) {
         } else {
             UsageError("unknown option \"" + name + "\"");
         }
@@ -188,11 +192,15 @@ int Serve(const Options& options) {
     AddApiRoutes(*apiRouter, registry, options.quiet ? CallLogger{} : CallLogger{LogCall});
     auto webRouter = std::make_shared<Router>();
     AddWebRoutes(*webRouter);
+#ifdef ZUBRA_HAVE_SERVICES
+    AddWebHostRoutes(*webRouter, store, options.web);
+#endif
 
     auto api = std::make_shared<HttpListener>(
         ioc, net::ip::tcp::endpoint{address, static_cast<unsigned short>(options.port)}, apiRouter);
-    auto web = std::make_shared<HttpListener>(
-        ioc, net::ip::tcp::endpoint{address, static_cast<unsigned short>(options.webPort)}, webRouter);
+    auto web = std::make_shared<WebListener>(
+        ioc, net::ip::tcp::endpoint{address, static_cast<unsigned short>(options.webPort)}, webRouter,
+        options.web);
     api->Run();
     web->Run();
 
