@@ -349,17 +349,6 @@ std::vector<Value> SepetSecimGuncelle(const ServiceContext& ctx, const std::vect
     return {};
 }
 
-std::string Clip(const std::string& text, std::size_t bytes) {
-    if (text.size() <= bytes) {
-        return text;
-    }
-    std::size_t cut = bytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return text.substr(0, cut);
-}
-
 void LogDeletion(const ServiceContext& ctx, soci::session& sql, std::int64_t account, std::int64_t stock,
                  const Caller& caller, const std::string& description) {
     Execute(sql,
@@ -369,7 +358,7 @@ void LogDeletion(const ServiceContext& ctx, soci::session& sql, std::int64_t acc
                 .Add("a", account)
                 .Add("s", stock)
                 .Add("u", caller.userId)
-                .Add("d", Clip(description, 250))
+                .Add("d", ClipText(description, 250))
                 .Add("t", ctx.Now()));
 }
 

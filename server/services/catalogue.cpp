@@ -203,6 +203,16 @@ std::vector<Value> KampanyaliVer2(const ServiceContext& ctx, const std::vector<V
 
 } // namespace
 
+StockQuery StockListQuery(const std::string& hits, Params params, const std::string& today) {
+    params.Add("today_", today).Add("today_end", today);
+    return {"WITH hits AS (" + hits + ") " + kStockSelect, std::move(params)};
+}
+
+StockQuery StokAraGetirQuery(Dialect dialect, const std::string& text, int cap, const std::string& today) {
+    StockSearchSql search = BuildStockSearch(dialect, text, cap);
+    return StockListQuery(search.sql, std::move(search.params), today);
+}
+
 void RegisterCatalogue(Registry& registry, ContextPtr ctx) {
     registry.Add("StokAraGetir", [ctx](const std::vector<Value>& in) { return StokAraGetir(*ctx, in); });
     registry.Add("ResimVer5", [ctx](const std::vector<Value>& in) { return ResimVer5(*ctx, in); });

@@ -58,6 +58,17 @@ std::shared_ptr<TSonucBilgisi> ArgLogin(const std::vector<Value>& in, std::size_
     return record;
 }
 
+std::string ClipText(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes) {
+        return text;
+    }
+    std::size_t cut = bytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return text.substr(0, cut);
+}
+
 Caller ResolveCaller(soci::session& sql, const TSonucBilgisi& record) {
     static const char* const kColumns =
         "SELECT u.id, u.active, u.customer_type, COALESCE(u.account_id, 0), COALESCE(u.sales_rep_id, 0), "

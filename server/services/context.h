@@ -31,6 +31,10 @@ const std::string& ArgString(const std::vector<Value>& in, std::size_t i);
 // The login record at position i; a nil record is a malformed call.
 std::shared_ptr<TSonucBilgisi> ArgLogin(const std::vector<Value>& in, std::size_t i);
 
+// The text cut to at most `bytes` bytes without splitting a UTF-8 character (free texts of
+// calls are stored with a bound).
+std::string ClipText(const std::string& text, std::size_t bytes);
+
 // Who makes a call, as the server knows the user: found by the computer identity of the login
 // record, else by its user number. The customer type and account come from the server's own
 // user record, never from what the record claims.
@@ -108,6 +112,16 @@ struct LineFigures {
     double taxIncluded = 0; // KDVLITUTAR
 };
 LineFigures LineFiguresOf(double unitPrice, double quantity, double taxRate, const DiscountRates& rates);
+
+// The statement behind a stock list: the rows of the stock items that `hits` (a select of id
+// and rnk) names, with the facts their prices are computed from. StokAraGetirQuery is the one
+// StokAraGetir runs for a text; benchmarks run it bare in the database's own shell.
+struct StockQuery {
+    std::string sql;
+    Params params;
+};
+StockQuery StockListQuery(const std::string& hits, Params params, const std::string& today);
+StockQuery StokAraGetirQuery(Dialect dialect, const std::string& text, int cap, const std::string& today);
 
 // Registration of each subject's handlers.
 void RegisterLogin(Registry& registry, ContextPtr ctx);

@@ -5,6 +5,8 @@ namespace {
 
 // The status a new order starts in ("Alındı").
 constexpr int kStatusReceived = 2;
+// The longest order message kept.
+constexpr std::size_t kMaxMessageBytes = 4000;
 
 std::vector<Value> TeslimVer(const ServiceContext& ctx, const std::vector<Value>&) {
     Store::Lease lease = ctx.store->Acquire();
@@ -69,7 +71,7 @@ std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const std::vector<Va
                          .Add("d", delivery)
                          .Add("c", cargoType)
                          .Add("k", company)
-                         .Add("m", message)
+                         .Add("m", ClipText(message, kMaxMessageBytes))
                          .Add("u", caller.userId));
         // Line numbers follow the basket order; ROW_NUMBER keeps them 1, 2, 3... per order.
         Execute(

@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 
+#include <cstdio>
 #include <deque>
 
 Params& Params::AddInteger(std::string name, long long value) {
@@ -40,6 +41,50 @@ void Params::Bind(soci::statement& st) {
             break;
         }
     }
+}
+
+std::string Params::Inline(std::string_view sql) const {
+    std::string out;
+    auto identifier = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    for (size_t i = 0; i < sql.size();) {
+        if (sql[i] == ':' && i + 1 < sql.size() && identifier(sql[i + 1])) {
+            size_t end = i + 1;
+            while (end < sql.size() && identifier(sql[end])) {
+                ++end;
+            }
+            std::string_view name = sql.substr(i + 1, end - i - 1);
+            const Item* found = nullptr;
+            for (const Item& item : items_) {
+                if (item.name == name) {
+                    found = &item;
+                }
+            }
+            if (found == nullptr) {
+                out.append(sql.substr(i, end - i));
+            } else if (found->kind == 0) {
+                out += std::to_string(found->integer);
+            } else if (found->kind == 1) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.17g", found->real);
+                out += buf;
+            } else {
+                out += '\'';
+                for (char c : found->text) {
+                    out += c;
+                    if (c == '\'') {
+                        out += '\'';
+                    }
+                }
+                out += '\'';
+            }
+            i = end;
+        } else {
+            out += sql[i++];
+        }
+    }
+    return out;
 }
 
 namespace {

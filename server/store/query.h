@@ -27,6 +27,10 @@ public:
     Params& Append(const Params& other);
     // Binds every value to the statement by name.
     void Bind(soci::statement& st);
+    // The statement with every ":name" replaced by its value as an SQL literal (texts quoted,
+    // quotes doubled), for running it by hand in the database's shell. Never used to run
+    // statements of the server.
+    std::string Inline(std::string_view sql) const;
 
 private:
     Params& AddInteger(std::string name, long long value);

@@ -101,9 +101,10 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
         for (const std::string& w : shortWords) {
             addLike(w, "s.search_text");
         }
-        textual = "SELECT id, 2 AS rnk FROM (SELECT stock_fts.rowid AS id FROM stock_fts"
-                  " JOIN stock_items s ON s.id = stock_fts.rowid WHERE stock_fts MATCH :fts" +
-                  likes + " LIMIT :tc) AS found";
+        // The stock rows are read only when short words must filter them.
+        std::string join = shortWords.empty() ? "" : " JOIN stock_items s ON s.id = stock_fts.rowid";
+        textual = "SELECT id, 2 AS rnk FROM (SELECT stock_fts.rowid AS id FROM stock_fts" + join +
+                  " WHERE stock_fts MATCH :fts" + likes + " LIMIT :tc) AS found";
     } else {
         // PostgreSQL's pg_trgm index answers LIKE '%word%' itself; SQLite scans for short words.
         for (const std::string& w : words) {

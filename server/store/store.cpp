@@ -19,6 +19,9 @@ namespace {
 
 // How long a SQLite writer waits for another writer before giving up.
 constexpr int kBusyTimeoutMs = 10000;
+// Memory map and page cache of each SQLite session.
+constexpr long long kMmapBytes = 1LL << 30;
+constexpr int kCacheKiB = 8192;
 
 std::string NowText() {
     std::time_t t = std::time(nullptr);
@@ -184,6 +187,10 @@ void Store::ConfigureSession(soci::session& sql) {
         sql << "PRAGMA busy_timeout=" + std::to_string(kBusyTimeoutMs);
         sql << "PRAGMA foreign_keys=ON";
         sql << "PRAGMA synchronous=NORMAL";
+        // Reads through a memory map (shared by every session, no copy per read) and a larger
+        // page cache: the catalogue's search touches many pages of a large file.
+        sql << "PRAGMA mmap_size=" + std::to_string(kMmapBytes), soci::into(mode);
+        sql << "PRAGMA cache_size=-" + std::to_string(kCacheKiB);
     } else {
         sql << "SET client_encoding = 'UTF8'";
     }

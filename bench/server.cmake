@@ -1,0 +1,9 @@
+# StokAraGetir figures: in-process service, through the client proxy (when the in-process test
+# server is built), and the same SQL bare in the sqlite3 shell.
+add_executable(search_bench ${CMAKE_CURRENT_LIST_DIR}/search_bench.cpp)
+target_link_libraries(search_bench PRIVATE server_services server_seed)
+if(TARGET server_test_inprocess)
+  target_link_libraries(search_bench PRIVATE server_test_inprocess)
+  target_compile_definitions(search_bench PRIVATE ZUBRA_BENCH_PROXY)
+endif()
+set_target_properties(search_bench PROPERTIES AUTOMOC OFF AUTORCC OFF)
