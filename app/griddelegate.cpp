@@ -12,8 +12,8 @@
 #include <QStyleOptionButton>
 #include <QSvgRenderer>
 
-QPixmap GridIcon(const QString& resourcePath) {
-    static QHash<QString, QPixmap> cache;
+QImage GridIcon(const QString& resourcePath) {
+    static QHash<QString, QImage> cache;
     if (resourcePath.isEmpty()) {
         return {};
     }
@@ -28,9 +28,8 @@ QPixmap GridIcon(const QString& resourcePath) {
         QPainter p(&image);
         renderer.render(&p);
     }
-    QPixmap pixmap = QPixmap::fromImage(image);
-    cache.insert(resourcePath, pixmap);
-    return pixmap;
+    cache.insert(resourcePath, image);
+    return image;
 }
 
 GridDelegate::GridDelegate(GridModel* model, const GridLook* look, QObject* parent)
@@ -97,11 +96,11 @@ void GridDelegate::PaintRecordCell(QPainter* painter, const QStyleOptionViewItem
     case CellKind::YesNo: {
         const ClientDataSet* ds = model_->DataSet();
         if (ds && column.fieldIndex >= 0) {
-            QPixmap icon = GridIcon(CellIconPath(column.kind, *ds, record, column.fieldIndex));
+            QImage icon = GridIcon(CellIconPath(column.kind, *ds, record, column.fieldIndex));
             if (!icon.isNull()) {
                 QRect target(0, 0, 24, 24);
                 target.moveCenter(r.center());
-                painter->drawPixmap(target, icon);
+                painter->drawImage(target, icon);
             }
         }
         break;

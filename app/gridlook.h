@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QPixmap>
+#include <QImage>
 #include <QString>
 
 // The look of one grid, shared by its delegate, header and footer.
@@ -21,5 +21,6 @@ struct GridLook {
     QColor footerBack{244, 244, 236};
 };
 
-// The 24x24 grid icons rendered once from the SVG resources; a null pixmap for an empty path.
-QPixmap GridIcon(const QString& resourcePath);
+// The 24x24 grid icons rendered once from the SVG resources; a null image for an empty path.
+// Kept as images, which may outlive the application object at exit.
+QImage GridIcon(const QString& resourcePath);

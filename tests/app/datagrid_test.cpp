@@ -266,6 +266,22 @@ TEST(DataGridWidths, StockListWideLayoutOfCustomerType3) {
     EXPECT_EQ(stock.ChooserCaptions().size(), 28); // 35 columns less the 7 not customisable
 }
 
+TEST_F(DataGridTest, EveryIconIsOurOwn24PixelArtwork) {
+    const char* names[] = {"durum0",   "durum1",   "durum2", "durum3", "durum4", "durum5",
+                           "depo_var", "depo_yok", "resim",  "evet",   "hayir"};
+    for (const char* name : names) {
+        QImage icon = GridIcon(QStringLiteral(":/icons/grid/%1.svg").arg(QString::fromLatin1(name)));
+        ASSERT_EQ(icon.size(), QSize(24, 24)) << name;
+        int painted = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                painted += qAlpha(icon.pixel(x, y)) > 0 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(painted, 40) << name;
+    }
+}
+
 TEST_F(DataGridTest, BestFitFitsTheContent) {
     grid->SetColumnWidth(Col("STOKADI"), 5);
     grid->BestFit();
