@@ -126,6 +126,8 @@ std::vector<double> TimeBare(const std::string& file, const std::vector<std::str
     {
         std::ofstream out(script);
         out << ".output /dev/null\n";
+        // The same memory map and page cache as the server's sessions.
+        out << "PRAGMA mmap_size=1073741824;\nPRAGMA cache_size=-8192;\n";
         for (size_t i = 0; i < std::min<size_t>(10, texts.size()); ++i) {
             StockQuery q = StokAraGetirQuery(Dialect::Sqlite, texts[i], cap, Today());
             out << q.params.Inline(q.sql) << ";\n";
