@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -154,6 +155,29 @@ TEST(ReportDocuments, LongTablesContinueOnNewPagesWithTheirHeader) {
     EXPECT_NE(text.find("150 cari"), std::string::npos);
     // Every row printed exactly once.
     EXPECT_EQ(CountOf(text, "Cari Ünvanı 1"), 150);
+}
+
+TEST(ReportDocuments, ThreadsRenderAtTheSameTime) {
+    // The server's workers print receipts and reports at once.
+    std::vector<std::string> pdfs(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < pdfs.size(); ++t) {
+        threads.emplace_back([&pdfs, t] {
+            CardPaymentReceipt receipt;
+            receipt.receiptNo = static_cast<int>(t) + 1;
+            receipt.accountName = "Çalışan " + std::to_string(t);
+            for (int i = 0; i < 5; ++i) {
+                pdfs[t] = CardPaymentReceiptPdf(receipt);
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (size_t t = 0; t < pdfs.size(); ++t) {
+        EXPECT_TRUE(QpdfAccepts(pdfs[t]));
+        EXPECT_NE(PdfText(pdfs[t]).find("Çalışan " + std::to_string(t)), std::string::npos);
+    }
 }
 
 TEST(ReportDocuments, BrokenTextStillMakesAValidPdf) {
