@@ -14,7 +14,8 @@ using tcp = net::ip::tcp;
 
 HttpListener::HttpListener(net::io_context& ioc, const tcp::endpoint& endpoint,
                            std::shared_ptr<const Router> router, HttpServerOptions options)
-    : ioc_(ioc), acceptor_(net::make_strand(ioc)), router_(std::move(router)), options_(options) {
+    : ioc_(ioc), acceptor_(net::make_strand(ioc)), pause_(acceptor_.get_executor()),
+      router_(std::move(router)), options_(options) {
     beast::error_code ec;
     auto fail = [&](const char* what) {
         throw Error(std::string("Cannot ") + what + " " + endpoint.address().to_string() + ":" +
@@ -52,6 +53,7 @@ void HttpListener::Stop() {
     net::post(acceptor_.get_executor(), [self = shared_from_this()] {
         beast::error_code ignored;
         self->acceptor_.close(ignored);
+        self->pause_.cancel();
     });
 }
 
@@ -65,12 +67,19 @@ void HttpListener::OnAccept(beast::error_code ec, tcp::socket socket) {
         return;
     }
     if (ec) {
-        // Out of descriptors and the like: this connection is lost, the listener goes on.
+        // Out of descriptors and the like: this connection is lost; the listener goes on after a
+        // short pause instead of spinning.
         std::cerr << "accept: " << ec.message() << '\n';
-    } else {
-        beast::error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<HttpSession>(std::move(socket), router_, options_)->Run();
+        pause_.expires_after(std::chrono::milliseconds(100));
+        pause_.async_wait([self = shared_from_this()](beast::error_code waitError) {
+            if (!waitError) {
+                self->DoAccept();
+            }
+        });
+        return;
     }
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    std::make_shared<HttpSession>(std::move(socket), router_, options_)->Run();
     DoAccept();
 }

@@ -44,9 +44,12 @@ void HttpSession::DoRead() {
 
 void HttpSession::OnRead(beast::error_code ec, std::size_t) {
     if (ec == http::error::body_limit) {
-        auto response = ErrorResponse(HttpStatus::payload_too_large,
-                                      "The request body is larger than " +
-                                          std::to_string(options_.bodyLimit / (1024 * 1024)) + " MiB");
+        constexpr std::size_t kMiB = 1024 * 1024;
+        std::string limit = options_.bodyLimit % kMiB == 0
+                                ? std::to_string(options_.bodyLimit / kMiB) + " MiB"
+                                : std::to_string(options_.bodyLimit) + " bytes";
+        auto response =
+            ErrorResponse(HttpStatus::payload_too_large, "The request body is larger than " + limit);
         response.version(11);
         response.keep_alive(false);
         response.prepare_payload();
