@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -66,6 +65,11 @@ MesgulGosterge* BusyIndicator(const char* name, QWidget* parent, QLayout* layout
 }
 
 } // namespace
+
+// The stock status symbols of the legend are the data grid's icons.
+static void LoadGridIcons() {
+    Q_INIT_RESOURCE(gridicons);
+}
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
@@ -294,6 +298,7 @@ void TForm1::BuildLegend() {
     auto* title = new QLabel(QStringLiteral("Durum Açıklaması:    "), Panel3);
     title->setStyleSheet(QStringLiteral("font-weight: bold;"));
     row->addWidget(title);
+    LoadGridIcons();
     // The stock status symbols of the stock list, with their meaning.
     const std::pair<int, const char*> entries[] = {{1, " Stok mevcut  "},  {2, " Telefon Açınız  "},
                                                    {3, " Yolda  "},        {5, " Tedarik Sürecinde "},
@@ -301,10 +306,8 @@ void TForm1::BuildLegend() {
     for (const auto& [status, text] : entries) {
         auto* symbol = new QLabel(Panel3);
         symbol->setObjectName(QStringLiteral("durum%1").arg(status));
-        const QString path = QStringLiteral(":/icons/grid/durum%1.svg").arg(status);
-        if (QFile::exists(path)) {
-            symbol->setPixmap(QIcon(path).pixmap(QSize(16, 16)));
-        }
+        symbol->setPixmap(
+            QIcon(QStringLiteral(":/icons/grid/durum%1.svg").arg(status)).pixmap(QSize(16, 16)));
         row->addWidget(symbol);
         row->addWidget(new QLabel(QString::fromUtf8(text), Panel3));
     }

@@ -374,6 +374,11 @@ TEST_F(MainFrameTest, RegionsPagesAndNamedControls) {
     EXPECT_EQ(form.musteritus->text(), QStringLiteral("Başka Cari Seç"));
     EXPECT_FALSE(form.musteritus->isVisibleTo(&form));
     EXPECT_EQ(form.Button3->menu(), form.Genelmenu);
+    for (int status = 0; status <= 5; ++status) {
+        auto* symbol = form.Panel3->findChild<QLabel*>(QStringLiteral("durum%1").arg(status));
+        ASSERT_NE(symbol, nullptr) << status;
+        EXPECT_FALSE(symbol->pixmap().isNull()) << "the legend shows the status symbol " << status;
+    }
 
     const char* named[] = {"araedit",        "SpeedButton1",   "SpeedButton2",  "musteritus",
                            "gifstokara",     "gifyeniler",     "gifkampanyali", "gifduyuru",
