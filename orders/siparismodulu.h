@@ -2,7 +2,14 @@
 
 #include <QObject>
 
+#include <cstdint>
+
 class AnaPencere;
+class KampanyaliStoklarSayfasi;
+class SatirGirisi;
+class SepetSayfasi;
+class StokListesiSayfasi;
+class YeniStoklarSayfasi;
 
 // The ordering pages of the main window: stock search and list, line entry, new and campaign
 // products, the basket and the order confirmation. Created by the main window once its frame
@@ -22,7 +29,21 @@ public:
     void Ara(const QString& text);
     // Empties the stock list and sets its caption "0=Stok Listesi" (after a customer change).
     void StokListesiniBosalt();
+    // STOK_STOKNO of the stock list's focused row, -1 without one (for the order-line and
+    // stock-movement windows of the stock menu).
+    std::int32_t OdakliStokNo() const;
+
+    StokListesiSayfasi& StokListesi() { return *stokListesi_; }
+    SepetSayfasi& Sepet() { return *sepet_; }
+    SatirGirisi& Giris() { return *giris_; }
+    YeniStoklarSayfasi& YeniStoklar() { return *yeniler_; }
+    KampanyaliStoklarSayfasi& KampanyaliStoklar() { return *kampanyali_; }
 
 private:
     AnaPencere& pencere_;
+    SepetSayfasi* sepet_;
+    SatirGirisi* giris_;
+    StokListesiSayfasi* stokListesi_;
+    YeniStoklarSayfasi* yeniler_;
+    KampanyaliStoklarSayfasi* kampanyali_;
 };

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "catalogue/cataloguelogic.h"
+
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+
+class AnaPencere;
+class ClientDataSet;
+class ResimKutusu;
+class Tstokayarinti;
+
+// The basket as line entry needs it: the dataset `sepet` and its synchronous reload (which
+// also writes the totals). The basket page implements it.
+class SepetKaynagi {
+public:
+    virtual ~SepetKaynagi() = default;
+    virtual ClientDataSet& Sepet() = 0;
+    // Reloads `sepet` from the server on the user-interface thread and writes the totals.
+    virtual void SepetAl() = 0;
+};
+
+// The values of a list row that line entry shows and sends, read before the dialog opens.
+struct ListeSatiri {
+    std::int32_t stokno = 0;
+    QString barkod, adi, marka, finishkod, model, indirimYazi;
+    std::int64_t kdv = 0;
+    std::int64_t k = 0;
+    double fiyat = 0;
+    double ind1 = 0, ind2 = 0, ind3 = 0, ind4 = 0;
+};
+
+// The values of a basket line that its change shows and sends.
+struct SepetSatiri {
+    std::int32_t sirano = 0;
+    std::int32_t stokno = 0;
+    QString barkod, stokadi, marka, finishkod, model;
+    std::int64_t kdv = 0;
+    std::int64_t miktar = 0;
+    double birimfiyat = 0;
+    double ind1 = 0, ind2 = 0, ind3 = 0, ind4 = 0;
+};
+
+// Basket line entry of the main window: the openers of the line-entry dialog for a row of the
+// stock list, the new products and the campaign list (StokEkle, YeniStokEkle,
+// KampanyaliStokEkle) and for a basket line (SatirDegistir), and the calls that store a line
+// (SatirEkle, SatirGuncelle) on the main connection. A product already in the basket is never
+// added twice: choosing it again opens its basket line for change.
+class SatirGirisi : public QObject {
+    Q_OBJECT
+public:
+    SatirGirisi(AnaPencere& pencere, SepetKaynagi& sepet, QObject* parent = nullptr);
+
+    // The dataset of each list (stok, YENILER, kampstok).
+    void SetListe(GirisKaynagi kaynak, ClientDataSet* dataSet);
+
+    // Entry from a list row: the row with STOK_STOKNO = stokno becomes current, the basket is
+    // loaded when it never was, and an existing basket line opens for change, else the list's
+    // add operation opens.
+    void ListedenGiris(GirisKaynagi kaynak, std::int32_t stokno);
+
+    void StokEkle(std::int32_t s);
+    void YeniStokEkle(std::int32_t s);
+    void KampanyaliStokEkle(std::int32_t s);
+    // Change of the basket line with the SIRANO (the current line of `sepet`).
+    void SatirDegistir(std::int32_t sirano);
+
+    // SepetEkle2 with the row; reloads the basket when the server answers 1. Returns the answer
+    // (0 when the connection did not open).
+    std::int32_t SatirEkle(const ListeSatiri& satir, int miktar, double birimfiyat, double ind1, double ind2,
+                           double ind3, double ind4);
+    // SepetGuncelle2 with the line's stored discount rates; reloads the basket on 1.
+    std::int32_t SatirGuncelle(const SepetSatiri& satir, int miktar, double birimfiyat);
+
+    // The server picture of the stock number into the target (ResimAl on the main connection).
+    void ResimAl(std::int32_t stokno, ResimKutusu& target);
+
+    // The current row of a list and of the basket, as line entry reads them.
+    static ListeSatiri ListeSatiriOku(ClientDataSet& dataSet);
+    static SepetSatiri SepetSatiriOku(ClientDataSet& sepet);
+
+signals:
+    // A line-entry dialog is about to be shown (tests and screenshots look at it).
+    void DialogAcildi(Tstokayarinti* dialog);
+
+private:
+    void Ekle(GirisKaynagi kaynak, std::int32_t s);
+    bool FiyatYetkisi() const;
+
+    AnaPencere& pencere_;
+    SepetKaynagi& sepet_;
+    std::array<ClientDataSet*, 3> listeler_{};
+};

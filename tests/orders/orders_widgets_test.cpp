@@ -1,0 +1,337 @@
+// The basket page and the order confirmation against an in-process server that records
+// every call.
+
+#include "app/clientdataset.h"
+#include "app/datagrid.h"
+#include "app/gridexport.h"
+#include "catalogue/tstokayarinti.h"
+#include "common/numbers.h"
+#include "orders/radyogrubu.h"
+#include "orders/sepetsayfasi.h"
+#include "orders/siparismodulu.h"
+#include "orders/tonaysip.h"
+#include "tests/app/support/fakes.h"
+#include "tests/catalogue/support/fakeorderserver.h"
+#include "tests/catalogue/support/modal.h"
+#include "tests/catalogue/support/testpencere.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FakeStock Stock(std::int32_t stokno, const char* barkod, const char* adi, double fiyat) {
+    FakeStock s;
+    s.stokno = stokno;
+    s.barkod = barkod;
+    s.adi = adi;
+    s.fiyat = fiyat;
+    return s;
+}
+
+class BasketTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        SetDefaultSeparators({U',', U'.'});
+        pencere = std::make_unique<TestPencere>(server.Port());
+        modul = std::make_unique<SiparisModulu>(*pencere);
+        pencere->show();
+    }
+    SepetSayfasi& Sayfa() { return modul->Sepet(); }
+    // Shows the basket page and waits for its load and its overdue check.
+    void Show() {
+        bool warned = false;
+        QObject::connect(&Sayfa(), &SepetSayfasi::UyariYazildi, &Sayfa(), [&] { warned = true; });
+        pencere->SayfaGoster("ssepet");
+        ASSERT_TRUE(WaitUntil([&] { return !Sayfa().Yukleniyor() && warned; }));
+    }
+    FakeLine& Line(const char* barkod, const char* adi, double tutar, double indirim, double vergi, int sec) {
+        FakeLine& l = server.AddLine(Stock(server.nextSirano, barkod, adi, tutar), 1, sec);
+        l.tutar = tutar;
+        l.indirimtutar = indirim;
+        l.vergitutari = vergi;
+        return l;
+    }
+    QStringList Totals() {
+        return {Sayfa().aratoplaml->text(), Sayfa().indiriml->text(), Sayfa().nettutarl->text(),
+                Sayfa().vergil->text(), Sayfa().geneltoplaml->text()};
+    }
+    std::vector<ShownMessage> Texts(const QString& text) {
+        std::vector<ShownMessage> found;
+        for (const ShownMessage& m : messages.Messages()) {
+            if (m.request.text == text) {
+                found.push_back(m);
+            }
+        }
+        return found;
+    }
+
+    ScriptedMessagePoint messages;
+    FakeClock clock;
+    FakeOrderServer server;
+    std::unique_ptr<TestPencere> pencere;
+    std::unique_ptr<SiparisModulu> modul;
+};
+
+TEST_F(BasketTest, PageLoadWritesCaptionTotalsAndWarning) {
+    Line("A-1", "FILTRE", 100, 10, 18, 1);
+    Line("B-2", "BALATA", 50.25, 0, 9.05, 1);
+    Line("C-3", "KAYIS", 999, 99, 99, 0);
+    server.overdueText = "Vadesi geçmiş bakiyeniz var";
+    Show();
+    EXPECT_EQ(pencere->SayfaBasligi("ssepet"), QStringLiteral("3=Sepet"));
+    EXPECT_EQ(Totals(),
+              (QStringList{QStringLiteral("150,25"), QStringLiteral("10,00"), QStringLiteral("140,25"),
+                           QStringLiteral("27,05"), QStringLiteral("167,30")}));
+    EXPECT_EQ(Sayfa().lbluyarbakiye->text(), QStringLiteral("Vadesi geçmiş bakiyeniz var"));
+    EXPECT_EQ(AsInt(server.Calls("CariVadeGunGecmismiBul").at(0).inputs[0]), 3);
+    EXPECT_TRUE(Sayfa().cxGrid2->isEnabled());
+    // The footer sums every line, ticked or not.
+    const int kdvDahil = Sayfa().cxGrid2->ColumnByField(QStringLiteral("KDVLITUTAR"));
+    EXPECT_FALSE(Sayfa().cxGrid2->FooterText(kdvDahil).isEmpty());
+}
+
+TEST_F(BasketTest, TinyAmountsRoundedAfterEveryLine) {
+    Line("A-1", "FILTRE", 0.004, 0, 0, 1);
+    Line("B-2", "BALATA", 0.004, 0, 0, 1);
+    Show();
+    EXPECT_EQ(Sayfa().aratoplaml->text(), QStringLiteral("0,00"));
+}
+
+TEST_F(BasketTest, DoubleClickInSecTogglesTheTickElsewhereOpensTheLine) {
+    Line("A-1", "FILTRE", 100, 10, 18, 0);
+    Show();
+    DataGrid& grid = *Sayfa().cxGrid2;
+    grid.SetFocusedRecord(0);
+    grid.SetFocusedColumn(grid.ColumnByField(QStringLiteral("SEC")));
+    Sayfa().cxGridDBTableView1DblClick();
+    auto ticks = server.Calls("SepetSecimGuncelle");
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_EQ(AsInt(ticks[0].inputs[0]), 500);
+    EXPECT_EQ(AsInt(ticks[0].inputs[1]), 1);
+    EXPECT_EQ(Sayfa().aratoplaml->text(), QStringLiteral("100,00"));
+
+    bool opened = false;
+    WhenModal<Tstokayarinti>([&](Tstokayarinti* d) {
+        opened = true;
+        EXPECT_EQ(d->indirimoran->text(), QStringLiteral("İndirim:"));
+        d->ParcaliTus2->click();
+    });
+    grid.SetFocusedColumn(grid.ColumnByField(QStringLiteral("BARKOD")));
+    pencere->Eylem("Deitir1")->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(server.Calls("SepetSecimGuncelle").size(), 1u);
+}
+
+TEST_F(BasketTest, TickAllMakesOneCallPerLine) {
+    for (int i = 0; i < 5; ++i) {
+        Line("A-1", "FILTRE", 10, 0, 2, 0);
+    }
+    Show();
+    pencere->araedit->setText(QStringLiteral("ABC"));
+    Sayfa().Button4->click();
+    const auto ticks = server.Calls("SepetSecimGuncelle");
+    ASSERT_EQ(ticks.size(), 5u);
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_EQ(AsInt(ticks[i].inputs[0]), static_cast<int>(500 + i));
+        EXPECT_EQ(AsInt(ticks[i].inputs[1]), 1);
+    }
+    EXPECT_EQ(Sayfa().aratoplaml->text(), QStringLiteral("50,00"));
+    EXPECT_TRUE(pencere->araedit->hasFocus() || !pencere->isActiveWindow());
+    server.ClearCalls();
+    Sayfa().Button5->click();
+    EXPECT_EQ(server.Calls("SepetSecimGuncelle").size(), 5u);
+    EXPECT_EQ(Sayfa().aratoplaml->text(), QStringLiteral("0,00"));
+}
+
+TEST_F(BasketTest, DeleteLineSendsCodeDashDescription) {
+    Line("A-1", "FILTRE", 100, 0, 20, 1);
+    Line("B-2", "BALATA", 50, 0, 10, 1);
+    Show();
+    Sayfa().cxGrid2->SetFocusedRecord(0);
+    messages.Answer(MsgButton::Yes);
+    pencere->Eylem("SatrSil1")->trigger();
+    const auto deletes = server.Calls("SepetSatirSil");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(AsInt(deletes[0].inputs[1]), 500);
+    EXPECT_EQ(AsText(deletes[0].inputs[2]), "A-1-FILTRE");
+    const auto question = Texts(QStringLiteral("Satırı silmek istiyor musunuz "));
+    ASSERT_EQ(question.size(), 1u);
+    EXPECT_EQ(question[0].request.focus, MsgButton::No);
+    EXPECT_EQ(Texts(QStringLiteral("Satır silindi !")).size(), 1u);
+    // Deleting a ticked line lowers the totals at once.
+    EXPECT_EQ(Sayfa().sepet->RecordCount(), 1);
+    EXPECT_EQ(Sayfa().aratoplaml->text(), QStringLiteral("50,00"));
+}
+
+TEST_F(BasketTest, DeleteAnsweredNoDeletesNothing) {
+    Line("A-1", "FILTRE", 100, 0, 20, 1);
+    Show();
+    Sayfa().cxGrid2->SetFocusedRecord(0);
+    pencere->Eylem("SatrSil1")->trigger(); // the scripted point answers the focused "Hayır"
+    pencere->Eylem("HepsiniSil1")->trigger();
+    EXPECT_TRUE(server.Calls("SepetSatirSil").empty());
+    EXPECT_TRUE(server.Calls("SepetHepsiniSil").empty());
+}
+
+TEST_F(BasketTest, DeleteAllOnAnEmptyBasketAsksNothing) {
+    Show();
+    pencere->Eylem("HepsiniSil1")->trigger();
+    EXPECT_EQ(messages.Count(), 0u);
+    Line("A-1", "FILTRE", 100, 0, 20, 1);
+    Sayfa().SepetAl();
+    messages.Answer(MsgButton::Yes);
+    pencere->Eylem("HepsiniSil1")->trigger();
+    EXPECT_EQ(server.Calls("SepetHepsiniSil").size(), 1u);
+    EXPECT_EQ(Texts(QStringLiteral("Sepet Silindi !")).size(), 1u);
+    EXPECT_EQ(Sayfa().sepet->RecordCount(), 0);
+}
+
+TEST_F(BasketTest, NothingTickedSendsNothing) {
+    Line("A-1", "FILTRE", 100, 0, 20, 0);
+    Show();
+    Sayfa().Button1->click();
+    EXPECT_EQ(Texts(QStringLiteral("Gönderilecek Parça Yok ")).size(), 1u);
+    EXPECT_TRUE(server.Calls("TeslimVer").empty());
+}
+
+TEST_F(BasketTest, OrderWithTheSecondDeliveryTypeAndTheOnlyCompany) {
+    Line("A-1", "FILTRE", 100, 10, 18, 1);
+    Line("B-2", "BALATA", 50, 0, 10, 0);
+    server.overdueText = "Vade uyarısı";
+    Show();
+    QString summary, warning, notice;
+    int preselected = -1;
+    WhenModal<TONAYSIP>([&](TONAYSIP* d) {
+        summary = d->Label2->text();
+        warning = d->Label3->text();
+        preselected = d->teslimbox->ItemIndex();
+        EXPECT_EQ(d->boxkargo->ItemIndex(), -1);
+        d->boxkargo->Button(1)->click(); // "Tek Firma": one company
+        notice = d->uyarikargo->text();
+        EXPECT_EQ(d->kargocombo->currentText(), QStringLiteral("MNG"));
+        d->aciklamagir->setPlainText(QStringLiteral("Acil"));
+        d->Button1->click();
+    });
+    Sayfa().Button1->click();
+    EXPECT_EQ(preselected, 1);
+    EXPECT_EQ(notice, QStringLiteral("Tek firma notu"));
+    EXPECT_EQ(warning, QStringLiteral("Vade uyarısı"));
+    EXPECT_EQ(summary.split(QStringLiteral("\r\n")).size(), 3);
+    EXPECT_TRUE(summary.endsWith(QStringLiteral("Tutar    : 108,00")));
+    const auto orders = server.Calls("SiparisKaydet");
+    ASSERT_EQ(orders.size(), 1u);
+    const auto& in = orders[0].inputs;
+    EXPECT_EQ(AsInt(in[1]), 3);  // _carino
+    EXPECT_EQ(AsInt(in[2]), 2);  // _teslim: the preselected second type
+    EXPECT_EQ(AsInt(in[3]), 20); // _kargo
+    EXPECT_EQ(AsText(in[4]), "Acil");
+    EXPECT_EQ(AsInt(in[5]), 7);   // _verenid
+    EXPECT_EQ(AsInt(in[6]), 201); // _kargoyeni
+    EXPECT_EQ(Texts(QStringLiteral("Siparişiniz Gönderildi !")).size(), 1u);
+    // Reloaded: only the unticked line is left.
+    EXPECT_EQ(Sayfa().sepet->RecordCount(), 1);
+    EXPECT_EQ(Sayfa().geneltoplaml->text(), QStringLiteral("0,00"));
+}
+
+TEST_F(BasketTest, OrderChecksInTheirOrder) {
+    Line("A-1", "FILTRE", 100, 10, 18, 1);
+    Show();
+    {
+        std::lock_guard lock(server.Mutex());
+        server.deliveryTypes.clear();
+    }
+    QStringList warnings;
+    WhenModal<TONAYSIP>([&](TONAYSIP* d) {
+        d->Button1->click(); // no delivery type at all
+        warnings << messages.Messages().back().request.text;
+        d->reject();
+    });
+    Sayfa().Button1->click();
+    {
+        std::lock_guard lock(server.Mutex());
+        server.deliveryTypes = {{5, "Tek Tür"}};
+    }
+    WhenModal<TONAYSIP>([&](TONAYSIP* d) {
+        EXPECT_EQ(d->teslimbox->ItemIndex(), 0); // a single entry is selected
+        d->Button1->click();
+        warnings << messages.Messages().back().request.text;
+        d->boxkargo->Button(2)->click(); // a cargo type without companies
+        EXPECT_EQ(d->kargocombo->count(), 1);
+        d->Button1->click();
+        warnings << messages.Messages().back().request.text;
+        d->boxkargo->Button(0)->click(); // two companies: none chosen yet
+        EXPECT_EQ(d->kargocombo->currentIndex(), 0);
+        d->Button1->click();
+        warnings << messages.Messages().back().request.text;
+        d->kargocombo->setCurrentIndex(2);
+        EXPECT_EQ(d->uyarikargo->text(), QStringLiteral("Pazartesi yok"));
+        d->Button2->click();
+    });
+    Sayfa().Button1->click();
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("Lütfen Teslim Durumu Seçiniz !"),
+                                     QStringLiteral("Lütfen Kargo Türünü Seçiniz !"),
+                                     QStringLiteral("Lütfen Kargo  Seçiniz !"),
+                                     QStringLiteral("Lütfen Kargo  Seçiniz !")}));
+    EXPECT_TRUE(server.Calls("SiparisKaydet").empty());
+}
+
+TEST_F(BasketTest, RefusedOrderKeepsTheBasket) {
+    Line("A-1", "FILTRE", 100, 10, 18, 1);
+    server.orderResult = false;
+    Show();
+    WhenModal<TONAYSIP>([](TONAYSIP* d) {
+        d->boxkargo->Button(1)->click();
+        d->Button1->click();
+    });
+    const size_t loads = server.Calls("SepetVer2").size();
+    Sayfa().Button1->click();
+    const auto error = Texts(QStringLiteral("Sipariş Göndermede Hata"));
+    ASSERT_EQ(error.size(), 1u);
+    EXPECT_EQ(error[0].request.kind, mtHata);
+    EXPECT_EQ(server.Calls("SepetVer2").size(), loads);
+    EXPECT_EQ(Sayfa().sepet->RecordCount(), 1);
+}
+
+TEST_F(BasketTest, ExcelKaydetWritesTheGridToAnXlsFile) {
+    Line("A-1", "FILTRE", 100, 10, 18, 1);
+    Show();
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("sepet.xlsx"));
+    SetSaveFileChooser([&](QWidget*, const QString& filter) {
+        EXPECT_EQ(filter, ExcelFileFilter());
+        return chosen;
+    });
+    Sayfa().Button2->click();
+    SetSaveFileChooser({});
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("sepet.xls"))));
+}
+
+TEST_F(BasketTest, CustomerTypeRulesOfTheBasketGrid) {
+    DataGrid& grid = *Sayfa().cxGrid2;
+    const int durum = grid.ColumnByField(QStringLiteral("DURUM"));
+    const int kalan = grid.ColumnByField(QStringLiteral("KALAN"));
+    EXPECT_TRUE(grid.ColumnVisible(durum));
+    EXPECT_FALSE(grid.ColumnVisible(kalan));
+    modul->MusteriTipiKurallari(3);
+    EXPECT_FALSE(grid.ColumnVisible(durum));
+    EXPECT_FALSE(grid.ColumnOffered(durum));
+    TestPencere other(server.Port());
+    SiparisModulu rep(other);
+    rep.MusteriTipiKurallari(2);
+    EXPECT_TRUE(rep.Sepet().cxGrid2->ColumnVisible(kalan));
+}
+
+} // namespace
