@@ -7,6 +7,7 @@
 #include "server/seed/demofiles.h"
 #include "server/seed/partgenerator.h"
 #include "server/store/query.h"
+#include "server/store/searchtext.h"
 #include "server/store/stockwriter.h"
 #include "server/store/store.h"
 
@@ -205,7 +206,7 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
                 .Add("tno", taxNo)
                 .Add("special", std::string(a.region))
                 .Add("sub", kSubGroups[rng.Int(0, 2)])
-                .Add("k1", std::string(a.region).substr(0, 3))
+                .Add("k1", CompactKey(a.region).substr(0, 3))
                 .Add("disc", discount)
                 .Add("term", term)
                 .Add("rep", rep)

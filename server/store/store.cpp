@@ -62,6 +62,34 @@ std::string NumberedPlaceholders(std::string_view sql) {
     return out;
 }
 
+// A postgresql:// address as libpq keyword=value pairs (SOCI reads its own options out of the
+// connection text, which a URI does not survive).
+std::string PostgresConnectString(const std::string& url) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+    if (options == nullptr) {
+        std::string text = error != nullptr ? error : "malformed address";
+        PQfreemem(error);
+        throw Error("cannot read the PostgreSQL address: " + text);
+    }
+    std::string out;
+    for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+        if (o->val == nullptr || *o->val == '\0') {
+            continue;
+        }
+        out += std::string(out.empty() ? "" : " ") + o->keyword + "='";
+        for (const char* c = o->val; *c != '\0'; ++c) {
+            if (*c == '\'' || *c == '\\') {
+                out += '\\';
+            }
+            out += *c;
+        }
+        out += "'";
+    }
+    PQconninfoFree(options);
+    return out;
+}
+
 sqlite_api::sqlite3* SqliteHandle(soci::session& sql) {
     // The backends export no type information, so the name decides before the cast.
     if (sql.get_backend_name() != "sqlite3") {
@@ -169,7 +197,7 @@ std::shared_ptr<Store> Store::Open(const std::string& url, std::size_t poolSize)
             if (dialect == Dialect::Sqlite) {
                 sql.open(soci::sqlite3, SqliteConnectString(path));
             } else {
-                sql.open(soci::postgresql, url);
+                sql.open(soci::postgresql, PostgresConnectString(url));
             }
             store->ConfigureSession(sql);
         }

@@ -1,6 +1,7 @@
 // The services through the real proxy against the real zubra-server binary on a demo database:
 // login, search, the basket and order road, a dealer's doctored price, an order with nothing
-// ticked, and the basket and orders still there after the server restarts on the same file.
+// ticked, the start-up calls, and the basket and orders still there after the server restarts on
+// the same file.
 #include "tests/server/serverprocess.h"
 
 #include "common/error.h"
@@ -113,7 +114,7 @@ TEST_F(ServicesEndToEnd, LoginSearchBasketAndOrderSurviveARestart) {
     EXPECT_NE(orderedStock, keptStock);
 }
 
-TEST_F(ServicesEndToEnd, StartUpCallsAndMethodsNotYetAnswered) {
+TEST_F(ServicesEndToEnd, StartUpCalls) {
     ServerProxy proxy = server_->Proxy();
     EXPECT_FALSE(proxy->KayanYaziGetir().empty());
     EXPECT_EQ(proxy->AcilisReklamAdet(), 3);
@@ -125,12 +126,6 @@ TEST_F(ServicesEndToEnd, StartUpCallsAndMethodsNotYetAnswered) {
     std::string banner = proxy->BannerResimVer3(size);
     EXPECT_EQ(size, static_cast<std::int64_t>(banner.size()));
     EXPECT_EQ(banner.substr(0, 2), "BM");
-    try {
-        proxy->OncekiSiparisler(1);
-        ADD_FAILURE() << "OncekiSiparisler answered";
-    } catch (const CallError& e) {
-        EXPECT_NE(std::string(e.what()).find("not available yet"), std::string::npos) << e.what();
-    }
 }
 
 } // namespace

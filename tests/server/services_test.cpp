@@ -1,5 +1,6 @@
 // The services in-process, called through the registry with Value vectors, on a copy of a
 // demo database per test: login record, stock search and prices, basket, orders, start-up calls.
+#include "remote/catalogue.h"
 #include "server/services/services.h"
 #include "server/store/query.h"
 #include "server/store/store.h"
@@ -710,13 +711,54 @@ TEST_F(ServicesTest, OverdueWarningCountsWhatTheCreditsLeaveOpen) {
     EXPECT_EQ(std::get<std::string>(Call("CariVadeGunGecmismiBul", {std::int32_t{0}})[0]), "");
 }
 
-TEST_F(ServicesTest, MethodsOfTheNextStepAnswerNotAvailable) {
-    for (const char* method : {"OncekiSiparisler", "CariEkstreVer", "BakiyelerVer2"}) {
+// Every catalogue method has a handler; the ones this server does not answer yet say so with a
+// clear text, and the ones of the login, catalogue, basket, order and start-up subjects never do.
+TEST_F(ServicesTest, EveryMethodIsRegisteredAndTheUnansweredOnesSaySo) {
+    const std::vector<std::string> answered = {
+        "BuyukGetir",       "StokAraGetir",    "ResimVer5",
+        "YenilerVer2",      "KampanyaliVer2",  "SepetVer2",
+        "SepetEkle2",       "SepetGuncelle2",  "SepetSecimGuncelle",
+        "SepetSatirSil",    "SepetHepsiniSil", "TeslimVer",
+        "KargoVer",         "KargolarVer",     "SiparisKaydet",
+        "BalonGetir",       "KayanYaziGetir",  "CariVadeGunGecmismiBul",
+        "AcilisReklamAdet", "AcilisREklamVer", "AcilisEkranlarVer2",
+        "BannerResimVer",   "BannerResimVer2", "BannerResimVer3"};
+    for (const MethodSpec& m : AllMethods()) {
+        std::string name(m.name);
+        ASSERT_NE(registry_.Find(name), nullptr) << name;
+        Values in;
+        for (const ParamSpec& p : m.params) {
+            if (p.out) {
+                continue;
+            }
+            switch (p.kind) {
+            case ValueKind::Int32:
+                in.emplace_back(std::int32_t{0});
+                break;
+            case ValueKind::Int64:
+                in.emplace_back(std::int64_t{0});
+                break;
+            case ValueKind::Double:
+                in.emplace_back(0.0);
+                break;
+            case ValueKind::Bool:
+                in.emplace_back(false);
+                break;
+            case ValueKind::Object:
+                in.emplace_back(ObjectPtr(CreateWireObject(p.objectType)));
+                break;
+            default:
+                in.emplace_back(std::string());
+                break;
+            }
+        }
         try {
-            Call(method, {std::int32_t{1}});
-            ADD_FAILURE() << method;
+            Call(name, in);
         } catch (const NotAvailableError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string(method) + " is not available yet");
+            EXPECT_EQ(std::find(answered.begin(), answered.end(), name), answered.end()) << name;
+            EXPECT_EQ(std::string(e.what()), name + " is not available yet");
+        } catch (const std::exception&) {
+            // Answering default inputs with an error of the call is fine here.
         }
     }
 }
