@@ -16,10 +16,13 @@ export QT_QPA_PLATFORM=offscreen
 export ZUBRA_SOURCE_DIR=$PWD
 
 # A temporary PostgreSQL cluster for the server tests that run against PostgreSQL.
+root=$PWD
 if [[ -x scripts/pg-cluster.sh ]]; then
   eval "$(scripts/pg-cluster.sh start)"
-  trap 'scripts/pg-cluster.sh stop' EXIT
+  trap '"$root/scripts/pg-cluster.sh" stop' EXIT
 fi
 
 cd "$build_dir"
-ctest --output-on-failure -j "$jobs" --timeout 900 "$@"
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 900 "$@" || status=$?
+exit "$status"
