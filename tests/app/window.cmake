@@ -11,3 +11,11 @@ add_executable(app_window_tests
 target_link_libraries(app_window_tests PRIVATE app_window app_test_support window_test_support Qt6::Test
   GTest::gtest_main)
 gtest_discover_tests(app_window_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+# The login against the real zubra-server with its demo data.
+if(TARGET server_test_support)
+  add_executable(app_login_tests ${CMAKE_CURRENT_LIST_DIR}/login_test.cpp)
+  target_link_libraries(app_login_tests PRIVATE app_window app_test_support window_test_support
+    server_test_support GTest::gtest_main)
+  gtest_discover_tests(app_login_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()
