@@ -200,6 +200,11 @@ void TForm1::BuildHeader(QWidget* central) {
     Button3->setPopupMode(QToolButton::MenuButtonPopup);
     Button3->setMenu(Genelmenu);
     Button3->setFixedSize(72, 60);
+    Button3->setStyleSheet(QStringLiteral(
+        "QToolButton#Button3 { background: #F4F6F9; border: 1px solid #AEB8C4; border-radius: 4px;"
+        " padding-right: 16px; }"
+        "QToolButton#Button3:hover { background: #E3ECF6; }"
+        "QToolButton#Button3::menu-button { border-left: 1px solid #AEB8C4; width: 16px; }"));
     row->addWidget(Button3);
 
     central->layout()->addWidget(Panel1);
