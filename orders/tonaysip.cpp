@@ -80,6 +80,7 @@ TONAYSIP::TONAYSIP(QWidget* AOwner) : QDialog(AOwner) {
     aciklamagir->setObjectName(QStringLiteral("aciklamagir"));
     aciklamagir->setFixedHeight(70);
     mesajLayout->addWidget(aciklamagir);
+    mesajGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     root->addWidget(mesajGroup);
 
     Label2 = new QLabel(this);
@@ -119,7 +120,7 @@ TONAYSIP::TONAYSIP(QWidget* AOwner) : QDialog(AOwner) {
     connect(Button2, &QPushButton::clicked, this, [this] { reject(); });
     connect(boxkargo, &RadyoGrubu::Clicked, this, [this] { RunGuarded([this] { boxkargoClick(); }); });
     connect(kargocombo, &QComboBox::currentIndexChanged, this, [this] { kargocomboChange(); });
-    resize(560, 600);
+    resize(560, 520);
 }
 
 TONAYSIP::~TONAYSIP() = default;
