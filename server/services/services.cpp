@@ -1,6 +1,7 @@
 #include "server/services/services.h"
 
 #include "remote/catalogue.h"
+#include "server/services/accountservices.h"
 #include "server/services/context.h"
 
 std::shared_ptr<Store> OpenStore(const std::string& dbUrl) {
@@ -29,4 +30,5 @@ void RegisterServices(Registry& registry, std::shared_ptr<Store> store, const Se
     RegisterBasket(registry, ctx);
     RegisterOrders(registry, ctx);
     RegisterNotices(registry, ctx);
+    RegisterAccountServices(registry, ctx);
 }

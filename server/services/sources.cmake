@@ -6,6 +6,11 @@ add_library(server_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/catalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/basket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/orders.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/notices.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/notices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/accountservices.h
+  ${CMAKE_CURRENT_LIST_DIR}/history.cpp ${CMAKE_CURRENT_LIST_DIR}/statement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backorders.cpp ${CMAKE_CURRENT_LIST_DIR}/salesdesk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/requests.cpp)
 target_link_libraries(server_services PUBLIC server_store remote common zubra_config)
+target_link_libraries(server_services PUBLIC server_reports PRIVATE nlohmann_json::nlohmann_json)
 set_target_properties(server_services PROPERTIES AUTOMOC OFF AUTORCC OFF)

@@ -1,0 +1,101 @@
+// Back-order balances: the account's order lines still to be delivered, and the changes a user
+// makes to them (cancel the balance, set a new balance, set a new price and discount).
+#include "server/services/accountservices.h"
+
+#include <cmath>
+
+namespace {
+
+// The status of a cancelled order; its lines are no balances any more.
+constexpr int kStatusCancelled = 8;
+// The largest balance one line takes.
+constexpr double kMaxBalance = 1000000;
+
+std::vector<Value> BakiyelerVer2(const ServiceContext& ctx, const std::vector<Value>& in) {
+    std::int32_t account = ArgInt(in, 0);
+    Store::Lease lease = ctx.store->Acquire();
+    return {OrderLinesPacket(lease.Session(),
+                             "o.account_id = :acc AND l.remaining > 0 AND o.status <> :cancelled",
+                             Params().Add("acc", account).Add("cancelled", kStatusCancelled))};
+}
+
+// Runs `change` on the order line `siparissirano` in one transaction when the caller may act for
+// the account of the login record and the line belongs to that account; answers the rows changed
+// (1), or 0 when nothing was allowed or found.
+template <class Change>
+std::int32_t ChangeLine(const ServiceContext& ctx, const std::vector<Value>& in, Change change) {
+    auto record = ArgLogin(in, 0);
+    std::int32_t line = ArgInt(in, 3);
+    long long changed = 0;
+    ctx.store->Write([&](soci::session& sql) {
+        Caller caller = ResolveCaller(sql, *record);
+        std::int64_t account = record->CARINO();
+        if (line <= 0 || !CanActFor(sql, caller, account)) {
+            return;
+        }
+        if (QueryInt(
+                sql,
+                "SELECT COUNT(*) FROM order_lines l JOIN orders o ON o.id = l.order_id WHERE l.id = :l AND "
+                "o.account_id = :acc AND o.status <> :cancelled",
+                Params().Add("l", line).Add("acc", account).Add("cancelled", kStatusCancelled)) == 0) {
+            return;
+        }
+        changed = change(sql, caller, line);
+    });
+    return static_cast<std::int32_t>(changed);
+}
+
+// Cancels what is still to be delivered on the line.
+std::vector<Value> BakiyeDuzenle(const ServiceContext& ctx, const std::vector<Value>& in) {
+    return {ChangeLine(ctx, in, [](soci::session& sql, const Caller&, std::int32_t line) {
+        return Execute(sql, "UPDATE order_lines SET remaining = 0 WHERE id = :l AND remaining > 0",
+                       Params().Add("l", line));
+    })};
+}
+
+// Sets a new balance (a whole number from 0); the ordered quantity grows with it when the new
+// balance is more than was left to deliver, so delivered + remaining never exceeds it.
+std::vector<Value> BakiyeDegistir(const ServiceContext& ctx, const std::vector<Value>& in) {
+    double balance = ArgDouble(in, 5);
+    if (!std::isfinite(balance) || balance < 0 || balance > kMaxBalance || balance != std::floor(balance)) {
+        ArgLogin(in, 0);
+        return {std::int32_t{0}};
+    }
+    return {ChangeLine(ctx, in, [balance](soci::session& sql, const Caller&, std::int32_t line) {
+        return Execute(
+            sql,
+            "UPDATE order_lines SET remaining = :b1, quantity = CASE WHEN delivered + :b2 > quantity "
+            "THEN delivered + :b3 ELSE quantity END WHERE id = :l",
+            Params().Add("b1", balance).Add("b2", balance).Add("b3", balance).Add("l", line));
+    })};
+}
+
+// A new unit price and discount rate; only a sales representative of customer type 2 (as the
+// server knows the user) sets them.
+std::vector<Value> BakiyeFiyatDegistir(const ServiceContext& ctx, const std::vector<Value>& in) {
+    double price = ArgDouble(in, 7);
+    double rate = ArgDouble(in, 8);
+    if (!std::isfinite(price) || price < 0 || !std::isfinite(rate) || rate < 0 || rate > 100) {
+        ArgLogin(in, 0);
+        return {std::int32_t{0}};
+    }
+    return {ChangeLine(ctx, in, [price, rate](soci::session& sql, const Caller& caller, std::int32_t line) {
+        if (!caller.IsRep() || caller.customerType != 2) {
+            return 0LL;
+        }
+        return Execute(sql,
+                       "UPDATE order_lines SET unit_price = :p, rate1 = :r, rate2 = 0, rate3 = 0, rate4 = 0 "
+                       "WHERE id = :l",
+                       Params().Add("p", price).Add("r", rate).Add("l", line));
+    })};
+}
+
+} // namespace
+
+void RegisterBackOrders(Registry& registry, ContextPtr ctx) {
+    auto add = [&](const char* name, ServiceFunction fn) { AddService(registry, ctx, name, fn); };
+    add("BakiyelerVer2", BakiyelerVer2);
+    add("BakiyeDuzenle", BakiyeDuzenle);
+    add("BakiyeDegistir", BakiyeDegistir);
+    add("BakiyeFiyatDegistir", BakiyeFiyatDegistir);
+}
