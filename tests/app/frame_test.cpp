@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 // A fresh roaming folder for the settings file of each test.
@@ -65,6 +67,11 @@ struct AyarCase {
     const char* isim;
     const char* sifre;
 };
+
+// Shows the case by its name in test listings.
+void PrintTo(const AyarCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AyarOkuTest : public ConfigFolderTest, public ::testing::WithParamInterface<AyarCase> {};
 
@@ -186,6 +193,11 @@ struct EnterCase {
     bool inAdi;
     const char* text;
 };
+
+// Shows the case by its name in test listings.
+void PrintTo(const EnterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EmptyEnterTest : public LoginDialogTest, public ::testing::WithParamInterface<EnterCase> {};
 

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 namespace {
@@ -173,6 +175,11 @@ struct TypeCase {
     bool musteritus;
     bool kampanyali;
 };
+
+// Shows the case by its name in test listings.
+void PrintTo(const TypeCase& c, std::ostream* os) {
+    *os << c.user;
+}
 
 class MainWindowLoginTest : public LoginTest, public ::testing::WithParamInterface<TypeCase> {};
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 TEST(GuncellemeMesajiTest, NamesBothVersions) {
@@ -112,6 +114,11 @@ struct FailedTransfer {
     QByteArray body;
     const char* inMessage;
 };
+
+// Shows the case by its name in test listings.
+void PrintTo(const FailedTransfer& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FailedDownloadTest : public DownloadTest, public ::testing::WithParamInterface<FailedTransfer> {};
 
