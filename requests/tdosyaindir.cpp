@@ -144,8 +144,9 @@ void Tdosyaindir::GuncellemeIndir() {
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setRawHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/"
                                    "apng,*/*;q=0.8");
-    // Accept-Encoding "gzip, deflate" is sent by the network layer itself, which then also
-    // unpacks the body; set by hand, the packed bytes would be saved as the program.
+    // Accept-Encoding (gzip and deflate, and what else the network layer can unpack) is sent
+    // by the network layer itself, which then also unpacks the body; set by hand, the packed
+    // bytes would be saved as the program.
     request.setRawHeader("Accept-Language", "en-US,tr-TR;q=0.8,tr;q=0.6,en;q=0.4");
     request.setRawHeader("User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, "
                                        "like Gecko) Chrome/60.0.3112.32 Safari/537.36");

@@ -90,6 +90,10 @@ TEST_F(DownloadTest, SavesTheSetupStartsItSilentlyAndEnds) {
     EXPECT_TRUE(head.contains("Accept-Language: en-US,tr-TR;q=0.8,tr;q=0.6,en;q=0.4"));
     EXPECT_TRUE(head.contains("User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));
     EXPECT_TRUE(head.contains("Accept: text/html,application/xhtml+xml"));
+    // Accept-Encoding comes from the network layer, which unpacks what it announces.
+    const qsizetype encoding = head.indexOf("Accept-Encoding: ");
+    ASSERT_GE(encoding, 0);
+    EXPECT_TRUE(head.mid(encoding, head.indexOf("\r\n", encoding) - encoding).contains("gzip, deflate"));
 
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
