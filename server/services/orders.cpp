@@ -55,9 +55,20 @@ std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const std::vector<Va
                      Params().Add("k", company).Add("c", cargoType)) == 0) {
             return;
         }
-        if (QueryInt(sql, "SELECT COUNT(*) FROM basket_lines WHERE account_id = :a AND selected = 1",
-                     Params().Add("a", account)) == 0) {
+        // The ticked lines, locked on PostgreSQL so that a concurrent change of one of them
+        // waits for this order: the order takes exactly these lines with their quantities and
+        // the basket loses exactly these.
+        auto ticked =
+            QueryPacket(sql,
+                        "SELECT id FROM basket_lines WHERE account_id = :a AND selected = 1 ORDER BY id" +
+                            std::string(ctx.store->GetDialect() == Dialect::Postgresql ? " FOR UPDATE" : ""),
+                        Params().Add("a", account), {{"id", FieldType::LargeInt}});
+        if (ticked->RowCount() == 0) {
             return;
+        }
+        std::string ids;
+        for (size_t r = 0; r < ticked->RowCount(); ++r) {
+            ids += (r ? "," : "") + std::to_string(ticked->AsInt(r, 0));
         }
         std::int64_t order =
             QueryInt(sql,
@@ -81,10 +92,11 @@ std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const std::vector<Va
             "SELECT :o, ROW_NUMBER() OVER (ORDER BY b.id), b.stock_id, b.quantity, b.unit_price, "
             "b.unit_price, "
             "b.rate1, b.rate2, b.rate3, b.rate4, b.tax_rate, 0, b.quantity, b.added_at, b.added_by, b.note "
-            "FROM basket_lines b WHERE b.account_id = :a AND b.selected = 1",
-            Params().Add("o", order).Add("a", account));
-        Execute(sql, "DELETE FROM basket_lines WHERE account_id = :a AND selected = 1",
-                Params().Add("a", account));
+            "FROM basket_lines b WHERE b.id IN (" +
+                ctx.store->IdListSql(":ids") + ")",
+            Params().Add("o", order).Add("ids", ids));
+        Execute(sql, "DELETE FROM basket_lines WHERE id IN (" + ctx.store->IdListSql(":ids") + ")",
+                Params().Add("ids", ids));
         stored = true;
     });
     return {stored};
