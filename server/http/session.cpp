@@ -3,6 +3,8 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
@@ -38,6 +40,32 @@ void HttpSession::DoRead() {
     parser_->body_limit(options_.bodyLimit);
     // The first request must come soon; a kept-alive connection may wait longer for its next one.
     stream_.expires_after(response_ ? options_.idleTimeout : options_.readTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&HttpSession::OnReadHeader, shared_from_this()));
+}
+
+void HttpSession::OnReadHeader(beast::error_code ec, std::size_t bytes) {
+    if (ec) {
+        OnRead(ec, bytes);
+        return;
+    }
+    // Clients such as curl wait for "100 Continue" before they send a larger body.
+    if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+        auto goOn = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+        http::async_write(stream_, *goOn,
+                          [self = shared_from_this(), goOn](beast::error_code writeError, std::size_t) {
+                              if (writeError) {
+                                  self->DoClose();
+                                  return;
+                              }
+                              self->DoReadBody();
+                          });
+        return;
+    }
+    DoReadBody();
+}
+
+void HttpSession::DoReadBody() {
     http::async_read(stream_, buffer_, *parser_,
                      beast::bind_front_handler(&HttpSession::OnRead, shared_from_this()));
 }

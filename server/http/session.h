@@ -22,6 +22,8 @@ public:
 
 private:
     void DoRead();
+    void OnReadHeader(boost::beast::error_code ec, std::size_t bytes);
+    void DoReadBody();
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
     void SendResponse(HttpResponse&& response, bool drainAfter);
     void OnWrite(bool close, bool drainAfter, boost::beast::error_code ec, std::size_t bytes);
