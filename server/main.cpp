@@ -3,6 +3,7 @@
 // PostgreSQL.
 
 #include "common/error.h"
+#include "server/admin.h"
 #include "server/http/apiroutes.h"
 #include "server/http/server.h"
 #include "server/services/services.h"
@@ -230,8 +231,7 @@ int Serve(const Options& options) {
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::string(argv[1]) == "admin") {
-        std::cerr << "zubra-server admin: not available yet\n";
-        return 2;
+        return RunAdmin(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     }
     Options options = ParseOptions(argc, argv);
     try {

@@ -30,3 +30,8 @@ std::string VisibleAccountCondition(const Caller& caller, const std::string& col
 // A handler over the shared context.
 using ServiceFunction = std::vector<Value> (*)(const ServiceContext&, const std::vector<Value>&);
 void AddService(Registry& registry, const ContextPtr& ctx, const char* name, ServiceFunction fn);
+
+// The settings row that holds the client version the login record announces; set by
+// `zubra-server admin set-expected-version`, it overrides the --expected-version default.
+inline constexpr const char* kExpectedVersionSetting = "expected_client_version";
+int ExpectedClientVersion(soci::session& sql, int fallback);

@@ -513,6 +513,18 @@ PacketPtr OrdersPacket(soci::session& sql, const std::string& where, Params para
     return out;
 }
 
+int ExpectedClientVersion(soci::session& sql, int fallback) {
+    std::string text = QueryText(sql, "SELECT value FROM settings WHERE name = :n",
+                                 Params().Add("n", kExpectedVersionSetting));
+    try {
+        size_t used = 0;
+        int v = std::stoi(text, &used);
+        return used == text.size() && v >= 0 ? v : fallback;
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
 void AddService(Registry& registry, const ContextPtr& ctx, const char* name, ServiceFunction fn) {
     registry.Add(name, [ctx, fn](const std::vector<Value>& in) { return fn(*ctx, in); });
 }

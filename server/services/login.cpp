@@ -1,4 +1,5 @@
 // Login: the login record recorded for a computer identity.
+#include "server/services/accountservices.h"
 #include "server/services/context.h"
 
 namespace {
@@ -12,6 +13,7 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
         return {ObjectPtr(record)};
     }
     Store::Lease lease = ctx.store->Acquire();
+    record->SetVersion(ExpectedClientVersion(lease.Session(), ctx.config.expectedVersion));
     // A sales representative user is the representative himself; a dealer sees the
     // representative of his account.
     auto p = QueryPacket(lease.Session(),

@@ -1,0 +1,465 @@
+#include "server/admin.h"
+
+#include "common/error.h"
+#include "server/services/accountservices.h"
+#include "server/services/services.h"
+#include "server/store/query.h"
+#include "server/store/stockwriter.h"
+#include "server/store/store.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kAdminUsage = R"(Usage: zubra-server admin [--db URL] COMMAND ...
+
+Commands:
+  add-account CODE NAME [REP_NAME]              a dealer account (REP_NAME: its sales representative)
+  add-user USER PASSWORD TYPE [ACCOUNT_CODE|REP_NAME]
+                                                a user of customer type 1-4; types 1-2 name their
+                                                representative (made when missing), 3-4 their account
+  register-computer IDENTITY USER [COMPUTER]    the computer identity a user logs in from
+  set-expected-version N                        the client version the login record announces
+                                                (kept in the database; overrides --expected-version)
+  import-stock FILE.csv                         stock and prices; a header line names the columns:
+                                                code;name;list_price and optionally brand, model,
+                                                oem_no, unit, main_group, tax_rate, quantity.
+                                                Known codes get the new price (and tax rate,
+                                                quantity); new codes become items. Nothing is
+                                                imported when a line is bad.
+  list-outbox [N]                               the last N requests and mails (default 50)
+)";
+
+std::string NowText() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    return buf;
+}
+
+std::optional<long long> WholeNumber(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (end == nullptr || *end != '\0') {
+        return std::nullopt;
+    }
+    return v;
+}
+
+// "12,50", "12.50", "1.234,50": a number with a decimal comma or point.
+std::optional<double> Amount(std::string text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    size_t comma = text.rfind(',');
+    if (comma != std::string::npos) {
+        std::string plain;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '.' && i < comma) {
+                continue; // thousands
+            }
+            plain += i == comma ? '.' : text[i];
+        }
+        text = plain;
+    }
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (end == nullptr || *end != '\0' || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+// One CSV line split at `sep`, with "quoted" fields ("" inside a quote is a quote).
+std::vector<std::string> SplitCsv(const std::string& line, char sep) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == sep) {
+            fields.emplace_back();
+        } else if (c != '\r') {
+            fields.back() += c;
+        }
+    }
+    for (std::string& f : fields) {
+        size_t a = f.find_first_not_of(" \t"), b = f.find_last_not_of(" \t");
+        f = a == std::string::npos ? std::string() : f.substr(a, b - a + 1);
+    }
+    return fields;
+}
+
+std::int64_t RepByName(soci::session& sql, const std::string& name) {
+    std::int64_t id = QueryInt(sql, "SELECT id FROM sales_reps WHERE name = :n", Params().Add("n", name));
+    if (id == 0) {
+        id = QueryInt(sql, "INSERT INTO sales_reps (name) VALUES (:n) RETURNING id", Params().Add("n", name));
+    }
+    return id;
+}
+
+int AddAccount(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    if (a.size() < 2 || a.size() > 3 || a[0].empty() || a[1].empty()) {
+        err << "add-account needs CODE NAME [REP_NAME]\n";
+        return 2;
+    }
+    std::int64_t id = 0;
+    bool exists = false;
+    store.Write([&](soci::session& sql) {
+        if (QueryInt(sql, "SELECT COUNT(*) FROM accounts WHERE code = :c", Params().Add("c", a[0])) > 0) {
+            exists = true;
+            return;
+        }
+        std::int64_t rep = a.size() == 3 ? RepByName(sql, a[2]) : 0;
+        id = QueryInt(
+            sql,
+            "INSERT INTO accounts (code, name, sales_rep_id, created_at) VALUES (:c, :n, "
+            "CASE WHEN :r1 = 0 THEN NULL ELSE :r2 END, :at) RETURNING id",
+            Params().Add("c", a[0]).Add("n", a[1]).Add("r1", rep).Add("r2", rep).Add("at", NowText()));
+        if (rep != 0) {
+            Execute(sql, "INSERT INTO rep_accounts (rep_id, account_id) VALUES (:r, :a)",
+                    Params().Add("r", rep).Add("a", id));
+        }
+    });
+    if (exists) {
+        err << "account " << a[0] << " exists already\n";
+        return 1;
+    }
+    out << "account " << a[0] << " added as number " << id << "\n";
+    return 0;
+}
+
+int AddUser(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    auto type = a.size() >= 3 ? WholeNumber(a[2]) : std::nullopt;
+    if (a.size() < 3 || a.size() > 4 || a[0].empty() || a[1].empty() || !type || *type < 1 || *type > 4) {
+        err << "add-user needs USER PASSWORD TYPE(1-4) [ACCOUNT_CODE|REP_NAME]\n";
+        return 2;
+    }
+    bool dealer = *type >= 3;
+    if (dealer && a.size() < 4) {
+        err << "a dealer user (type 3 or 4) needs the code of his account\n";
+        return 2;
+    }
+    std::string problem;
+    std::int64_t id = 0;
+    store.Write([&](soci::session& sql) {
+        if (QueryInt(sql, "SELECT COUNT(*) FROM users WHERE user_name = :u", Params().Add("u", a[0])) > 0) {
+            problem = "user " + a[0] + " exists already";
+            return;
+        }
+        std::int64_t account = 0, rep = 0;
+        if (dealer) {
+            account = QueryInt(sql, "SELECT id FROM accounts WHERE code = :c", Params().Add("c", a[3]));
+            if (account == 0) {
+                problem = "no account with code " + a[3];
+                return;
+            }
+        } else if (a.size() == 4) {
+            rep = RepByName(sql, a[3]);
+        }
+        id = QueryInt(
+            sql,
+            "INSERT INTO users (user_name, password, customer_type, active, account_id, sales_rep_id, "
+            "created_at) VALUES (:u, :p, :t, 1, CASE WHEN :a1 = 0 THEN NULL ELSE :a2 END, "
+            "CASE WHEN :r1 = 0 THEN NULL ELSE :r2 END, :at) RETURNING id",
+            Params()
+                .Add("u", a[0])
+                .Add("p", a[1])
+                .Add("t", *type)
+                .Add("a1", account)
+                .Add("a2", account)
+                .Add("r1", rep)
+                .Add("r2", rep)
+                .Add("at", NowText()));
+    });
+    if (!problem.empty()) {
+        err << problem << "\n";
+        return 1;
+    }
+    out << "user " << a[0] << " added as number " << id << "\n";
+    return 0;
+}
+
+int RegisterComputer(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    if (a.size() < 2 || a.size() > 3 || a[0].empty() || a[1].empty()) {
+        err << "register-computer needs IDENTITY USER [COMPUTER]\n";
+        return 2;
+    }
+    std::string problem;
+    store.Write([&](soci::session& sql) {
+        std::int64_t user =
+            QueryInt(sql, "SELECT id FROM users WHERE user_name = :u", Params().Add("u", a[1]));
+        if (user == 0) {
+            problem = "no user " + a[1];
+            return;
+        }
+        // A computer belongs to one user: registering it again moves it.
+        Execute(sql, "DELETE FROM computers WHERE identity = :i", Params().Add("i", a[0]));
+        Execute(
+            sql,
+            "INSERT INTO computers (identity, user_id, computer_name, registered_at) VALUES (:i, :u, :n, "
+            ":at)",
+            Params().Add("i", a[0]).Add("u", user).Add("n", a.size() == 3 ? a[2] : "").Add("at", NowText()));
+    });
+    if (!problem.empty()) {
+        err << problem << "\n";
+        return 1;
+    }
+    out << "computer " << a[0] << " registered for " << a[1] << "\n";
+    return 0;
+}
+
+int SetExpectedVersion(Store& store, const std::vector<std::string>& a, std::ostream& out,
+                       std::ostream& err) {
+    auto v = a.size() == 1 ? WholeNumber(a[0]) : std::nullopt;
+    if (!v || *v < 0 || *v > 1000000) {
+        err << "set-expected-version needs a whole number from 0 to 1000000\n";
+        return 2;
+    }
+    store.Write([&](soci::session& sql) {
+        Execute(sql, "DELETE FROM settings WHERE name = :n", Params().Add("n", kExpectedVersionSetting));
+        Execute(sql, "INSERT INTO settings (name, value) VALUES (:n, :v)",
+                Params().Add("n", kExpectedVersionSetting).Add("v", std::to_string(*v)));
+    });
+    out << "expected client version " << *v << "\n";
+    return 0;
+}
+
+int ImportStock(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    if (a.size() != 1) {
+        err << "import-stock needs FILE.csv\n";
+        return 2;
+    }
+    std::ifstream file(a[0], std::ios::binary);
+    if (!file) {
+        err << "cannot read " << a[0] << "\n";
+        return 1;
+    }
+    std::string header;
+    std::getline(file, header);
+    if (header.rfind("\xEF\xBB\xBF", 0) == 0) {
+        header.erase(0, 3);
+    }
+    char sep = header.find(';') != std::string::npos ? ';' : ',';
+    std::map<std::string, size_t> col;
+    auto names = SplitCsv(header, sep);
+    for (size_t i = 0; i < names.size(); ++i) {
+        col[names[i]] = i;
+    }
+    for (const char* required : {"code", "name", "list_price"}) {
+        if (!col.count(required)) {
+            err << a[0] << ": the header line has no column \"" << required << "\"\n";
+            return 1;
+        }
+    }
+    struct Row {
+        StockItemRecord item;
+        std::optional<double> quantity;
+        bool taxGiven = false;
+    };
+    std::vector<Row> rows;
+    std::vector<std::string> errors;
+    std::map<std::string, int> seen;
+    std::string line;
+    for (int number = 2; std::getline(file, line); ++number) {
+        if (SplitCsv(line, sep) == std::vector<std::string>{""}) {
+            continue;
+        }
+        auto f = SplitCsv(line, sep);
+        auto get = [&](const char* name) -> std::string {
+            auto it = col.find(name);
+            return it != col.end() && it->second < f.size() ? f[it->second] : std::string();
+        };
+        std::string where = "line " + std::to_string(number) + ": ";
+        if (f.size() > names.size()) {
+            errors.push_back(where + "more fields than the header names");
+            continue;
+        }
+        Row row;
+        row.item.code = get("code");
+        row.item.name = get("name");
+        if (row.item.code.empty()) {
+            errors.push_back(where + "no code");
+            continue;
+        }
+        if (auto [it, fresh] = seen.emplace(row.item.code, number); !fresh) {
+            errors.push_back(where + "code " + row.item.code + " again (first on line " +
+                             std::to_string(it->second) + ")");
+            continue;
+        }
+        auto price = Amount(get("list_price"));
+        if (!price || *price < 0) {
+            errors.push_back(where + "list_price \"" + get("list_price") + "\" is no price");
+            continue;
+        }
+        row.item.listPrice = *price;
+        if (!get("tax_rate").empty()) {
+            auto tax = Amount(get("tax_rate"));
+            if (!tax || *tax < 0 || *tax > 100) {
+                errors.push_back(where + "tax_rate \"" + get("tax_rate") + "\" is no rate from 0 to 100");
+                continue;
+            }
+            row.item.taxRate = *tax;
+            row.taxGiven = true;
+        }
+        if (!get("quantity").empty()) {
+            row.quantity = Amount(get("quantity"));
+            if (!row.quantity || *row.quantity < 0) {
+                errors.push_back(where + "quantity \"" + get("quantity") + "\" is no quantity");
+                continue;
+            }
+        }
+        row.item.brand = get("brand");
+        row.item.model = get("model");
+        row.item.oemNo = get("oem_no");
+        row.item.mainGroup = get("main_group");
+        if (!get("unit").empty()) {
+            row.item.unit = get("unit");
+        }
+        rows.push_back(std::move(row));
+    }
+    int added = 0, updated = 0;
+    std::string problem;
+    if (errors.empty()) {
+        store.Write([&](soci::session& sql) {
+            StockWriter writer(sql);
+            for (const Row& r : rows) {
+                std::int64_t id = QueryInt(sql, "SELECT id FROM stock_items WHERE code = :c",
+                                           Params().Add("c", r.item.code));
+                if (id == 0) {
+                    if (r.item.name.empty()) {
+                        problem = "code " + r.item.code + " is new and has no name; nothing imported";
+                        throw Error(problem);
+                    }
+                    id = writer.Insert(r.item);
+                    ++added;
+                } else {
+                    Execute(sql, "UPDATE stock_items SET list_price = :p WHERE id = :i",
+                            Params().Add("p", r.item.listPrice).Add("i", id));
+                    if (r.taxGiven) {
+                        Execute(sql, "UPDATE stock_items SET tax_rate = :t WHERE id = :i",
+                                Params().Add("t", r.item.taxRate).Add("i", id));
+                    }
+                    ++updated;
+                }
+                if (r.quantity) {
+                    writer.SetLevel(id, 1, *r.quantity > 0 ? 1 : 0, *r.quantity);
+                }
+            }
+        });
+    }
+    for (const std::string& e : errors) {
+        err << a[0] << ": " << e << "\n";
+    }
+    if (!errors.empty()) {
+        err << "nothing imported\n";
+        return 1;
+    }
+    out << "imported " << rows.size() << " lines: " << added << " new items, " << updated
+        << " prices changed\n";
+    return 0;
+}
+
+int ListOutbox(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    auto limit = a.empty() ? std::optional<long long>(50) : WholeNumber(a[0]);
+    if (a.size() > 1 || !limit || *limit < 1 || *limit > 100000) {
+        err << "list-outbox takes an optional count from 1 to 100000\n";
+        return 2;
+    }
+    Store::Lease lease = store.Acquire();
+    auto p = QueryPacket(lease.Session(),
+                         "SELECT id, created_at, kind, computer_id, status, subject, fields FROM outbox "
+                         "ORDER BY id DESC LIMIT :n",
+                         Params().Add("n", *limit),
+                         {{"id", FieldType::LargeInt},
+                          {"at", FieldType::String},
+                          {"kind", FieldType::String},
+                          {"computer", FieldType::String},
+                          {"status", FieldType::String},
+                          {"subject", FieldType::String},
+                          {"fields", FieldType::String}});
+    for (size_t r = p->RowCount(); r-- > 0;) {
+        out << p->AsInt(r, 0) << "\t" << p->AsString(r, 1) << "\t" << p->AsString(r, 2) << "\t"
+            << p->AsString(r, 3) << "\t" << p->AsString(r, 4) << "\t" << p->AsString(r, 5) << "\t"
+            << p->AsString(r, 6) << "\n";
+    }
+    return 0;
+}
+
+std::string DefaultDatabase() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        base = std::string(home) + "/.local/share";
+    } else {
+        base = ".";
+    }
+    return "sqlite:" + base + "/zubra-server/zubra.db";
+}
+
+} // namespace
+
+int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string db;
+    size_t i = 0;
+    for (; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size()) {
+            db = args[++i];
+        } else if (args[i].rfind("--db=", 0) == 0) {
+            db = args[i].substr(5);
+        } else if (args[i] == "--help" || args[i] == "-h") {
+            out << kAdminUsage;
+            return 0;
+        } else {
+            break;
+        }
+    }
+    if (i >= args.size()) {
+        err << kAdminUsage;
+        return 2;
+    }
+    std::string command = args[i];
+    std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+    using Command = int (*)(Store&, const std::vector<std::string>&, std::ostream&, std::ostream&);
+    static const std::map<std::string, Command> commands{{"add-account", AddAccount},
+                                                         {"add-user", AddUser},
+                                                         {"register-computer", RegisterComputer},
+                                                         {"set-expected-version", SetExpectedVersion},
+                                                         {"import-stock", ImportStock},
+                                                         {"list-outbox", ListOutbox}};
+    auto it = commands.find(command);
+    if (it == commands.end()) {
+        err << "unknown admin command \"" << command << "\"\n" << kAdminUsage;
+        return 2;
+    }
+    try {
+        std::shared_ptr<Store> store = OpenStore(db.empty() ? DefaultDatabase() : db);
+        return it->second(*store, rest, out, err);
+    } catch (const std::exception& e) {
+        err << "zubra-server admin " << command << ": " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// zubra-server admin ...: the operator's commands on the server's database (computer
+// identities, users, accounts, the expected client version, stock and price import from CSV,
+// the outbox). `args` are the words after "admin". Writes results to `out` and errors to `err`;
+// answers the process exit status (0 done, 1 refused or failed, 2 wrong usage).
+int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
