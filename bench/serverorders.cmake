@@ -1,0 +1,7 @@
+# SiparisKaydet of 20-line orders from 16 concurrent clients through the real binary (SQLite,
+# and PostgreSQL when ZUBRA_TEST_PG_ADMIN is set).
+if(TARGET server_test_support AND TARGET pg_database)
+  add_executable(siparis_bench ${CMAKE_CURRENT_LIST_DIR}/siparis_bench.cpp)
+  target_link_libraries(siparis_bench PRIVATE server_test_support pg_database)
+  set_target_properties(siparis_bench PROPERTIES AUTOMOC OFF AUTORCC OFF)
+endif()
