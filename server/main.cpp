@@ -172,15 +172,11 @@ void AddWebRoutes(Router& router) {
 
 int Serve(const Options& options) {
     auto registry = std::make_shared<Registry>();
-#ifdef ZUBRA_HAVE_SERVICES
     std::shared_ptr<Store> store = OpenStore(options.db);
     Seed(*store, options.seed, options.items);
     ServiceConfig config;
     config.expectedVersion = options.expectedVersion;
     RegisterServices(*registry, store, config);
-#else
-    std::cerr << "zubra-server: built without its services; every method answers \"not available yet\"\n";
-#endif
 
     net::io_context ioc{options.threads};
     boost::system::error_code ec;

@@ -6,6 +6,4 @@ add_library(server_http STATIC
   ${CMAKE_CURRENT_LIST_DIR}/session.cpp ${CMAKE_CURRENT_LIST_DIR}/session.h
   ${CMAKE_CURRENT_LIST_DIR}/server.cpp ${CMAKE_CURRENT_LIST_DIR}/server.h)
 target_link_libraries(server_http PUBLIC server_rpc remote asio_beast zubra_config)
-# zubra-server (main.cpp) calls the store, seed and services entry points once they are built.
-target_compile_definitions(server_http INTERFACE $<$<AND:$<TARGET_EXISTS:server_services>,$<TARGET_EXISTS:server_seed>>:ZUBRA_HAVE_SERVICES=1>)
 set_target_properties(server_http PROPERTIES AUTOMOC OFF AUTORCC OFF)
