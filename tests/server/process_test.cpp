@@ -210,8 +210,8 @@ int RunServer(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(ProcessLife, CommandLineMistakesAndAdminAreRefused) {
-    EXPECT_EQ(RunServer({"admin", "users"}), 2);
+TEST(ProcessLife, CommandLineMistakesAreRefused) {
+    EXPECT_EQ(RunServer({"admin", "no-such-command"}), 2);
     EXPECT_EQ(RunServer({"--port", "70000"}), 2);
     EXPECT_EQ(RunServer({"--seed", "some"}), 2);
     EXPECT_EQ(RunServer({"--bogus"}), 2);
