@@ -1,0 +1,64 @@
+#pragma once
+
+// Shared by the catalogue and basket benchmarks: a real server in-process (the services over
+// a seeded SQLite catalogue, behind the real HTTP and dispatch layers on loopback) and the
+// ordering pages in a small main window logged in as the demo dealer.
+
+#include "orders/siparismodulu.h"
+#include "remote/servermethods.h"
+#include "tests/catalogue/support/testpencere.h"
+#include "tests/server/inprocessserver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Store;
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point from);
+
+struct Figures {
+    double median = 0, p99 = 0, min = 0;
+    size_t runs = 0;
+};
+// Median and 99th percentile (nearest rank) of the samples.
+Figures Summarise(std::vector<double> ms);
+
+// A seeded catalogue in a folder of its own ("demo" or "bench" with `items` parts).
+struct Catalogue {
+    Catalogue(const std::filesystem::path& folder, const std::string& kind, int items);
+    std::shared_ptr<Store> store;
+    double seedSeconds = 0;
+};
+
+// The services over the catalogue with a stock search answering at most `cap` rows.
+struct LocalServer {
+    LocalServer(std::shared_ptr<Store> store, int cap);
+    std::unique_ptr<InProcessServer> server;
+    // A proxy on a connection of its own.
+    std::unique_ptr<DSConnection> connection;
+    std::unique_ptr<TServerMethods1Client> client;
+};
+
+// The ordering pages in a window logged in as DEMO-BAYI3.
+struct Client {
+    explicit Client(LocalServer& server);
+    std::unique_ptr<TestPencere> pencere;
+    std::unique_ptr<SiparisModulu> modul;
+};
+
+// Runs the event loop until the flag is set (waiting for events, not spinning).
+void RunUntil(const bool& flag);
+
+// Installs a message point that prints every message and answers its first button.
+void QuietMessages();
+
+} // namespace bench
