@@ -6,6 +6,8 @@ cd "$(dirname "$0")"
 ./scripts/bootstrap.sh
 
 build_dir=${ZUBRA_BUILD_DIR:-build}
+# Let ccache share its results between checkouts in different folders.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 if [[ ! -f "$build_dir/build.ninja" ]]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
