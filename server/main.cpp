@@ -156,8 +156,7 @@ void LogCall(std::string_view method, int status, double milliseconds) {
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-// The web host's pages come from server/web; until they are there the web port answers its
-// health check and a plain start page.
+// The web port's own start page and health check, beside the web host's pages.
 void AddWebRoutes(Router& router) {
     router.AddExact("/", [](const HttpRequest&) {
         HttpResponse response{HttpStatus::ok, 11};
@@ -189,9 +188,7 @@ int Serve(const Options& options) {
     AddApiRoutes(*apiRouter, registry, options.quiet ? CallLogger{} : CallLogger{LogCall});
     auto webRouter = std::make_shared<Router>();
     AddWebRoutes(*webRouter);
-#ifdef ZUBRA_HAVE_SERVICES
     AddWebHostRoutes(*webRouter, store, options.web);
-#endif
 
     auto api = std::make_shared<HttpListener>(
         ioc, net::ip::tcp::endpoint{address, static_cast<unsigned short>(options.port)}, apiRouter);
