@@ -16,4 +16,4 @@ set_target_properties(app_data PROPERTIES AUTOMOC ON AUTORCC ON)
 # The .xls writer is plain C++ without Qt.
 add_library(app_xls STATIC
   ${CMAKE_CURRENT_LIST_DIR}/xlswriter.cpp ${CMAKE_CURRENT_LIST_DIR}/xlswriter.h)
-target_link_libraries(app_xls PUBLIC zubra_config)
+target_link_libraries(app_xls PUBLIC common zubra_config)

@@ -9,6 +9,8 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+} // namespace
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -21,8 +23,6 @@ int HexValue(char c) {
     }
     return -1;
 }
-
-} // namespace
 
 std::string UrlKodla(std::string_view text) {
     std::string out;

@@ -8,6 +8,9 @@
 // becomes "%" and two upper-case hexadecimal digits.
 std::string UrlKodla(std::string_view text);
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+int HexValue(char c);
+
 // Decodes hexadecimal text two characters per byte; a last single character is one digit.
 // Throws ConvertError on a character that is not hexadecimal.
 std::string HexCoz(std::string_view hex);

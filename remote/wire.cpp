@@ -2,6 +2,7 @@
 
 #include "common/codec.h"
 #include "common/dates.h"
+#include "common/utf8.h"
 
 #include <simdjson.h>
 
@@ -160,52 +161,6 @@ void AppendDateCell(std::string& out, FieldType type, double value) {
         return;
     }
     out += '"';
-}
-
-// Replaces each invalid UTF-8 sequence with U+FFFD.
-std::string SanitizeUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        unsigned char c = *p;
-        size_t len = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            len = 1;
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        }
-        bool valid = len > 0 && static_cast<size_t>(end - p) >= len;
-        for (size_t i = 1; valid && i < len; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                valid = false;
-            } else {
-                cp = (cp << 6) | (p[i] & 0x3F);
-            }
-        }
-        if (valid) {
-            static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-            valid = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
-        if (valid) {
-            out.append(reinterpret_cast<const char*>(p), len);
-            p += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++p;
-        }
-    }
-    return out;
 }
 
 void AppendEscapedByte(std::string& out, unsigned char c) {
@@ -937,20 +892,13 @@ void AppendJsonString(std::string& out, std::string_view text) {
     for (size_t i = 0; i < n;) {
         unsigned char c = bytes[i];
         if (c >= 0x80) {
-            size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-            bool valid = len > 0 && i + len <= n;
-            std::uint32_t cp = c & (0x7F >> len);
-            for (size_t k = 1; valid && k < len; ++k) {
-                valid = (bytes[i + k] & 0xC0) == 0x80;
-                cp = (cp << 6) | (bytes[i + k] & 0x3F);
-            }
-            static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-            if (!valid || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            auto ch = DecodeUtf8At(text, i);
+            if (!ch) {
                 out.resize(start);
                 AppendEscaped(out, SanitizeUtf8(text));
                 return;
             }
-            i += len;
+            i += ch->length;
             continue;
         }
         if (c < 0x20 || c == '"' || c == '\\') {

@@ -30,9 +30,6 @@ std::string_view TargetQuery(std::string_view target);
 // & < > " ' as character references, so a value can stand in text and in quoted attributes.
 std::string HtmlEscape(std::string_view text);
 
-// True when the bytes are valid UTF-8 (no overlong forms, no surrogates).
-bool IsValidUtf8(std::string_view text);
-
 // Blanks, tabs and line breaks cut from both ends.
 std::string Trim(std::string_view text);
 
