@@ -12,31 +12,35 @@ namespace beast = boost::beast;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-HttpListener::HttpListener(net::io_context& ioc, const tcp::endpoint& endpoint,
-                           std::shared_ptr<const Router> router, HttpServerOptions options)
-    : ioc_(ioc), acceptor_(net::make_strand(ioc)), pause_(acceptor_.get_executor()),
-      router_(std::move(router)), options_(options) {
+void OpenListeningAcceptor(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
     beast::error_code ec;
     auto fail = [&](const char* what) {
         throw Error(std::string("Cannot ") + what + " " + endpoint.address().to_string() + ":" +
                     std::to_string(endpoint.port()) + ": " + ec.message());
     };
-    acceptor_.open(endpoint.protocol(), ec);
+    acceptor.open(endpoint.protocol(), ec);
     if (ec) {
         fail("open");
     }
-    acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+    acceptor.set_option(net::socket_base::reuse_address(true), ec);
     if (ec) {
         fail("configure");
     }
-    acceptor_.bind(endpoint, ec);
+    acceptor.bind(endpoint, ec);
     if (ec) {
         fail("bind to");
     }
-    acceptor_.listen(net::socket_base::max_listen_connections, ec);
+    acceptor.listen(net::socket_base::max_listen_connections, ec);
     if (ec) {
         fail("listen on");
     }
+}
+
+HttpListener::HttpListener(net::io_context& ioc, const tcp::endpoint& endpoint,
+                           std::shared_ptr<const Router> router, HttpServerOptions options)
+    : ioc_(ioc), acceptor_(net::make_strand(ioc)), pause_(acceptor_.get_executor()),
+      router_(std::move(router)), options_(options) {
+    OpenListeningAcceptor(acceptor_, endpoint);
 }
 
 unsigned short HttpListener::Port() const {

@@ -17,6 +17,10 @@ struct HttpServerOptions {
     std::chrono::milliseconds writeTimeout{60000}; // to send one response
 };
 
+// Opens, binds (reusing the address) and starts listening; throws Error naming the endpoint.
+void OpenListeningAcceptor(boost::asio::ip::tcp::acceptor& acceptor,
+                           const boost::asio::ip::tcp::endpoint& endpoint);
+
 // Accepts connections on one endpoint and gives each its own session (server/http/session.cpp)
 // on a strand of the I/O context; any number of threads may run the context.
 class HttpListener : public std::enable_shared_from_this<HttpListener> {

@@ -48,27 +48,7 @@ WebListener::WebListener(net::io_context& ioc, const tcp::endpoint& endpoint,
     if (!options.tlsCert.empty()) {
         tls_ = LoadTlsContext(options.tlsCert, options.tlsKey);
     }
-    beast::error_code ec;
-    auto fail = [&](const char* what) {
-        throw Error(std::string("Cannot ") + what + " " + endpoint.address().to_string() + ":" +
-                    std::to_string(endpoint.port()) + ": " + ec.message());
-    };
-    acceptor_.open(endpoint.protocol(), ec);
-    if (ec) {
-        fail("open");
-    }
-    acceptor_.set_option(net::socket_base::reuse_address(true), ec);
-    if (ec) {
-        fail("configure");
-    }
-    acceptor_.bind(endpoint, ec);
-    if (ec) {
-        fail("bind to");
-    }
-    acceptor_.listen(net::socket_base::max_listen_connections, ec);
-    if (ec) {
-        fail("listen on");
-    }
+    OpenListeningAcceptor(acceptor_, endpoint);
 }
 
 unsigned short WebListener::Port() const {
