@@ -2,13 +2,16 @@
 // per call for code, OEM number and name searches, measured three ways in one run:
 //   service  the handler called in-process (store, search, prices, packet);
 //   proxy    through the client proxy, HTTP/JSON and the server's dispatch on loopback;
-//   bare     the same SQL statement run by the sqlite3 shell with ".timer on".
-// Wall-clock figures, and processor time ("cpu") for the in-process and bare runs, which stays
-// meaningful on a machine busy with other work. The shell's timer has millisecond resolution.
-// Usage: search_bench [--items N] [--calls K] [--folder DIR]
-//   --items  parts of the large catalogue (default 200000)
-//   --calls  calls per kind of search (default 200)
-//   --folder where the databases are made and kept (default: a temporary folder, removed)
+//   bare     the same SQL statement run by the database's own shell: sqlite3 with ".timer on",
+//            psql with "\timing on" (psql's figure includes its loopback round trip).
+// Wall-clock figures, and processor time ("cpu") for the in-process and SQLite bare runs, which
+// stays meaningful on a machine busy with other work. The sqlite3 timer has millisecond resolution.
+// Usage: search_bench [--items N] [--calls K] [--folder DIR] [--pg URL] [--pg-only]
+//   --items   parts of the large catalogue (default 200000)
+//   --calls   calls per kind of search (default 200)
+//   --folder  where the SQLite databases are made and kept (default: a temporary folder, removed)
+//   --pg      also measure on this PostgreSQL database (seeded with the large catalogue when empty)
+//   --pg-only skip the SQLite catalogues
 #include "server/services/context.h"
 #include "server/services/services.h"
 #include "server/store/query.h"
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +123,20 @@ std::vector<double> Time(const std::vector<std::string>& texts,
     return ms;
 }
 
+// Runs a shell command and hands each line of its output to `line`.
+void EachOutputLine(const std::string& command, const std::function<void(const char*)>& line) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        std::perror("popen");
+        return;
+    }
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        line(buffer);
+    }
+    pclose(pipe);
+}
+
 // The statements run bare by the sqlite3 shell; its "Run Time: real S" lines are the figures.
 std::vector<double> TimeBare(const std::string& file, const std::vector<std::string>& texts, int cap,
                              const std::string& folder, std::vector<double>& cpu) {
@@ -138,21 +156,43 @@ std::vector<double> TimeBare(const std::string& file, const std::vector<std::str
             out << q.params.Inline(q.sql) << ";\n";
         }
     }
-    std::string command = "sqlite3 '" + file + "' < '" + script + "' 2>&1";
     std::vector<double> ms;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return ms;
-    }
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    EachOutputLine("sqlite3 '" + file + "' < '" + script + "' 2>&1", [&](const char* line) {
         double real = 0, user = 0, sys = 0;
         if (std::sscanf(line, "Run Time: real %lf user %lf sys %lf", &real, &user, &sys) == 3) {
             ms.push_back(real * 1000);
             cpu.push_back((user + sys) * 1000);
         }
+    });
+    return ms;
+}
+
+// The statements run bare by psql; its "Time: N ms" lines are the figures.
+std::vector<double> TimeBarePsql(const std::string& url, const std::vector<std::string>& texts, int cap,
+                                 const std::string& folder) {
+    std::string script = folder + "/bare-pg.sql";
+    {
+        std::ofstream out(script);
+        out << "\\o /dev/null\n";
+        for (size_t i = 0; i < std::min<size_t>(10, texts.size()); ++i) {
+            StockQuery q = StokAraGetirQuery(Dialect::Postgresql, texts[i], cap, Today());
+            out << q.params.Inline(q.sql) << ";\n";
+        }
+        out << "\\timing on\n";
+        for (const std::string& t : texts) {
+            StockQuery q = StokAraGetirQuery(Dialect::Postgresql, t, cap, Today());
+            out << q.params.Inline(q.sql) << ";\n";
+        }
     }
-    pclose(pipe);
+    std::vector<double> ms;
+    EachOutputLine("psql -X -q '" + url + "' -f '" + script + "' 2>&1", [&](const char* line) {
+        double time = 0;
+        if (std::sscanf(line, "Time: %lf ms", &time) == 1) {
+            ms.push_back(time);
+        } else if (std::strstr(line, "ERROR") != nullptr) {
+            std::fputs(line, stderr);
+        }
+    });
     return ms;
 }
 
@@ -166,8 +206,10 @@ void Report(const std::string& catalogue, const std::string& kind, const std::st
     std::printf("\n");
 }
 
-void Measure(const std::string& catalogue, const std::string& dbFile, int calls, const std::string& folder) {
-    auto store = OpenStore("sqlite:" + dbFile);
+// `db` is the store's address; `dbFile` the SQLite file for the bare runs, empty for PostgreSQL.
+void Measure(const std::string& catalogue, const std::string& db, const std::string& dbFile, int calls,
+             const std::string& folder) {
+    auto store = OpenStore(db);
     ServiceConfig config;
     auto registry = std::make_shared<Registry>();
     RegisterServices(*registry, store, config);
@@ -195,7 +237,9 @@ void Measure(const std::string& catalogue, const std::string& dbFile, int calls,
 #endif
     for (const Kind& kind : kinds) {
         std::vector<double> bareCpuMs, serviceCpuMs;
-        Figures bare = Summarise(TimeBare(dbFile, kind.texts, config.searchRowCap, folder, bareCpuMs));
+        Figures bare =
+            Summarise(dbFile.empty() ? TimeBarePsql(db, kind.texts, config.searchRowCap, folder)
+                                     : TimeBare(dbFile, kind.texts, config.searchRowCap, folder, bareCpuMs));
         Figures bareCpu = Summarise(bareCpuMs);
         Figures service = Summarise(Time(
             kind.texts,
@@ -213,7 +257,9 @@ void Measure(const std::string& catalogue, const std::string& dbFile, int calls,
         Report(catalogue, kind.name, "proxy", proxy, &bare);
 #endif
         Report(catalogue, kind.name, "bare", bare, nullptr);
-        Report(catalogue, kind.name, "bare cpu", bareCpu, nullptr);
+        if (!bareCpuMs.empty()) {
+            Report(catalogue, kind.name, "bare cpu", bareCpu, nullptr);
+        }
     }
     std::printf("%-18s (%zu rows answered in the service runs)\n", catalogue.c_str(), rows);
 }
@@ -222,15 +268,25 @@ void Measure(const std::string& catalogue, const std::string& dbFile, int calls,
 
 int main(int argc, char** argv) {
     int items = 200000, calls = 200;
-    std::string folder;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    std::string folder, pg;
+    bool pgOnly = false;
+    for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
-        if (name == "--items") {
-            items = std::atoi(argv[i + 1]);
+        if (name == "--pg-only") {
+            pgOnly = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            break;
+        }
+        if (name == "--pg") {
+            pg = argv[++i];
+        } else if (name == "--items") {
+            items = std::atoi(argv[++i]);
         } else if (name == "--calls") {
-            calls = std::atoi(argv[i + 1]);
+            calls = std::atoi(argv[++i]);
         } else if (name == "--folder") {
-            folder = argv[i + 1];
+            folder = argv[++i];
         }
     }
     bool temporary = folder.empty();
@@ -252,6 +308,9 @@ int main(int argc, char** argv) {
     const Catalogue catalogues[] = {{"demo (2,400)", demo, "demo", 0},
                                     {"bench (" + std::to_string(items) + ")", large, "bench", items}};
     for (const Catalogue& c : catalogues) {
+        if (pgOnly) {
+            break;
+        }
         if (!fs::exists(c.file)) {
             auto start = Clock::now();
             auto store = OpenStore("sqlite:" + c.file);
@@ -259,7 +318,18 @@ int main(int argc, char** argv) {
             std::printf("%-18s seeded in %.1f s\n", c.label.c_str(),
                         std::chrono::duration<double>(Clock::now() - start).count());
         }
-        Measure(c.label, c.file, calls, folder);
+        Measure(c.label, "sqlite:" + c.file, c.file, calls, folder);
+    }
+    if (!pg.empty()) {
+        std::string label = "pg (" + std::to_string(items) + ")";
+        auto start = Clock::now();
+        {
+            auto store = OpenStore(pg);
+            Seed(*store, "bench", items); // leaves a database that holds anything as it is
+        }
+        std::printf("%-18s ready in %.1f s\n", label.c_str(),
+                    std::chrono::duration<double>(Clock::now() - start).count());
+        Measure(label, pg, "", calls, folder);
     }
     if (temporary) {
         fs::remove_all(folder);
