@@ -20,6 +20,24 @@ namespace http = beast::http;
 // The largest answer the client reads (a 100,000-row table of 40 columns is about 60 MiB).
 constexpr std::uint64_t kAnswerLimit = 1024ull * 1024 * 1024;
 
+// True when the server has closed this kept-alive connection (it does so after a while without
+// calls): the socket reads as ended, or broken, without waiting.
+bool ClosedByServer(boost::asio::ip::tcp::socket& socket) {
+    boost::system::error_code ec;
+    socket.non_blocking(true, ec);
+    if (ec) {
+        return true;
+    }
+    char byte = 0;
+    std::size_t n = socket.receive(boost::asio::buffer(&byte, 1), boost::asio::socket_base::message_peek, ec);
+    boost::system::error_code ignored;
+    socket.non_blocking(false, ignored);
+    if (ec == boost::asio::error::would_block) {
+        return false;
+    }
+    return ec || n == 0;
+}
+
 } // namespace
 
 std::string MethodTarget(const DSConnection& connection, std::string_view method) {
@@ -38,6 +56,11 @@ HttpAnswer PostJson(DSConnection& connection, std::string_view target, std::stri
         throw CallError("The connection to the server is not open");
     }
     auto& impl = connection.Internals();
+    if (ClosedByServer(impl.stream->socket())) {
+        // The server never saw this call, so it is sent once, on a new connection.
+        connection.Close();
+        connection.Open();
+    }
     auto& stream = *impl.stream;
 
     http::request<http::string_body> request{http::verb::post, std::string(target), 11};

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -288,6 +291,25 @@ TEST_F(ProxyTest, ServerGoneIsAConnectionError) {
     server_.reset();
     EXPECT_THROW(client_->KargoVer(), ConnectionError);
     EXPECT_FALSE(connection_->Connected());
+}
+
+TEST(IdleConnection, ClosedByTheServerIsOpenedAgainForTheNextCall) {
+    auto registry = std::make_shared<Registry>();
+    std::atomic<int> calls{0};
+    registry->Add("SepetSayisi",
+                  [&](const std::vector<Value>&) -> std::vector<Value> { return {std::int32_t(++calls)}; });
+    HttpServerOptions options;
+    options.idleTimeout = std::chrono::milliseconds(30);
+    InProcessServer server(registry, options);
+    auto connection = server.NewConnection();
+    connection->Open();
+    TServerMethods1Client client(connection.get());
+    auto login = std::make_shared<TSonucBilgisi>();
+    EXPECT_EQ(client.SepetSayisi(*login), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // past the server's idle time
+    EXPECT_EQ(client.SepetSayisi(*login), 2);
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(connection->Connected());
 }
 
 } // namespace
