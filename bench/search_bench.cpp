@@ -267,6 +267,7 @@ void Measure(const std::string& catalogue, const std::string& db, const std::str
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure shows as soon as it is measured
     int items = 200000, calls = 200;
     std::string folder, pg;
     bool pgOnly = false;
