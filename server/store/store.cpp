@@ -221,6 +221,9 @@ void Store::ConfigureSession(soci::session& sql) {
         sql << "PRAGMA cache_size=-" + std::to_string(kCacheKiB);
     } else {
         sql << "SET client_encoding = 'UTF8'";
+        // Notices such as "relation already exists, skipping" of the idempotent migrations
+        // are not worth a line on the server's standard error.
+        sql << "SET client_min_messages = warning";
     }
 }
 
