@@ -98,7 +98,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     siparisModulu = new SiparisModulu(*this, this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The pages watch the window's events and reach it through AnaPencere; they go first,
+    // while the window is still whole, so that no page sees the window's own teardown.
+    delete siparisModulu;
+    siparisModulu = nullptr;
+}
 
 QString TForm1::ApplicationTitle() {
     return QStringLiteral("Zubra Group B2B");
