@@ -38,6 +38,24 @@ bool AdetKutusu::SayiMi() const {
     return ok;
 }
 
+void AdetKutusu::stepBy(int steps) {
+    // From a typed value outside the range, a step lands on the nearest end first.
+    setValue(AdetSinirla(Okunan() + steps));
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled AdetKutusu::stepEnabled() const {
+    const long long adet = Okunan();
+    StepEnabled enabled = StepNone;
+    if (adet < kEnCokAdet) {
+        enabled |= StepUpEnabled;
+    }
+    if (adet > kEnAzAdet) {
+        enabled |= StepDownEnabled;
+    }
+    return enabled;
+}
+
 void AdetKutusu::focusOutEvent(QFocusEvent* event) {
     setValue(AdetSinirla(Okunan()));
     QSpinBox::focusOutEvent(event);

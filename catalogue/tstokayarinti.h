@@ -24,8 +24,11 @@ public:
     long long Okunan() const;
     // True when the text holds a whole number.
     bool SayiMi() const;
+    // The up and down buttons (and the wheel and arrow keys) step within 1 to 10000 only.
+    void stepBy(int steps) override;
 
 protected:
+    StepEnabled stepEnabled() const override;
     void focusOutEvent(QFocusEvent* event) override;
 };
 
