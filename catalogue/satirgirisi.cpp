@@ -61,6 +61,7 @@ ListeSatiri SatirGirisi::ListeSatiriOku(ClientDataSet& ds) {
     s.finishkod = Metin(ds, "FINISHKOD");
     s.model = Metin(ds, "MODEL");
     s.indirimYazi = Metin(ds, "INDIRIMYAZI");
+    s.kdvOrani = Ondalik(ds, "KDV");
     s.kdv = Tam(ds, "KDV");
     s.k = Tam(ds, "K");
     s.fiyat = Ondalik(ds, "FIYAT");
@@ -80,6 +81,7 @@ SepetSatiri SatirGirisi::SepetSatiriOku(ClientDataSet& ds) {
     s.marka = Metin(ds, "MARKA");
     s.finishkod = Metin(ds, "FINISHKOD");
     s.model = Metin(ds, "MODEL");
+    s.kdvOrani = Ondalik(ds, "KDV");
     s.kdv = Tam(ds, "KDV");
     s.miktar = Tam(ds, "MIKTAR");
     s.birimfiyat = Ondalik(ds, "BIRIMFIYAT");
@@ -142,7 +144,7 @@ void SatirGirisi::Ekle(GirisKaynagi kaynak, std::int32_t s) {
     veri.finishkod = satir.finishkod;
     veri.marka = satir.marka;
     veri.model = satir.model;
-    veri.kdvoran = static_cast<double>(satir.kdv);
+    veri.kdvoran = satir.kdvOrani; // the product's own rate, fractions kept
     // A stock-list row with a negative campaign flag brings neither price nor discounts.
     if (!(kaynak == GirisKaynagi::StokListesi && satir.k < 0)) {
         veri.birimfiyat = satir.fiyat;
@@ -181,7 +183,7 @@ void SatirGirisi::SatirDegistir(std::int32_t sirano) {
     veri.finishkod = satir.finishkod;
     veri.marka = satir.marka;
     veri.model = satir.model;
-    veri.kdvoran = static_cast<double>(satir.kdv);
+    veri.kdvoran = satir.kdvOrani; // the product's own rate, fractions kept
     veri.birimfiyat = satir.birimfiyat;
     veri.ind1 = satir.ind1;
     veri.ind2 = satir.ind2;

@@ -26,7 +26,8 @@ public:
 struct ListeSatiri {
     std::int32_t stokno = 0;
     QString barkod, adi, marka, finishkod, model, indirimYazi;
-    std::int64_t kdv = 0;
+    double kdvOrani = 0;  // KDV as the amounts use it
+    std::int64_t kdv = 0; // KDV as a whole number, as the server takes it
     std::int64_t k = 0;
     double fiyat = 0;
     double ind1 = 0, ind2 = 0, ind3 = 0, ind4 = 0;
@@ -37,6 +38,7 @@ struct SepetSatiri {
     std::int32_t sirano = 0;
     std::int32_t stokno = 0;
     QString barkod, stokadi, marka, finishkod, model;
+    double kdvOrani = 0;
     std::int64_t kdv = 0;
     std::int64_t miktar = 0;
     double birimfiyat = 0;

@@ -150,6 +150,27 @@ TEST_F(CatalogueTest, EnterInTheQuantityConfirmsWithinTheRange) {
     EXPECT_EQ(big.Miktar(), 10000);
 }
 
+TEST_F(CatalogueTest, QuantityButtonsStayWithinOneToTenThousand) {
+    const struct {
+        const char* typed;
+        Qt::Key key;
+        int shown;
+    } cases[] = {
+        {"1", Qt::Key_Down, 1},     {"10000", Qt::Key_Up, 10000}, {"5", Qt::Key_Up, 6},
+        {"5", Qt::Key_Down, 4},     {"0", Qt::Key_Up, 1},         {"20000", Qt::Key_Down, 10000},
+        {"2", Qt::Key_PageDown, 1}, // a page step stops at the end too
+    };
+    for (const auto& c : cases) {
+        Tstokayarinti dialog;
+        dialog.show();
+        dialog.adet->setFocus();
+        dialog.adet->findChild<QLineEdit*>()->setText(QString::fromLatin1(c.typed));
+        QTest::keyClick(dialog.adet, c.key);
+        EXPECT_EQ(dialog.adet->value(), c.shown) << c.typed << " key " << c.key;
+        dialog.hide();
+    }
+}
+
 TEST_F(CatalogueTest, EnterInThePriceDoesNothing) {
     Tstokayarinti dialog;
     dialog.show();
@@ -510,6 +531,41 @@ TEST_F(StockPageTest, DoubleClickAddsALineWithTheRowsValues) {
     // The basket was loaded before the dialog (never loaded yet) and reloaded after the add.
     EXPECT_EQ(server.Calls("SepetVer2").size(), 2u);
     EXPECT_EQ(modul->Sepet().sepet->RecordCount(), 1);
+}
+
+TEST_F(StockPageTest, AmountsUseTheProductsOwnRateWithItsFraction) {
+    {
+        std::lock_guard lock(server.Mutex());
+        server.stocks[0].kdv = 7.6;
+        server.stocks[0].ind1 = 0;
+        server.stocks[0].ind2 = 0;
+    }
+    ASSERT_TRUE(Search(QStringLiteral("SGU")));
+    QString kdvDahil;
+    WhenModal<Tstokayarinti>([&](Tstokayarinti* d) {
+        kdvDahil = d->kdvdahiltutar->text();
+        d->ParcaliTus1->click();
+    });
+    Sayfa().cxGrid1DBTableView1DblClick();
+    EXPECT_EQ(kdvDahil, QStringLiteral("107,60")); // 100 with 7.6 %, not with 8 %
+    const auto adds = server.Calls("SepetEkle2");
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_DOUBLE_EQ(AsDouble(adds[0].inputs[6]), 8); // the server takes the rate as a whole number
+
+    // A basket line's change computes with the line's own rate too.
+    {
+        std::lock_guard lock(server.Mutex());
+        server.basket.clear();
+        server.AddLine(server.stocks[0], 1, 0);
+    }
+    modul->SepetAl();
+    kdvDahil.clear();
+    WhenModal<Tstokayarinti>([&](Tstokayarinti* d) {
+        kdvDahil = d->kdvdahiltutar->text();
+        d->ParcaliTus2->click();
+    });
+    Sayfa().cxGrid1DBTableView1DblClick();
+    EXPECT_EQ(kdvDahil, QStringLiteral("107,60"));
 }
 
 TEST_F(StockPageTest, ProductAlreadyInTheBasketOpensItsLineForChange) {

@@ -16,7 +16,7 @@ PacketPtr StockPacket(const std::vector<FakeStock>& stocks, const std::string& f
         {"STOK_STOKNO", F::Integer}, {"BARKOD", F::String, 40},
         {"ADI", F::String, 100},     {"MARKA", F::String, 40},
         {"MODEL", F::String, 40},    {"FINISHKOD", F::String, 40},
-        {"OEM1", F::String, 40},     {"KDV", F::Integer},
+        {"OEM1", F::String, 40},     {"KDV", F::Float},
         {"K", F::Integer},           {"Y", F::Integer},
         {"FIYAT", F::Float},         {"LISTEFIYAT1", F::Float},
         {"KAMPFIYAT", F::Float},     {"ESKIFIYAT", F::Float},
@@ -44,7 +44,7 @@ PacketPtr StockPacket(const std::vector<FakeStock>& stocks, const std::string& f
         p->SetString(r, c++, s.model);
         p->SetString(r, c++, s.finishkod);
         p->SetString(r, c++, "OEM-" + std::to_string(s.stokno));
-        p->SetInt(r, c++, s.kdv);
+        p->SetDouble(r, c++, s.kdv);
         p->SetInt(r, c++, s.k);
         p->SetInt(r, c++, s.y);
         p->SetDouble(r, c++, s.fiyat);

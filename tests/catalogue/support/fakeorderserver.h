@@ -17,7 +17,8 @@ class InProcessServer;
 struct FakeStock {
     std::int32_t stokno = 0;
     std::string barkod, adi, marka = "BOSCH", model = "DOBLO", finishkod = "FK", indirimyazi;
-    std::int32_t kdv = 20, k = 0, y = 0, durum = 1, resim = 1;
+    std::int32_t k = 0, y = 0, durum = 1, resim = 1;
+    double kdv = 20; // a floating-point column, as the real server sends it
     double fiyat = 100, listefiyat1 = 100, kampfiyat = 0, netfiyat = 100, kdvdahil = 120;
     double ind1 = 0, ind2 = 0, ind3 = 0, ind4 = 0;
 };
