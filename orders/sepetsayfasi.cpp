@@ -30,6 +30,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace {
 
 const QString kBaslik = QStringLiteral("Sepet");
@@ -418,14 +420,14 @@ void SepetSayfasi::cxGridDBTableView1DblClick() {
     sepet->SetRecordIndex(record);
     const int sirano = static_cast<int>(sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger());
     if (cxGrid2->FocusedColumnField().compare(QLatin1String("SEC"), Qt::CaseInsensitive) == 0) {
-        Field sec = sepet->FieldByName(QStringLiteral("SEC"));
-        const int yeni = sec.AsInteger() == 0 ? 1 : 0;
-        sepet->Edit();
-        sec.SetAsInteger(yeni);
-        sepet->Post();
-        SecimYaz(sirano, yeni);
+        const int yeni = sepet->FieldByName(QStringLiteral("SEC")).AsInteger() == 0 ? 1 : 0;
+        // The order takes the ticks stored on the server, so the line shows the new tick only
+        // once the server has it: the totals stay those of what "Gönder" would order.
+        if (SecimYaz(sirano, yeni)) {
+            Isaretle(sirano, yeni);
+        }
         SepetToplamYaz();
-        sepet->SetRecordIndex(record);
+        sepet->Locate(QStringLiteral("SIRANO"), sirano);
         return;
     }
     if (giris_ != nullptr) {
@@ -437,16 +439,30 @@ void SepetSayfasi::Deitir1Click() {
     cxGridDBTableView1DblClick();
 }
 
+bool SepetSayfasi::Isaretle(std::int32_t sirano, int secim) {
+    if (!sepet->Active() || !sepet->Locate(QStringLiteral("SIRANO"), sirano)) {
+        return false;
+    }
+    sepet->Edit();
+    sepet->FieldByName(QStringLiteral("SEC")).SetAsInteger(secim);
+    sepet->Post();
+    return true;
+}
+
 void SepetSayfasi::HepsiniIsaretle(int secim) {
     if (KayitVarmi(*sepet)) {
-        const int sirano = sepet->FieldIndex(QStringLiteral("SIRANO"));
-        Field sec = sepet->FieldByName(QStringLiteral("SEC"));
+        const int field = sepet->FieldIndex(QStringLiteral("SIRANO"));
+        std::vector<std::int32_t> siranolar;
         for (int r = 0; r < sepet->RecordCount(); ++r) {
-            sepet->SetRecordIndex(r);
-            sepet->Edit();
-            sec.SetAsInteger(secim);
-            sepet->Post();
-            SecimYaz(static_cast<std::int32_t>(sepet->AsInteger(r, sirano)), secim);
+            siranolar.push_back(static_cast<std::int32_t>(sepet->AsInteger(r, field)));
+        }
+        for (const std::int32_t sirano : siranolar) {
+            // A line the server did not take keeps its tick, and so do the lines after it: a
+            // connection that failed once is not tried again for every further line.
+            if (!SecimYaz(sirano, secim)) {
+                break;
+            }
+            Isaretle(sirano, secim);
         }
     }
     SepetToplamYaz();

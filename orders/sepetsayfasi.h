@@ -98,6 +98,8 @@ protected:
 
 private:
     void HepsiniIsaretle(int secim);
+    // Stores the tick of the line with the SIRANO in `sepet`; false when there is no such line.
+    bool Isaretle(std::int32_t sirano, int secim);
     void SayfaBasligi();
     int OdakliSatir() const;
 

@@ -3,6 +3,7 @@
 
 #include "app/clientdataset.h"
 #include "app/datagrid.h"
+#include "app/datasetutils.h"
 #include "app/gridexport.h"
 #include "catalogue/tstokayarinti.h"
 #include "common/numbers.h"
@@ -134,6 +135,56 @@ TEST_F(BasketTest, DoubleClickInSecTogglesTheTickElsewhereOpensTheLine) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(server.Calls("SepetSecimGuncelle").size(), 1u);
 }
+
+// A tick the server did not store is not shown either: the order takes the server's ticks, so
+// the totals must be those of what would be ordered.
+struct TickFailure {
+    const char* name;
+    bool callFails;      // SepetSecimGuncelle raises; otherwise the connection does not open
+    size_t tickAllCalls; // calls of "Hepsini Seç" before it gives up
+};
+
+class BasketTickFailure : public BasketTest, public ::testing::WithParamInterface<TickFailure> {};
+
+TEST_P(BasketTickFailure, TickTheServerDidNotStoreIsNotShown) {
+    const TickFailure& c = GetParam();
+    Line("A-1", "FILTRE", 100, 0, 20, 0);
+    Line("B-2", "BALATA", 50, 0, 10, 0);
+    Line("C-3", "SILECEK", 30, 0, 6, 0);
+    Show();
+    const std::string port = pencere->bagc.Port;
+    {
+        std::lock_guard lock(server.Mutex());
+        server.selectionFails = c.callFails;
+    }
+    if (!c.callFails) {
+        pencere->bagc.Port = "1"; // nothing listens there
+    }
+    server.ClearCalls();
+    DataGrid& grid = *Sayfa().cxGrid2;
+    grid.SetFocusedRecord(0);
+    grid.SetFocusedColumn(grid.ColumnByField(QStringLiteral("SEC")));
+    Sayfa().cxGridDBTableView1DblClick();
+    Sayfa().Button4->click();
+    EXPECT_EQ(server.Calls("SepetSecimGuncelle").size(), (c.callFails ? 1u : 0u) + c.tickAllCalls);
+    EXPECT_FALSE(SecimVarmi(*Sayfa().sepet));
+    EXPECT_EQ(Sayfa().geneltoplaml->text(), QStringLiteral("0,00"));
+
+    // Once the server takes it again, the tick shows.
+    pencere->bagc.Port = port;
+    {
+        std::lock_guard lock(server.Mutex());
+        server.selectionFails = false;
+    }
+    grid.SetFocusedRecord(1);
+    Sayfa().cxGridDBTableView1DblClick();
+    EXPECT_EQ(Sayfa().aratoplaml->text(), QStringLiteral("50,00"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, BasketTickFailure,
+                         ::testing::Values(TickFailure{"CallRaises", true, 1},
+                                           TickFailure{"NoConnection", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BasketTest, TickAllMakesOneCallPerLine) {
     for (int i = 0; i < 5; ++i) {

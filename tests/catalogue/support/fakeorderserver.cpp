@@ -6,6 +6,7 @@
 #include "tests/server/inprocessserver.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -241,6 +242,9 @@ FakeOrderServer::FakeOrderServer() {
         return {std::int32_t{0}};
     });
     on("SepetSecimGuncelle", [this](const std::vector<Value>& in) -> std::vector<Value> {
+        if (selectionFails) {
+            throw std::runtime_error("the basket line is locked");
+        }
         for (FakeLine& l : basket) {
             if (l.sirano == AsInt(in[0])) {
                 l.sec = AsInt(in[1]);

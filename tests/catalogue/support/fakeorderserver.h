@@ -64,6 +64,7 @@ public:
     std::string picture;          // ResimVer5 stream
     std::int64_t pictureSize = 0; // ResimVer5 boy
     bool searchWithoutInd1 = false;
+    bool selectionFails = false; // SepetSecimGuncelle raises an error
     std::int32_t nextSirano = 500;
 
     // Adds a basket line with amounts computed as the server does.
