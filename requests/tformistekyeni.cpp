@@ -13,6 +13,19 @@ QString IstekFormuAdresi(const QString& webRoot, const QString& identity) {
     return webRoot + QStringLiteral("formmailgonder.aspx?carino=0&kullanici= &id=") + identity;
 }
 
+namespace {
+
+QString FormMetni(const QString& address, bool acildi) {
+    const QString durum =
+        acildi ? QStringLiteral("Zubra Group B2B üyelik istek formu tarayıcınızda açıldı.\n"
+                                "Formu doldurup gönderdikten sonra bu pencereyi kapatabilirsiniz.")
+               : QStringLiteral("Zubra Group B2B üyelik istek formu tarayıcıda açılamadı.\n"
+                                "Lütfen aşağıdaki adresi tarayıcınızda açınız.");
+    return durum + QStringLiteral("\n\nForm adresi:\n") + address;
+}
+
+} // namespace
+
 Tformistekyeni::Tformistekyeni(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("formistekyeni"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -43,10 +56,7 @@ Tformistekyeni::~Tformistekyeni() = default;
 
 void Tformistekyeni::Ac(const QString& address) {
     adres_ = address;
-    sitem->setText(QStringLiteral("Zubra Group B2B üyelik istek formu tarayıcınızda açıldı.\n"
-                                  "Formu doldurup gönderdikten sonra bu pencereyi kapatabilirsiniz.\n\n"
-                                  "Form adresi:\n") +
-                   address);
+    sitem->setText(FormMetni(address, true));
 }
 
 void Tformistekyeni::showEvent(QShowEvent* event) {
@@ -56,6 +66,10 @@ void Tformistekyeni::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!acildi_ && !adres_.isEmpty()) {
         acildi_ = true;
-        ShellAc(adres_);
+        // Where the desktop has no browser to hand the form to, the window says so, and the
+        // address stays there to be copied.
+        if (!ShellAc(adres_)) {
+            sitem->setText(FormMetni(adres_, false));
+        }
     }
 }

@@ -192,4 +192,20 @@ TEST(RequestFormTest, OpensTheAddressInTheBrowserAndClosesWithKapat) {
     EXPECT_EQ(window.result(), QDialog::Accepted);
 }
 
+TEST(RequestFormTest, SaysSoWhenTheDesktopCannotOpenTheForm) {
+    EnsureApplication();
+    RecordingShellPoint shell;
+    shell.accepts = false;
+    Tformistekyeni window;
+    const QString address = IstekFormuAdresi(QStringLiteral("http://127.0.0.1:8080/"), QStringLiteral("PC1"));
+    window.Ac(address);
+    window.show();
+    EXPECT_EQ(shell.targets, QStringList{address});
+    const QString text = window.sitem->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("açılamadı"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("tarayıcınızda açıldı"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(address)) << "the address stays there to be copied";
+    EXPECT_EQ(window.size(), QSize(780, 555));
+}
+
 } // namespace
