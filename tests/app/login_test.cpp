@@ -259,6 +259,27 @@ TEST_F(LoginTest, ServerDownShowsTheConnectionError) {
     EXPECT_TRUE(exits.Codes().empty());
 }
 
+TEST_F(LoginTest, EnterWhileTheLoginRunsStartsNoSecondLogin) {
+    ClientConfig config;
+    config.serverPort = "1"; // nothing listens there
+    config.computerId = "DEMO-BAYI3";
+    SetCurrentConfig(config);
+    TForm1 form;
+    auto dialog = Dialog(form);
+    Type(*dialog, QStringLiteral("BAYI3"), QStringLiteral("1234"));
+    dialog->sifre->setFocus();
+    for (int press = 0; press < 2; ++press) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(dialog->sifre, &enter);
+        EXPECT_FALSE(dialog->Button1->isEnabled()) << press;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return dialog->Button1->isEnabled(); }));
+    DrainJobs();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.Count(), 12u) << "one login: eleven failed attempts and its own message";
+    EXPECT_TRUE(dialog->Button1->isEnabled());
+}
+
 // A server that expects client version 5 and serves a setup program on its web port.
 class OutdatedClientTest : public LoginTest {
 protected:
@@ -294,7 +315,12 @@ TEST_F(OutdatedClientTest, UpdateWindowDownloadsSavesAndStartsTheSetup) {
     auto dialog = Dialog(form);
     Type(*dialog, QStringLiteral("BAYI3"), QStringLiteral("yanlis"));
     QString message;
-    OnModal<Tdosyaindir> update([&](Tdosyaindir* window) { message = window->sLabel1->text(); });
+    // The setup is started from inside the update window, which is then the modal one.
+    shell.onOpen = [&] {
+        if (auto* window = qobject_cast<Tdosyaindir*>(QApplication::activeModalWidget())) {
+            message = window->sLabel1->text();
+        }
+    };
     dialog->Button1->click();
     ASSERT_TRUE(WaitUntil([&] { return !shell.targets.isEmpty(); }));
     EXPECT_TRUE(message.endsWith(QStringLiteral("Version: 5-4")));

@@ -1,10 +1,13 @@
 #pragma once
 
-// A shell point for the tests: records what would have been opened with the desktop.
+// A shell point for the tests: records what would have been opened with the desktop, and
+// answers as a desktop that did (or, with accepts false, did not) open it.
 
 #include "app/shell.h"
 
 #include <QStringList>
+
+#include <functional>
 
 class RecordingShellPoint : public ShellPoint {
 public:
@@ -12,8 +15,14 @@ public:
     bool Open(const QString& target, const QString& parameters) override {
         targets.append(target);
         parameters_.append(parameters);
-        return true;
+        if (onOpen) {
+            onOpen();
+        }
+        return accepts;
     }
+    bool accepts = true;
+    // Runs on every opening, while the opener still waits for the answer.
+    std::function<void()> onOpen;
     QStringList targets;
     QStringList parameters_;
 
