@@ -4,6 +4,7 @@
 #include "app/baglantiac.h"
 #include "app/clientdataset.h"
 #include "app/datasetutils.h"
+#include "app/messages.h"
 #include "catalogue/resimal.h"
 #include "catalogue/tstokayarinti.h"
 #include "catalogue/tutaralani.h"
@@ -224,6 +225,10 @@ std::int32_t SatirGirisi::SatirEkle(const ListeSatiri& satir, int miktar, double
     }
     if (sonuc == 1) {
         sepet_.SepetAl();
+    } else {
+        // The server refused the line (a price or rate it does not take, an account the user
+        // may not act for): the user must not believe it is in the basket.
+        MesajGoster(QString::fromUtf8(kSatirEklenemedi), mtHata, {MsgButton::OK});
     }
     return sonuc;
 }
@@ -246,6 +251,8 @@ std::int32_t SatirGirisi::SatirGuncelle(const SepetSatiri& satir, int miktar, do
     }
     if (sonuc == 1) {
         sepet_.SepetAl();
+    } else {
+        MesajGoster(QString::fromUtf8(kSatirDegistirilemedi), mtHata, {MsgButton::OK});
     }
     return sonuc;
 }

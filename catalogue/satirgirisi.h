@@ -22,6 +22,10 @@ public:
     virtual void SepetAl() = 0;
 };
 
+// The errors shown when the server does not store a line it was sent.
+inline constexpr const char* kSatirEklenemedi = "Satır sepete eklenemedi !";
+inline constexpr const char* kSatirDegistirilemedi = "Satır değiştirilemedi !";
+
 // The values of a list row that line entry shows and sends, read before the dialog opens.
 struct ListeSatiri {
     std::int32_t stokno = 0;
@@ -69,11 +73,12 @@ public:
     // Change of the basket line with the SIRANO (the current line of `sepet`).
     void SatirDegistir(std::int32_t sirano);
 
-    // SepetEkle2 with the row; reloads the basket when the server answers 1. Returns the answer
-    // (0 when the connection did not open).
+    // SepetEkle2 with the row; reloads the basket when the server answers 1, else tells the
+    // user the line was not stored. Returns the answer (0 when the connection did not open).
     std::int32_t SatirEkle(const ListeSatiri& satir, int miktar, double birimfiyat, double ind1, double ind2,
                            double ind3, double ind4);
-    // SepetGuncelle2 with the line's stored discount rates; reloads the basket on 1.
+    // SepetGuncelle2 with the line's stored discount rates; reloads the basket on 1, else
+    // tells the user the line was not changed.
     std::int32_t SatirGuncelle(const SepetSatiri& satir, int miktar, double birimfiyat);
 
     // The server picture of the stock number into the target (ResimAl on the main connection).

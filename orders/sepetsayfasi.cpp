@@ -499,15 +499,23 @@ void SepetSayfasi::SatrSil1Click() {
     if (!BaglantiAc(bagc, 1)) {
         return;
     }
+    std::int32_t sonuc = 0;
     {
         Kapat kapat{bagc};
         TSonucBilgisi bilgi;
         bilgi.Kopyala(pencere_.Bilgi());
         TServerMethods1Client client(&bagc);
-        client.SepetSatirSil(bilgi, sirano, aciklama.toStdString()); // the answer is not looked at
+        sonuc = client.SepetSatirSil(bilgi, sirano, aciklama.toStdString());
     }
     SepetAl();
-    MesajGoster(QStringLiteral("Satır silindi !"), mtBilgi, {MsgButton::OK});
+    // The server answers 1 when it deleted the line; a line that is gone anyway (deleted
+    // elsewhere meanwhile) counts as deleted too. Otherwise the line is still there and the
+    // user is told so rather than that it was deleted.
+    if (sonuc == 1 || !sepet->Active() || !sepet->Locate(QStringLiteral("SIRANO"), sirano)) {
+        MesajGoster(QStringLiteral("Satır silindi !"), mtBilgi, {MsgButton::OK});
+    } else {
+        MesajGoster(QString::fromUtf8(kSatirSilinemedi), mtHata, {MsgButton::OK});
+    }
 }
 
 void SepetSayfasi::HepsiniSil1Click() {
@@ -522,15 +530,22 @@ void SepetSayfasi::HepsiniSil1Click() {
     if (!BaglantiAc(bagc, 1)) {
         return;
     }
+    std::int32_t sonuc = 0;
     {
         Kapat kapat{bagc};
         TSonucBilgisi bilgi;
         bilgi.Kopyala(pencere_.Bilgi());
         TServerMethods1Client client(&bagc);
-        client.SepetHepsiniSil(bilgi); // the answer is not looked at
-        MesajGoster(QStringLiteral("Sepet Silindi !"), mtBilgi, {MsgButton::OK});
+        sonuc = client.SepetHepsiniSil(bilgi);
     }
     SepetAl();
+    // The server answers 1 when it deleted lines; a basket that is empty anyway counts as
+    // deleted too. Otherwise the lines are still there and the user is told so.
+    if (sonuc == 1 || !KayitVarmi(*sepet)) {
+        MesajGoster(QStringLiteral("Sepet Silindi !"), mtBilgi, {MsgButton::OK});
+    } else {
+        MesajGoster(QString::fromUtf8(kSepetSilinemedi), mtHata, {MsgButton::OK});
+    }
 }
 
 void SepetSayfasi::Button1Click() {

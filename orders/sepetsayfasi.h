@@ -18,6 +18,10 @@ class QPushButton;
 class QWidget;
 class TONAYSIP;
 
+// The errors shown when the server kept what the user asked it to delete.
+inline constexpr const char* kSatirSilinemedi = "Satır silinemedi !";
+inline constexpr const char* kSepetSilinemedi = "Sepet silinemedi !";
+
 // The basket page `ssepet`: the basket grid with the "Seç" ticks, "Hepsini Seç" and
 // "Seçimleri Kaldır", the overdue-payment warning, the totals of the ticked lines, "Gönder"
 // (the order confirmation) and "Excel Kaydet", and the popup menu that changes or deletes

@@ -605,6 +605,42 @@ TEST_F(StockPageTest, ProductAlreadyInTheBasketOpensItsLineForChange) {
     EXPECT_EQ(server.Calls("SepetVer2").size(), 3u);
 }
 
+// A line the server refused (here: a representative's rate it does not take) is not taken
+// for stored: the user is told, and the basket is not reloaded by that call.
+TEST_F(StockPageTest, RefusedLineIsReported) {
+    pencere->sbilgi.SetMusteriTipi(1);
+    ASSERT_TRUE(Search(QStringLiteral("SGU")));
+    {
+        std::lock_guard lock(server.Mutex());
+        server.basketRefuses = true;
+    }
+    WhenModal<Tstokayarinti>([](Tstokayarinti* d) {
+        d->edindirim1->SetValue(150);
+        d->ParcaliTus1->click();
+    });
+    Sayfa().cxGrid1DBTableView1DblClick();
+    const size_t loads = server.Calls("SepetVer2").size();
+    ASSERT_EQ(server.Calls("SepetEkle2").size(), 1u);
+    ASSERT_FALSE(messages.Messages().empty());
+    EXPECT_EQ(messages.Messages().back().request.text, QString::fromUtf8(kSatirEklenemedi));
+    EXPECT_EQ(messages.Messages().back().request.kind, mtHata);
+    EXPECT_EQ(loads, 1u); // the load before the dialog only
+
+    // The change of a line in the basket, refused the same way.
+    {
+        std::lock_guard lock(server.Mutex());
+        server.AddLine(server.stocks[0], 2, 0);
+    }
+    modul->SepetAl();
+    WhenModal<Tstokayarinti>([](Tstokayarinti* d) {
+        d->adet->setValue(3);
+        d->ParcaliTus1->click();
+    });
+    Sayfa().cxGrid1DBTableView1DblClick();
+    ASSERT_EQ(server.Calls("SepetGuncelle2").size(), 1u);
+    EXPECT_EQ(messages.Messages().back().request.text, QString::fromUtf8(kSatirDegistirilemedi));
+}
+
 TEST_F(StockPageTest, CancelSendsNothing) {
     ASSERT_TRUE(Search(QStringLiteral("SGU")));
     WhenModal<Tstokayarinti>([](Tstokayarinti* d) { d->ParcaliTus2->click(); });

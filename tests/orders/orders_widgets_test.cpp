@@ -227,6 +227,30 @@ TEST_F(BasketTest, DeleteLineSendsCodeDashDescription) {
     EXPECT_EQ(Sayfa().aratoplaml->text(), QStringLiteral("50,00"));
 }
 
+// A deletion the server refused is not reported as done: the lines are still there.
+TEST_F(BasketTest, RefusedDeletionIsReportedAsSuch) {
+    Line("A-1", "FILTRE", 100, 0, 20, 1);
+    Line("B-2", "BALATA", 50, 0, 10, 1);
+    Show();
+    {
+        std::lock_guard lock(server.Mutex());
+        server.basketRefuses = true;
+    }
+    Sayfa().cxGrid2->SetFocusedRecord(0);
+    messages.Answer(MsgButton::Yes);
+    pencere->Eylem("SatrSil1")->trigger();
+    messages.Answer(MsgButton::Yes);
+    pencere->Eylem("HepsiniSil1")->trigger();
+    EXPECT_TRUE(Texts(QStringLiteral("Satır silindi !")).empty());
+    EXPECT_TRUE(Texts(QStringLiteral("Sepet Silindi !")).empty());
+    for (const char* text : {kSatirSilinemedi, kSepetSilinemedi}) {
+        const auto errors = Texts(QString::fromUtf8(text));
+        ASSERT_EQ(errors.size(), 1u) << text;
+        EXPECT_EQ(errors[0].request.kind, mtHata);
+    }
+    EXPECT_EQ(Sayfa().sepet->RecordCount(), 2);
+}
+
 TEST_F(BasketTest, DeleteAnsweredNoDeletesNothing) {
     Line("A-1", "FILTRE", 100, 0, 20, 1);
     Show();

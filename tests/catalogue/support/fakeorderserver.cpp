@@ -210,6 +210,9 @@ FakeOrderServer::FakeOrderServer() {
     on("SepetVer2",
        [this](const std::vector<Value>&) -> std::vector<Value> { return {BasketPacket(basket)}; });
     on("SepetEkle2", [this](const std::vector<Value>& in) -> std::vector<Value> {
+        if (basketRefuses) {
+            return {std::int32_t{0}};
+        }
         FakeLine l;
         l.sirano = nextSirano++;
         l.stokno = AsInt(in[2]);
@@ -227,6 +230,9 @@ FakeOrderServer::FakeOrderServer() {
         return {std::int32_t{1}};
     });
     on("SepetGuncelle2", [this](const std::vector<Value>& in) -> std::vector<Value> {
+        if (basketRefuses) {
+            return {std::int32_t{0}};
+        }
         for (FakeLine& l : basket) {
             if (l.sirano == AsInt(in[10])) {
                 l.miktar = AsDouble(in[5]);
@@ -253,10 +259,16 @@ FakeOrderServer::FakeOrderServer() {
         return {};
     });
     on("SepetSatirSil", [this](const std::vector<Value>& in) -> std::vector<Value> {
+        if (basketRefuses) {
+            return {std::int32_t{0}};
+        }
         std::erase_if(basket, [&](const FakeLine& l) { return l.sirano == AsInt(in[1]); });
         return {std::int32_t{1}};
     });
     on("SepetHepsiniSil", [this](const std::vector<Value>&) -> std::vector<Value> {
+        if (basketRefuses) {
+            return {std::int32_t{0}};
+        }
         basket.clear();
         return {std::int32_t{1}};
     });

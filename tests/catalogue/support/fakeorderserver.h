@@ -65,6 +65,9 @@ public:
     std::int64_t pictureSize = 0; // ResimVer5 boy
     bool searchWithoutInd1 = false;
     bool selectionFails = false; // SepetSecimGuncelle raises an error
+    // SepetEkle2, SepetGuncelle2, SepetSatirSil and SepetHepsiniSil answer 0 and change
+    // nothing, as the server does for a user who may not act for the account.
+    bool basketRefuses = false;
     std::int32_t nextSirano = 500;
 
     // Adds a basket line with amounts computed as the server does.
