@@ -13,6 +13,7 @@
 #include "requests/tdosyaindir.h"
 #include "requests/tformistekyeni.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -20,8 +21,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QSvgRenderer>
 #include <QValidator>
 
@@ -34,6 +37,20 @@ public:
     State validate(QString& input, int&) const override {
         input = input.toUpper();
         return Acceptable;
+    }
+};
+
+// The password edit shows "*" for each letter under any look. (A style sheet's password
+// character is lost as soon as the application has a style sheet of its own.)
+class YildizliSifreStili : public QProxyStyle {
+public:
+    YildizliSifreStili() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return u'*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
 
@@ -88,7 +105,9 @@ Tgirisform::Tgirisform(QWidget* owner) : QDialog(nullptr) {
     sifre->setGeometry(44, 308, 280, 30);
     sifre->setValidator(new BuyukHarfDogrulayici(sifre));
     sifre->setEchoMode(QLineEdit::Password);
-    sifre->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+    auto* sifreStili = new YildizliSifreStili;
+    sifreStili->setParent(sifre);
+    sifre->setStyle(sifreStili);
     benihatirla = new QCheckBox(QStringLiteral("Beni hatırla"), this);
     benihatirla->setObjectName(QStringLiteral("benihatirla"));
     benihatirla->setGeometry(44, 346, 280, 24);

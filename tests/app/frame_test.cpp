@@ -6,6 +6,7 @@
 #include "app/identity.h"
 #include "app/mesgulgosterge.h"
 #include "app/musteritipi.h"
+#include "app/style.h"
 #include "app/tabdrawing.h"
 #include "app/tform1.h"
 #include "app/tgirisform.h"
@@ -186,6 +187,16 @@ TEST_F(LoginDialogTest, ElementsTabOrderAndLook) {
     QTest::keyClicks(form.sifre, QStringLiteral("ab1"));
     EXPECT_EQ(form.adi->text(), QStringLiteral("BAYI3"));
     EXPECT_EQ(form.sifre->text(), QStringLiteral("AB1"));
+}
+
+TEST_F(LoginDialogTest, PasswordShowsStarsUnderTheProgramsLook) {
+    ASSERT_TRUE(ApplyVisualStyle(*qApp));
+    Tgirisform form;
+    form.show();
+    form.sifre->setText(QStringLiteral("AB1"));
+    const QString shown = form.sifre->displayText();
+    qApp->setStyleSheet(QString());
+    EXPECT_EQ(shown, QStringLiteral("***"));
 }
 
 struct EnterCase {
