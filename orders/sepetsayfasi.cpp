@@ -561,7 +561,10 @@ void SepetSayfasi::Button1Click() {
     if (dialog->exec() != QDialog::Accepted) {
         return;
     }
-    if (SiparisGonder(dialog->KN, dialog->kt, dialog->td, dialog->aciklamagir->toPlainText())) {
+    // The message goes out with the system's line breaks (CR LF), as every other text does.
+    QString mesaj = dialog->aciklamagir->toPlainText();
+    mesaj.replace(u'\n', QStringLiteral("\r\n"));
+    if (SiparisGonder(dialog->KN, dialog->kt, dialog->td, mesaj)) {
         MesajGoster(QStringLiteral("Siparişiniz Gönderildi !"), mtBilgi, {MsgButton::OK});
         SepetAl();
     } else {

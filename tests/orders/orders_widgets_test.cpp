@@ -297,7 +297,7 @@ TEST_F(BasketTest, OrderWithTheSecondDeliveryTypeAndTheOnlyCompany) {
         d->boxkargo->Button(1)->click(); // "Tek Firma": one company
         notice = d->uyarikargo->text();
         EXPECT_EQ(d->kargocombo->currentText(), QStringLiteral("MNG"));
-        d->aciklamagir->setPlainText(QStringLiteral("Acil"));
+        d->aciklamagir->setPlainText(QStringLiteral("Acil\nÖğleden önce"));
         d->Button1->click();
     });
     Sayfa().Button1->click();
@@ -309,12 +309,12 @@ TEST_F(BasketTest, OrderWithTheSecondDeliveryTypeAndTheOnlyCompany) {
     const auto orders = server.Calls("SiparisKaydet");
     ASSERT_EQ(orders.size(), 1u);
     const auto& in = orders[0].inputs;
-    EXPECT_EQ(AsInt(in[1]), 3);  // _carino
-    EXPECT_EQ(AsInt(in[2]), 2);  // _teslim: the preselected second type
-    EXPECT_EQ(AsInt(in[3]), 20); // _kargo
-    EXPECT_EQ(AsText(in[4]), "Acil");
-    EXPECT_EQ(AsInt(in[5]), 7);   // _verenid
-    EXPECT_EQ(AsInt(in[6]), 201); // _kargoyeni
+    EXPECT_EQ(AsInt(in[1]), 3);                       // _carino
+    EXPECT_EQ(AsInt(in[2]), 2);                       // _teslim: the preselected second type
+    EXPECT_EQ(AsInt(in[3]), 20);                      // _kargo
+    EXPECT_EQ(AsText(in[4]), "Acil\r\nÖğleden önce"); // line breaks as CR LF
+    EXPECT_EQ(AsInt(in[5]), 7);                       // _verenid
+    EXPECT_EQ(AsInt(in[6]), 201);                     // _kargoyeni
     EXPECT_EQ(Texts(QStringLiteral("Siparişiniz Gönderildi !")).size(), 1u);
     // Reloaded: only the unticked line is left.
     EXPECT_EQ(Sayfa().sepet->RecordCount(), 1);
