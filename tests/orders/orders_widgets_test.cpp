@@ -380,6 +380,26 @@ TEST_F(BasketTest, RefusedOrderKeepsTheBasket) {
     EXPECT_EQ(Sayfa().sepet->RecordCount(), 1);
 }
 
+TEST_F(BasketTest, OrderWithoutConnectionShowsBothFailures) {
+    Line("A-1", "FILTRE", 100, 10, 18, 1);
+    Show();
+    const std::string port = pencere->bagc.Port;
+    WhenModal<TONAYSIP>([&](TONAYSIP* d) {
+        d->boxkargo->Button(1)->click();
+        pencere->bagc.Port = "1"; // the connection is lost before the order goes out
+        d->Button1->click();
+    });
+    const size_t before = messages.Count();
+    Sayfa().Button1->click();
+    pencere->bagc.Port = port;
+    EXPECT_TRUE(server.Calls("SiparisKaydet").empty());
+    const auto& shown = messages.Messages();
+    ASSERT_GE(shown.size(), before + 2);
+    EXPECT_EQ(shown[shown.size() - 2].request.text, QString::fromUtf8(kBaglantiHatasiMetni));
+    EXPECT_EQ(shown.back().request.text, QStringLiteral("Sipariş Göndermede Hata"));
+    EXPECT_EQ(Sayfa().sepet->RecordCount(), 1);
+}
+
 TEST_F(BasketTest, ExcelKaydetWritesTheGridToAnXlsFile) {
     Line("A-1", "FILTRE", 100, 10, 18, 1);
     Show();
