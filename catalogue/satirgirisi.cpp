@@ -194,7 +194,9 @@ void SatirGirisi::SatirDegistir(std::int32_t sirano) {
     veri.basliklar = SatirBasliklariniSec(GirisKaynagi::Sepet, 0, QString());
     dialog->Doldur(veri);
     if (FiyatYetkisi()) {
-        dialog->FiyatDuzenlenebilir(true, true);
+        // The change sends the line's stored rates, not the fields': the rates are shown but
+        // not editable, so the amounts the dialog shows are those the line will have.
+        dialog->FiyatDuzenlenebilir(true, true, false);
     }
 
     emit DialogAcildi(dialog.get());

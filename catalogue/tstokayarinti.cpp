@@ -230,9 +230,10 @@ void Tstokayarinti::Doldur(const SatirVerisi& veri) {
     indirimoran->setText(veri.basliklar.indirim);
 }
 
-void Tstokayarinti::FiyatDuzenlenebilir(bool duzenlenebilir, bool paneliGoster) {
-    for (TutarAlani* field : {birimfiyat, edindirim1, edindirim2, edindirim3, edindirim4}) {
-        field->setReadOnly(!duzenlenebilir);
+void Tstokayarinti::FiyatDuzenlenebilir(bool duzenlenebilir, bool paneliGoster, bool oranlarDuzenlenebilir) {
+    birimfiyat->setReadOnly(!duzenlenebilir);
+    for (TutarAlani* field : {edindirim1, edindirim2, edindirim3, edindirim4}) {
+        field->setReadOnly(!duzenlenebilir || !oranlarDuzenlenebilir);
     }
     GridPanel2->setVisible(paneliGoster);
 }

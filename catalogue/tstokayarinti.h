@@ -58,7 +58,9 @@ public:
     // Copies the source row and the captions into the dialog.
     void Doldur(const SatirVerisi& veri);
     // Editing rights: the price and the discount rates editable; the discount panel shown.
-    void FiyatDuzenlenebilir(bool duzenlenebilir, bool paneliGoster);
+    // With oranlarDuzenlenebilir false the rates stay read-only (a basket line's change keeps
+    // its stored rates, so the dialog must not compute with others).
+    void FiyatDuzenlenebilir(bool duzenlenebilir, bool paneliGoster, bool oranlarDuzenlenebilir = true);
 
     // The amounts (TutarHesapla of common/lineamounts.h) written into the amount fields.
     void TutarHesapla();

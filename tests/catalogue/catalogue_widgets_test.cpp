@@ -576,7 +576,7 @@ TEST_F(StockPageTest, ProductAlreadyInTheBasketOpensItsLineForChange) {
         s.ind2 = 5;
         server.AddLine(s, 4, 0);
     }
-    pencere->sbilgi.SetMusteriTipi(1); // a representative may change the rates on the screen
+    pencere->sbilgi.SetMusteriTipi(1); // a representative: price and rates shown
     ASSERT_TRUE(Search(QStringLiteral("SGU")));
     int shownQuantity = 0;
     QString label2;
@@ -585,7 +585,12 @@ TEST_F(StockPageTest, ProductAlreadyInTheBasketOpensItsLineForChange) {
         label2 = d->Label2->text();
         EXPECT_EQ(d->stokno, 0);
         EXPECT_TRUE(d->GridPanel2->isVisible());
-        d->edindirim1->SetValue(50);
+        // The price may change; the rates may not, since the line keeps its stored ones, so
+        // the amounts shown are those the line will have.
+        EXPECT_FALSE(d->birimfiyat->isReadOnly());
+        QTest::keyClicks(d->edindirim1, QStringLiteral("50"));
+        EXPECT_DOUBLE_EQ(d->edindirim1->Value(), 10);
+        d->edindirim1->SetValue(50); // and were a rate there, the stored one is still sent
         d->adet->setValue(6);
         d->ParcaliTus1->click();
     });
