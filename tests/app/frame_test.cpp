@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -498,6 +499,26 @@ TEST_F(MainFrameTest, CustomerTypeRulesOnTheFrame) {
                   c.kampanyali)
             << c.tip;
     }
+}
+
+TEST_F(MainFrameTest, ClosingTheLoginDialogEndsTheProcessWithoutAQuestion) {
+    ScriptedMessagePoint messages;
+    RecordingExitPoint exits;
+    TForm1 form;
+    form.Hazirla();
+    // The login dialog is closed from its title bar (or with Escape), not with "Vazgeç".
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, &closer, [] {
+        if (auto* login = qobject_cast<Tgirisform*>(QApplication::activeModalWidget())) {
+            login->close();
+        }
+    });
+    closer.start();
+    EXPECT_FALSE(form.GirisYap());
+    EXPECT_EQ(exits.Codes(), std::vector<int>{0});
+    EXPECT_EQ(messages.Count(), 0u);
+    EXPECT_FALSE(form.musteritus->isVisibleTo(&form)) << "no customer-type rules after a failed login";
 }
 
 TEST_F(MainFrameTest, CloseQuestionHayirKeepsTheWindowEvetEndsTheProcess) {
