@@ -242,11 +242,16 @@ TEST_F(LoginTest, UnknownComputerGetsTheRequestFormThenTheProcessEnds) {
     EXPECT_EQ(messages.Count(), 0u);
 }
 
-TEST_F(LoginTest, ServerDownShowsTheConnectionError) {
+// The client's settings pointed at a port where nothing listens.
+void PointAtNoServer() {
     ClientConfig config;
-    config.serverPort = "1"; // nothing listens there
+    config.serverPort = "1";
     config.computerId = "DEMO-BAYI3";
     SetCurrentConfig(config);
+}
+
+TEST_F(LoginTest, ServerDownShowsTheConnectionError) {
+    PointAtNoServer();
     TForm1 form;
     auto dialog = Dialog(form);
     Type(*dialog, QStringLiteral("BAYI3"), QStringLiteral("1234"));
@@ -260,10 +265,7 @@ TEST_F(LoginTest, ServerDownShowsTheConnectionError) {
 }
 
 TEST_F(LoginTest, EnterWhileTheLoginRunsStartsNoSecondLogin) {
-    ClientConfig config;
-    config.serverPort = "1"; // nothing listens there
-    config.computerId = "DEMO-BAYI3";
-    SetCurrentConfig(config);
+    PointAtNoServer();
     TForm1 form;
     auto dialog = Dialog(form);
     Type(*dialog, QStringLiteral("BAYI3"), QStringLiteral("1234"));
