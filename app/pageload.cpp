@@ -5,6 +5,9 @@
 #include "app/messages.h"
 #include "remote/connection.h"
 
+#include <QPointer>
+#include <QTabWidget>
+
 namespace {
 
 void Run(const std::function<void()>& step) {
@@ -49,4 +52,16 @@ std::shared_ptr<PageLoadJob> PageLoad(QObject* page, const DSConnection& mainCon
         }
     });
     return job;
+}
+
+void OnPageShown(QTabWidget* pages, QWidget* page, QObject* context, std::function<void()> show) {
+    if (pages == nullptr || page == nullptr) {
+        return;
+    }
+    QObject::connect(pages, &QTabWidget::currentChanged, context,
+                     [pages, target = QPointer<QWidget>(page), show = std::move(show)](int index) {
+                         if (target && pages->widget(index) == target) {
+                             show();
+                         }
+                     });
 }

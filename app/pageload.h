@@ -10,6 +10,8 @@
 
 class DSConnection;
 class QObject;
+class QTabWidget;
+class QWidget;
 
 // What a page load does to the page's controls; each step runs on the user-interface thread.
 // Steps left empty are skipped.
@@ -44,3 +46,7 @@ using PageCall = std::function<void(DSConnection& clone)>;
 // page object is destroyed before the work ends. Returns the job record.
 std::shared_ptr<PageLoadJob> PageLoad(QObject* page, const DSConnection& mainConnection,
                                       const PageControls& controls, CallErrors errors, PageCall call);
+
+// Calls `show` each time `page` becomes the current page of `pages` (a page loads its data when
+// it is shown), for as long as `context` lives. Nothing happens when either is missing.
+void OnPageShown(QTabWidget* pages, QWidget* page, QObject* context, std::function<void()> show);

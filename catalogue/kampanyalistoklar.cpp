@@ -2,6 +2,7 @@
 
 #include "app/anapencere.h"
 #include "app/gridlogic.h"
+#include "app/pageload.h"
 #include "remote/records.h"
 #include "remote/servermethods.h"
 
@@ -66,14 +67,7 @@ const TanitimAyarlari kKampanyaAyarlari{
 
 KampanyaliStoklarSayfasi::KampanyaliStoklarSayfasi(AnaPencere& pencere, SatirGirisi& giris, QObject* parent)
     : TanitimSayfasi(pencere, giris, kKampanyaAyarlari, parent) {
-    if (QTabWidget* pages = pencere.Sayfalar()) {
-        connect(pages, &QTabWidget::currentChanged, this, [this, pages](int index) {
-            if (pages->widget(index) != nullptr &&
-                pages->widget(index)->objectName() == QLatin1String("skampanyali")) {
-                skampanyaliShow();
-            }
-        });
-    }
+    OnPageShown(pencere.Sayfalar(), Sayfa(), this, [this] { skampanyaliShow(); });
 }
 
 std::shared_ptr<DataPacket> KampanyaliStoklarSayfasi::KampanyalilarAl(TServerMethods1Client& client,

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,7 @@ signals:
 
 protected:
     AnaPencere& Pencere() { return pencere_; }
+    QWidget* Sayfa() const { return sayfa_; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

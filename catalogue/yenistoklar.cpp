@@ -2,6 +2,7 @@
 
 #include "app/anapencere.h"
 #include "app/gridlogic.h"
+#include "app/pageload.h"
 #include "remote/records.h"
 #include "remote/servermethods.h"
 
@@ -64,14 +65,7 @@ const TanitimAyarlari kYeniAyarlari{
 
 YeniStoklarSayfasi::YeniStoklarSayfasi(AnaPencere& pencere, SatirGirisi& giris, QObject* parent)
     : TanitimSayfasi(pencere, giris, kYeniAyarlari, parent) {
-    if (QTabWidget* pages = pencere.Sayfalar()) {
-        connect(pages, &QTabWidget::currentChanged, this, [this, pages](int index) {
-            if (pages->widget(index) != nullptr &&
-                pages->widget(index)->objectName() == QLatin1String("syeniler")) {
-                syenilerShow();
-            }
-        });
-    }
+    OnPageShown(pencere.Sayfalar(), Sayfa(), this, [this] { syenilerShow(); });
 }
 
 std::shared_ptr<DataPacket> YeniStoklarSayfasi::YenilerAl(TServerMethods1Client& client,

@@ -8,6 +8,7 @@
 #include "app/datasetutils.h"
 #include "app/gridexport.h"
 #include "app/messages.h"
+#include "app/pageload.h"
 #include "catalogue/handlerguard.h"
 #include "catalogue/sutunlariyay.h"
 #include "orders/orderslogic.h"
@@ -231,13 +232,7 @@ SepetSayfasi::SepetSayfasi(AnaPencere& pencere, QObject* parent) : QObject(paren
     connect(Button5, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button5Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button2Click(); }); });
-    if (QTabWidget* pages = pencere_.Sayfalar()) {
-        connect(pages, &QTabWidget::currentChanged, this, [this, pages](int index) {
-            if (ssepet_ && pages->widget(index) == ssepet_) {
-                ssepetShow();
-            }
-        });
-    }
+    OnPageShown(pencere_.Sayfalar(), ssepet_, this, [this] { ssepetShow(); });
     cxGrid2->installEventFilter(this);
     SepetToplamYaz();
 }
