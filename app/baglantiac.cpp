@@ -27,3 +27,7 @@ bool BaglantiAc(DSConnection& connection, int sonMesaj) {
     }
     return false;
 }
+
+BaglantiKapatici::~BaglantiKapatici() {
+    connection_.Close();
+}

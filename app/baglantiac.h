@@ -14,3 +14,16 @@ bool BaglantiAc(DSConnection& connection, int sonMesaj);
 
 inline constexpr int kBaglantiDenemeSayisi = 11;
 inline constexpr int kBaglantiBeklemeMs = 500;
+
+// Closes the connection when the scope ends, whatever happened there: the main connection is
+// opened for one call at a time and closed again after it.
+class BaglantiKapatici {
+public:
+    explicit BaglantiKapatici(DSConnection& connection) : connection_(connection) {}
+    ~BaglantiKapatici();
+    BaglantiKapatici(const BaglantiKapatici&) = delete;
+    BaglantiKapatici& operator=(const BaglantiKapatici&) = delete;
+
+private:
+    DSConnection& connection_;
+};

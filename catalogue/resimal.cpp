@@ -39,10 +39,7 @@ void ResimAl(DSConnection& bagc, std::int32_t stokno, ResimKutusu& target) {
     if (!BaglantiAc(bagc, 1)) {
         return;
     }
-    struct Kapat {
-        DSConnection& c;
-        ~Kapat() { c.Close(); }
-    } kapat{bagc};
+    BaglantiKapatici kapat{bagc};
     try {
         TServerMethods1Client client(&bagc);
         std::int64_t boy = 0;

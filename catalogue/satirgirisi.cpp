@@ -36,12 +36,6 @@ std::string Utf8(const QString& text) {
     return text.toStdString();
 }
 
-// Closes the main connection when the call is over, whatever happened.
-struct Kapat {
-    DSConnection& c;
-    ~Kapat() { c.Close(); }
-};
-
 } // namespace
 
 SatirGirisi::SatirGirisi(AnaPencere& pencere, SepetKaynagi& sepet, QObject* parent)
@@ -219,7 +213,7 @@ std::int32_t SatirGirisi::SatirEkle(const ListeSatiri& satir, int miktar, double
     }
     std::int32_t sonuc = 0;
     {
-        Kapat kapat{bagc};
+        BaglantiKapatici kapat{bagc};
         TServerMethods1Client client(&bagc);
         sonuc = client.SepetEkle2(bilgim, bilgim.CARINO(), satir.stokno, Utf8(satir.barkod), Utf8(satir.adi),
                                   miktar, static_cast<double>(satir.kdv), birimfiyat, ind1, bilgim.Sirano(),
@@ -244,7 +238,7 @@ std::int32_t SatirGirisi::SatirGuncelle(const SepetSatiri& satir, int miktar, do
     }
     std::int32_t sonuc = 0;
     {
-        Kapat kapat{bagc};
+        BaglantiKapatici kapat{bagc};
         TServerMethods1Client client(&bagc);
         // A change alters quantity and price only: the line keeps its stored discount rates.
         sonuc = client.SepetGuncelle2(bilgim, bilgim.CARINO(), 0, Utf8(satir.barkod), Utf8(satir.stokadi),

@@ -112,12 +112,6 @@ QPushButton* Dugme(const char* name, const QString& caption, QWidget* parent) {
     return button;
 }
 
-// Closes the main connection when a call is over, whatever happened.
-struct Kapat {
-    DSConnection& c;
-    ~Kapat() { c.Close(); }
-};
-
 } // namespace
 
 SepetSayfasi::SepetSayfasi(AnaPencere& pencere, QObject* parent) : QObject(parent), pencere_(pencere) {
@@ -496,7 +490,7 @@ void SepetSayfasi::SatrSil1Click() {
     }
     std::int32_t sonuc = 0;
     {
-        Kapat kapat{bagc};
+        BaglantiKapatici kapat{bagc};
         TSonucBilgisi bilgi;
         bilgi.Kopyala(pencere_.Bilgi());
         TServerMethods1Client client(&bagc);
@@ -527,7 +521,7 @@ void SepetSayfasi::HepsiniSil1Click() {
     }
     std::int32_t sonuc = 0;
     {
-        Kapat kapat{bagc};
+        BaglantiKapatici kapat{bagc};
         TSonucBilgisi bilgi;
         bilgi.Kopyala(pencere_.Bilgi());
         TServerMethods1Client client(&bagc);
@@ -574,7 +568,7 @@ bool SepetSayfasi::SiparisGonder(int KN, int kt, int td, const QString& mesaj) {
     if (!BaglantiAc(bagc, 1)) {
         return false;
     }
-    Kapat kapat{bagc};
+    BaglantiKapatici kapat{bagc};
     TServerMethods1Client client(&bagc);
     return client.SiparisKaydet(bilgi, bilgi.CARINO(), td, kt, mesaj.toStdString(), bilgi.Sirano(), KN);
 }

@@ -177,10 +177,7 @@ void TONAYSIP::KargolarAl(int gn) {
         return;
     }
     {
-        struct Kapat {
-            DSConnection& c;
-            ~Kapat() { c.Close(); }
-        } kapat{*bagc};
+        BaglantiKapatici kapat{*bagc};
         TServerMethods1Client client(bagc);
         const auto reader = client.KargolarVer(gn);
         if (reader) {
