@@ -9,6 +9,7 @@
 #include "requests/tdosyaindir.h"
 #include "requests/tformistekyeni.h"
 #include "tests/app/shellfake.h"
+#include "tests/app/support/demoserversuite.h"
 #include "tests/app/support/fakes.h"
 #include "tests/app/tinyhttpserver.h"
 #include "tests/server/serverprocess.h"
@@ -55,34 +56,14 @@ private:
     bool done_ = false;
 };
 
-struct ApplicationFirst {
-    ApplicationFirst() { EnsureApplication(); }
-};
-
-class LoginTest : public ::testing::Test, private ApplicationFirst {
+class LoginTest : public DemoServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        ServerProcess::Options options;
-        options.seed = "demo";
-        server = new ServerProcess(options);
-        server->Start();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        qputenv("XDG_CONFIG_HOME", (folder.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toUtf8());
+        DemoServerSuite::SetUp();
         UseServer(*server, "DEMO-BAYI3");
     }
     void TearDown() override {
-        DrainJobs();
-        SetCurrentConfig(ClientConfig{});
-        qunsetenv("ZUBRA_COMPUTER_ID");
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_DATA_HOME");
+        DemoServerSuite::TearDown();
         SetMessageFontPointSize(0);
     }
     void UseServer(const ServerProcess& process, const char* identity) {
@@ -107,8 +88,6 @@ protected:
         dialog.sifre->setText(password);
     }
 
-    static inline ServerProcess* server = nullptr;
-    QTemporaryDir folder;
     TinyHttpServer download;
     ScriptedMessagePoint messages;
     RecordingExitPoint exits;
@@ -299,7 +278,7 @@ protected:
         server->Start();
     }
     static void TearDownTestSuite() {
-        LoginTest::TearDownTestSuite();
+        DemoServerSuite::TearDownTestSuite();
         delete setupFolder;
     }
     void SetUp() override {

@@ -22,6 +22,7 @@
 #include "orders/sepetsayfasi.h"
 #include "orders/siparismodulu.h"
 #include "orders/tonaysip.h"
+#include "tests/app/support/demoserversuite.h"
 #include "tests/app/support/fakes.h"
 #include "tests/catalogue/support/modal.h"
 #include "tests/server/serverprocess.h"
@@ -42,10 +43,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ApplicationFirst {
-    ApplicationFirst() { EnsureApplication(); }
-};
 
 // Reads the server's database directly (read-only), to see what an order left there.
 class Database {
@@ -105,35 +102,16 @@ int RecordOf(ClientDataSet& ds, const char* field, const QVariant& value) {
     return -1;
 }
 
-class OrderingRoad : public ::testing::Test, private ApplicationFirst {
+class OrderingRoad : public DemoServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        ServerProcess::Options options;
-        options.seed = "demo";
-        server = new ServerProcess(options);
-        server->Start();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        qputenv("XDG_CONFIG_HOME", (folder.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toUtf8());
+        DemoServerSuite::SetUp();
         ClientConfig config;
         config.serverPort = std::to_string(server->Port());
         config.webAddress = "http://127.0.0.1:" + std::to_string(server->WebPort()) + "/";
         config.computerId = "DEMO-BAYI3";
         SetCurrentConfig(config);
         SetDefaultSeparators({U',', U'.'});
-    }
-    void TearDown() override {
-        DrainJobs();
-        SetCurrentConfig(ClientConfig{});
-        qunsetenv("ZUBRA_COMPUTER_ID");
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_DATA_HOME");
     }
     // Logs in as BAYI3 and shows the main window.
     void LogIn(TForm1& form) {
@@ -165,8 +143,6 @@ protected:
         return {};
     }
 
-    static inline ServerProcess* server = nullptr;
-    QTemporaryDir folder;
     ScriptedMessagePoint messages;
     RecordingExitPoint exits;
     FakeClock clock;
