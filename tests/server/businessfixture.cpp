@@ -1,5 +1,7 @@
 #include "tests/server/businessfixture.h"
 
+#include "tests/server/tempfolder.h"
+
 #include "server/store/query.h"
 
 #include <libpq-fe.h>
@@ -15,14 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string MakeTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zubra-business-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    return pattern;
-}
 
 std::string AdminUrl() {
     const char* url = std::getenv("ZUBRA_TEST_PG_ADMIN");
@@ -74,7 +68,7 @@ bool BusinessFixture::Available(Kind kind) {
 }
 
 BusinessFixture::BusinessFixture(Kind kind) : kind_(kind) {
-    folder_ = MakeTempFolder();
+    folder_ = MakeTempFolder("zubra-business");
     if (kind == Kind::Sqlite) {
         store_ = Store::Open("sqlite:" + folder_ + "/business.db");
     } else {

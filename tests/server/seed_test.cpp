@@ -7,6 +7,8 @@
 #include "server/store/query.h"
 #include "server/store/store.h"
 
+#include "tests/server/tempfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -17,25 +19,6 @@
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zubra-seed-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
 QImage Decode(const std::string& bytes, const char* format) {
     return QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), format);
 }
@@ -44,7 +27,7 @@ QImage Decode(const std::string& bytes, const char* format) {
 class DemoSeedTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new TempFolder();
+        folder_ = new TempFolder("zubra-seed");
         store_ = OpenStore("sqlite:" + folder_->File("demo.db"));
         Seed(*store_, "demo", 0);
     }
@@ -189,7 +172,7 @@ TEST(SeedParts, EachPartIsTheSameWhateverTheCatalogueSize) {
 }
 
 TEST(SeedBench, GeneratesTheRequestedCatalogueOverTheDemoAccounts) {
-    TempFolder folder;
+    TempFolder folder{"zubra-seed"};
     auto store = OpenStore("sqlite:" + folder.File("bench.db"));
     Seed(*store, "bench", 3000);
     auto lease = store->Acquire();

@@ -1,5 +1,7 @@
 #include "tests/server/serverprocess.h"
 
+#include "tests/server/tempfolder.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -26,16 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kStartDeadline{300};
 constexpr std::chrono::seconds kStopDeadline{30};
 
-std::string MakeTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zubra-server-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-    }
-    return buffer.data();
-}
-
 } // namespace
 
 std::string ServerProcess::Binary() {
@@ -48,7 +40,7 @@ std::string ServerProcess::Binary() {
 ServerProcess::ServerProcess() : ServerProcess(Options{}) {}
 
 ServerProcess::ServerProcess(Options options) : options_(std::move(options)) {
-    folder_ = MakeTempFolder();
+    folder_ = MakeTempFolder("zubra-server-test");
     logPath_ = folder_ + "/server.log";
     if (options_.database.empty()) {
         databasePath_ = folder_ + "/zubra.db";

@@ -8,6 +8,8 @@
 #include "common/lineamounts.h"
 #include "common/numbers.h"
 
+#include "tests/server/tempfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,25 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "zubra-services-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
 using Values = std::vector<Value>;
 
 std::int32_t I(const Value& v) {
@@ -51,7 +34,7 @@ std::int32_t I(const Value& v) {
 class ServicesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        master_ = new TempFolder();
+        master_ = new TempFolder("zubra-services");
         auto store = OpenStore("sqlite:" + master_->File("demo.db"));
         Seed(*store, "demo", 0);
     }
@@ -146,7 +129,7 @@ protected:
     }
 
     static TempFolder* master_;
-    TempFolder folder_;
+    TempFolder folder_{"zubra-services"};
     std::string dbPath_;
     std::shared_ptr<Store> store_;
     Registry registry_;

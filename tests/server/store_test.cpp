@@ -8,31 +8,14 @@
 
 #include "common/error.h"
 
+#include "tests/server/tempfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <stdexcept>
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zubra-store-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 std::vector<long long> SearchIds(Store& store, const std::string& text, int cap = 500) {
     auto lease = store.Acquire();
@@ -68,7 +51,7 @@ protected:
         });
         return id;
     }
-    TempFolder folder_;
+    TempFolder folder_{"zubra-store"};
     std::string url_;
     std::shared_ptr<Store> store_;
 };
