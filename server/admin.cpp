@@ -408,6 +408,8 @@ int ListOutbox(Store& store, const std::vector<std::string>& a, std::ostream& ou
     return 0;
 }
 
+} // namespace
+
 std::string DefaultDatabase() {
     std::string base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
@@ -419,8 +421,6 @@ std::string DefaultDatabase() {
     }
     return "sqlite:" + base + "/zubra-server/zubra.db";
 }
-
-} // namespace
 
 int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string db;

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+// The database both the server and its admin commands use when no --db is given: an SQLite
+// file in the user's data folder.
+std::string DefaultDatabase();
+
 // zubra-server admin ...: the operator's commands on the server's database (computer
 // identities, users, accounts, the expected client version, stock and price import from CSV,
 // the outbox). `args` are the words after "admin". Writes results to `out` and errors to `err`;

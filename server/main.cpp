@@ -78,18 +78,6 @@ int ParseNumber(const std::string& option, const std::string& text, int low, int
                ", not \"" + text + "\"");
 }
 
-std::string DefaultDatabase() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::string(home) + "/.local/share";
-    } else {
-        base = ".";
-    }
-    return "sqlite:" + base + "/zubra-server/zubra.db";
-}
-
 Options ParseOptions(int argc, char** argv) {
     Options options;
     std::vector<std::string> args(argv + 1, argv + argc);
