@@ -19,12 +19,31 @@ namespace {
 constexpr std::size_t kDrainLimit = 64 * 1024 * 1024;
 constexpr std::chrono::seconds kDrainTime{10};
 
+} // namespace
+
 bool IsHttpSyntaxError(const beast::error_code& ec) {
     return &ec.category() == &http::make_error_code(http::error::bad_version).category() &&
            ec != http::error::partial_message && ec != http::error::end_of_stream;
 }
 
-} // namespace
+HttpResponse ClosingErrorResponse(HttpStatus status, std::string_view text) {
+    HttpResponse response = ErrorResponse(status, text);
+    response.version(11);
+    response.keep_alive(false);
+    response.prepare_payload();
+    return response;
+}
+
+HttpResponse AnswerRequest(const Router& router, const HttpRequest& request) {
+    HttpResponse response = router.Handle(request);
+    response.version(request.version());
+    response.keep_alive(request.keep_alive());
+    response.prepare_payload();
+    if (request.method() == http::verb::head) {
+        response.body().clear();
+    }
+    return response;
+}
 
 HttpSession::HttpSession(net::ip::tcp::socket&& socket, std::shared_ptr<const Router> router,
                          const HttpServerOptions& options)
@@ -76,20 +95,14 @@ void HttpSession::OnRead(beast::error_code ec, std::size_t) {
         std::string limit = options_.bodyLimit % kMiB == 0
                                 ? std::to_string(options_.bodyLimit / kMiB) + " MiB"
                                 : std::to_string(options_.bodyLimit) + " bytes";
-        auto response =
-            ErrorResponse(HttpStatus::payload_too_large, "The request body is larger than " + limit);
-        response.version(11);
-        response.keep_alive(false);
-        response.prepare_payload();
-        SendResponse(std::move(response), true);
+        SendResponse(
+            ClosingErrorResponse(HttpStatus::payload_too_large, "The request body is larger than " + limit),
+            true);
         return;
     }
     if (IsHttpSyntaxError(ec)) {
-        auto response = ErrorResponse(HttpStatus::bad_request, "Malformed HTTP request: " + ec.message());
-        response.version(11);
-        response.keep_alive(false);
-        response.prepare_payload();
-        SendResponse(std::move(response), false);
+        SendResponse(ClosingErrorResponse(HttpStatus::bad_request, "Malformed HTTP request: " + ec.message()),
+                     false);
         return;
     }
     if (ec) {
@@ -97,15 +110,7 @@ void HttpSession::OnRead(beast::error_code ec, std::size_t) {
         DoClose();
         return;
     }
-    HttpRequest request = parser_->release();
-    HttpResponse response = router_->Handle(request);
-    response.version(request.version());
-    response.keep_alive(request.keep_alive());
-    response.prepare_payload();
-    if (request.method() == http::verb::head) {
-        response.body().clear();
-    }
-    SendResponse(std::move(response), false);
+    SendResponse(AnswerRequest(*router_, parser_->release()), false);
 }
 
 void HttpSession::SendResponse(HttpResponse&& response, bool drainAfter) {

@@ -10,6 +10,17 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
+
+// True for an error of the HTTP parser about the request's form (not a connection that ended).
+bool IsHttpSyntaxError(const boost::beast::error_code& ec);
+
+// An error answer after which the connection closes.
+HttpResponse ClosingErrorResponse(HttpStatus status, std::string_view text);
+
+// The router's answer to one request, ready to send: the request's version and keep-alive,
+// the length set, no body for HEAD.
+HttpResponse AnswerRequest(const Router& router, const HttpRequest& request);
 
 // One client connection: reads requests one after the other (keep-alive), hands each to the
 // router and writes the response; time-outs on every read and write; a body over the limit

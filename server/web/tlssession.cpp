@@ -19,11 +19,6 @@ namespace {
 constexpr std::chrono::seconds kShutdownTime{5};
 constexpr unsigned char kTlsHandshakeRecord = 0x16;
 
-bool IsHttpSyntaxError(const beast::error_code& ec) {
-    return &ec.category() == &http::make_error_code(http::error::bad_version).category() &&
-           ec != http::error::partial_message && ec != http::error::end_of_stream;
-}
-
 } // namespace
 
 TlsSession::TlsSession(tcp::socket&& socket, std::shared_ptr<net::ssl::context> tls,
@@ -57,29 +52,17 @@ void TlsSession::DoRead() {
 
 void TlsSession::OnRead(beast::error_code ec, std::size_t) {
     if (ec == http::error::body_limit || IsHttpSyntaxError(ec)) {
-        bool tooLarge = ec == http::error::body_limit;
-        auto response =
-            tooLarge ? ErrorResponse(HttpStatus::payload_too_large, "The request body is too large")
-                     : ErrorResponse(HttpStatus::bad_request, "Malformed HTTP request: " + ec.message());
-        response.version(11);
-        response.keep_alive(false);
-        response.prepare_payload();
-        SendResponse(std::move(response));
+        SendResponse(
+            ec == http::error::body_limit
+                ? ClosingErrorResponse(HttpStatus::payload_too_large, "The request body is too large")
+                : ClosingErrorResponse(HttpStatus::bad_request, "Malformed HTTP request: " + ec.message()));
         return;
     }
     if (ec) {
         DoClose();
         return;
     }
-    HttpRequest request = parser_->release();
-    HttpResponse response = router_->Handle(request);
-    response.version(request.version());
-    response.keep_alive(request.keep_alive());
-    response.prepare_payload();
-    if (request.method() == http::verb::head) {
-        response.body().clear();
-    }
-    SendResponse(std::move(response));
+    SendResponse(AnswerRequest(*router_, parser_->release()));
 }
 
 void TlsSession::SendResponse(HttpResponse&& response) {
