@@ -1,6 +1,6 @@
 #include "catalogue/handlerguard.h"
 
-#include "app/messages.h"
+#include "client/messages.h"
 
 #include <exception>
 

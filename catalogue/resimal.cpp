@@ -1,8 +1,8 @@
 #include "catalogue/resimal.h"
 
-#include "app/baglantiac.h"
-#include "app/messages.h"
 #include "catalogue/resimkutusu.h"
+#include "client/baglantiac.h"
+#include "client/messages.h"
 #include "common/error.h"
 #include "remote/connection.h"
 #include "remote/servermethods.h"

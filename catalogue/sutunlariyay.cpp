@@ -1,7 +1,7 @@
 #include "catalogue/sutunlariyay.h"
 
-#include "app/datagrid.h"
 #include "catalogue/cataloguelogic.h"
+#include "client/data/datagrid.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,9 +1,9 @@
 #include "orders/tonaysip.h"
 
-#include "app/baglantiac.h"
-#include "app/clientdataset.h"
-#include "app/messages.h"
 #include "catalogue/handlerguard.h"
+#include "client/baglantiac.h"
+#include "client/data/clientdataset.h"
+#include "client/messages.h"
 #include "orders/orderslogic.h"
 #include "orders/radyogrubu.h"
 #include "remote/connection.h"

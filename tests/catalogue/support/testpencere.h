@@ -4,7 +4,7 @@
 // named controls the pages look for (search box and buttons, busy indicators, the four pages,
 // the stock and basket menus), as the real main window does.
 
-#include "app/anapencere.h"
+#include "client/anapencere.h"
 #include "remote/connection.h"
 #include "remote/records.h"
 
