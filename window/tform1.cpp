@@ -1,5 +1,7 @@
 #include "window/tform1.h"
 
+#include "account/cariekstresayfasi.h"
+#include "account/sanalpossayfasi.h"
 #include "client/await.h"
 #include "client/config.h"
 #include "client/exitpoint.h"
@@ -96,6 +98,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     // The ordering pages wire themselves to the frame's named controls.
     siparisModulu = new SiparisModulu(*this, this);
+    cariEkstre = new CariEkstreSayfasi(*this, this);
+    sanalPos = new SanalPosSayfasi(*this, this);
 }
 
 TForm1::~TForm1() {
@@ -103,6 +107,10 @@ TForm1::~TForm1() {
     // while the window is still whole, so that no page sees the window's own teardown.
     delete siparisModulu;
     siparisModulu = nullptr;
+    delete cariEkstre;
+    cariEkstre = nullptr;
+    delete sanalPos;
+    sanalPos = nullptr;
 }
 
 QString TForm1::ApplicationTitle() {

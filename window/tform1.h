@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class CariEkstreSayfasi;
 class MesgulGosterge;
 class QAction;
 class QLabel;
@@ -23,6 +24,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class QWidget;
+class SanalPosSayfasi;
 class SayfaKontrolu;
 class SiparisModulu;
 class TForm1;
@@ -162,6 +164,9 @@ public:
 
     // The ordering pages (stock list, basket, new and campaign products).
     SiparisModulu* siparisModulu = nullptr;
+    // The statement page with its document windows, and the card payment page.
+    CariEkstreSayfasi* cariEkstre = nullptr;
+    SanalPosSayfasi* sanalPos = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
