@@ -220,6 +220,7 @@ void CariEkstreSayfasi::FaturaAc(std::int32_t idno) {
     window->Getir(pencere_.Baglanti(), pencere_.Bilgi().CARINO(), idno);
     window->EnIyile();
     window->move(w->geometry().center() - window->rect().center());
+    emit FaturaAcildi(window.get());
     window->exec();
 }
 
@@ -230,5 +231,6 @@ void CariEkstreSayfasi::TahsilatAc(std::int32_t idno) {
     window->EnIyile();
     window->Hazirla(&pencere_.Baglanti(), numara);
     window->move(w->geometry().center() - window->rect().center());
+    emit TahsilatAcildi(window.get());
     window->exec();
 }

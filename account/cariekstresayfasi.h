@@ -14,6 +14,8 @@ class AnaPencere;
 class ClientDataSet;
 class DataGrid;
 class QWidget;
+class Tayrinti_fatura;
+class Tayrinti_tahsilat;
 
 class CariEkstreSayfasi : public QObject {
     Q_OBJECT
@@ -43,6 +45,9 @@ public:
 signals:
     // The page load has ended (balance computed, grid attached).
     void Yuklendi();
+    // A document window is about to be shown modally (tests and screenshots look at it).
+    void FaturaAcildi(Tayrinti_fatura* window);
+    void TahsilatAcildi(Tayrinti_tahsilat* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
