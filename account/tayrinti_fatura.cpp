@@ -213,6 +213,7 @@ Tayrinti_fatura::Tayrinti_fatura(QWidget* parent) : QDialog(parent) {
     cxGrid1->View()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1->SetColumns(kFaturaSutunlari);
     cxGrid1->SetColumnChooser(true);
+    cxGrid1->SetColours(DataGrid::Vs2010Look());
     cxGrid1->SetFooterSummary(cxGrid1->ColumnByField(QStringLiteral("OEMNO")), SummaryKind::Count);
     cxGrid1->SetFooterSummary(cxGrid1->ColumnByField(QStringLiteral("STOKHAR_MIKTAR")), SummaryKind::Sum);
     cxGrid1->SetDataSet(fatura);

@@ -13,6 +13,7 @@
 #include "remote/connection.h"
 #include "remote/servermethods.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -59,6 +60,7 @@ Tayrinti_tahsilat::Tayrinti_tahsilat(QWidget* parent) : QDialog(parent) {
     cxGrid1->View()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1->SetColumns(kTahsilatSutunlari);
     cxGrid1->SetColumnChooser(true);
+    cxGrid1->SetColours(DataGrid::Vs2010Look());
     cxGrid1->SetDataSet(TAH);
     layout->addWidget(cxGrid1, 1);
 
@@ -74,6 +76,7 @@ Tayrinti_tahsilat::Tayrinti_tahsilat(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 
     resize(1000, 320);
+    cxGrid1->installEventFilter(this);
 
     connect(Kapat, &QPushButton::clicked, this, [this] { KapatClick(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -100,7 +103,14 @@ std::int32_t Tayrinti_tahsilat::Getir(DSConnection& bagc, std::int32_t idno) {
 
 void Tayrinti_tahsilat::EnIyile() {
     SayiFormatla(*TAH);
-    cxGrid1->BestFit();
+}
+
+bool Tayrinti_tahsilat::eventFilter(QObject* watched, QEvent* event) {
+    // The few columns share the grid's width by their weights.
+    if (watched == cxGrid1 && event->type() == QEvent::Resize) {
+        cxGrid1->ApplyWeightWidths();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tayrinti_tahsilat::Hazirla(DSConnection* baglanti, std::int32_t numara) {

@@ -24,7 +24,7 @@ public:
     // connection, opened with retries; when it does not open the load is skipped and the
     // number stays 0. Returns the number. Errors of a call reach the caller.
     std::int32_t Getir(DSConnection& bagc, std::int32_t idno);
-    // Gives the amounts of `TAH` their display format and fits the columns.
+    // Gives the amounts of `TAH` their display format.
     void EnIyile();
     // Keeps the connection of the receipt download and the card payment number; "PDF Al" shows
     // only for a number above 0.
@@ -44,4 +44,7 @@ public:
     QPushButton* Kapat;
     QPushButton* Button2;
     QPushButton* belgeyaz;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
