@@ -132,12 +132,21 @@ void CariEkstreSayfasi::sccariekstreShow() {
     // After the job, failed or not: the rows that arrived replace the former ones, the balance
     // is computed over what the dataset holds, then the formats, and the grid comes back.
     controls.attachGrid = [this, is] {
-        if (is->packet) {
+        if (is->packet && YuruyenBakiyeYaz(*is->packet)) {
+            // The balance of the rows that arrived, written into them as they are loaded: the
+            // same figures as computing it over the loaded rows, without editing 20,000 of them.
             EKSTRE->DisableControls();
             EKSTRE->LoadPacket(std::move(is->packet));
+            EKSTRE->First();
             EKSTRE->EnableControls();
+        } else {
+            if (is->packet) {
+                EKSTRE->DisableControls();
+                EKSTRE->LoadPacket(std::move(is->packet));
+                EKSTRE->EnableControls();
+            }
+            CariBakiyeHesapla();
         }
-        CariBakiyeHesapla();
         SayiFormatla(*EKSTRE);
         cxGrid4->Attach();
         cxGrid4->EndUpdate();

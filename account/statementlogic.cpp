@@ -1,6 +1,7 @@
 #include "account/statementlogic.h"
 
 #include "common/codec.h"
+#include "remote/datapacket.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -27,6 +28,28 @@ std::vector<EkstreBakiyesi> YuruyenBakiye(const std::vector<EkstreTutari>& satir
         sonuc.push_back({running, BakiyeIsareti(running)});
     }
     return sonuc;
+}
+
+bool YuruyenBakiyeYaz(DataPacket& ekstre) {
+    const int borc = ekstre.ColumnIndex("BORC");
+    const int alacak = ekstre.ColumnIndex("ALACAK");
+    const int bakiye = ekstre.ColumnIndex("BAKIYE");
+    const int d = ekstre.ColumnIndex("D");
+    if (borc < 0 || alacak < 0 || bakiye < 0 || d < 0) {
+        return false;
+    }
+    std::vector<EkstreTutari> tutarlar;
+    tutarlar.reserve(ekstre.RowCount());
+    for (size_t r = 0; r < ekstre.RowCount(); ++r) {
+        tutarlar.push_back(
+            {ekstre.AsDouble(r, static_cast<size_t>(borc)), ekstre.AsDouble(r, static_cast<size_t>(alacak))});
+    }
+    const std::vector<EkstreBakiyesi> bakiyeler = YuruyenBakiye(tutarlar);
+    for (size_t r = 0; r < bakiyeler.size(); ++r) {
+        ekstre.SetDouble(r, static_cast<size_t>(bakiye), bakiyeler[r].bakiye);
+        ekstre.SetString(r, static_cast<size_t>(d), bakiyeler[r].d.toStdString());
+    }
+    return true;
 }
 
 HareketEvragi HareketEvragiBul(const QString& turadi) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class DataPacket;
 class QIODevice;
 
 // ---- Running balance ----
@@ -35,6 +36,11 @@ QString BakiyeIsareti(double bakiye);
 // The running balance over the rows in the order given: each row adds its debit and takes away
 // its credit. The sum is kept in full (not brought to two decimals).
 std::vector<EkstreBakiyesi> YuruyenBakiye(const std::vector<EkstreTutari>& satirlar);
+
+// Writes the running balance of a statement packet into its BAKIYE and D columns, row by row
+// from BORC and ALACAK (an empty cell counts as 0). False, and nothing written, when one of the
+// four columns is missing.
+bool YuruyenBakiyeYaz(DataPacket& ekstre);
 
 // ---- The document behind a movement ----
 

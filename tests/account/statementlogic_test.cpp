@@ -3,6 +3,7 @@
 
 #include "account/statementlogic.h"
 #include "common/numbers.h"
+#include "remote/datapacket.h"
 #include "tests/server/pgdatabase.h"
 #include "tests/server/serverprocess.h"
 
@@ -89,6 +90,36 @@ TEST(RunningBalanceTest, EachRowAddsDebitLessCreditWithItsMarker) {
     }
     EXPECT_EQ(BakiyeIsareti(0.0), QStringLiteral(" "));
     EXPECT_EQ(BakiyeIsareti(-0.0), QStringLiteral(" ")) << "minus zero is zero";
+}
+
+TEST(RunningBalanceTest, WrittenIntoTheStatementPacket) {
+    DataPacket packet({{"BORC", FieldType::Float},
+                       {"ALACAK", FieldType::Float},
+                       {"BAKIYE", FieldType::Float},
+                       {"D", FieldType::String, 1}});
+    const double rows[][2] = {{100, 0}, {0, 100}, {0, 30}};
+    for (const auto& row : rows) {
+        const size_t r = packet.AppendRow();
+        packet.SetDouble(r, 0, row[0]);
+        packet.SetDouble(r, 1, row[1]);
+        packet.SetDouble(r, 2, 12345); // whatever the server sent is overwritten
+        packet.SetString(r, 3, "?");
+    }
+    // An empty debit or credit counts as 0.
+    const size_t empty = packet.AppendRow();
+    packet.SetDouble(empty, 0, 5);
+    ASSERT_TRUE(YuruyenBakiyeYaz(packet));
+    const double balances[] = {100, 0, -30, -25};
+    const char* markers[] = {"B", " ", "A", "A"};
+    for (size_t r = 0; r < 4; ++r) {
+        EXPECT_EQ(packet.AsDouble(r, 2), balances[r]) << r;
+        EXPECT_EQ(packet.AsString(r, 3), markers[r]) << r;
+    }
+    DataPacket withoutMarker(
+        {{"BORC", FieldType::Float}, {"ALACAK", FieldType::Float}, {"BAKIYE", FieldType::Float}});
+    withoutMarker.AppendRow();
+    EXPECT_FALSE(YuruyenBakiyeYaz(withoutMarker));
+    EXPECT_TRUE(withoutMarker.IsNull(0, 2)) << "nothing is written without every column";
 }
 
 TEST(MovementKindTest, ExactKindTextsChooseTheWindow) {
