@@ -19,6 +19,7 @@
 #include "tests/client/support/demoserversuite.h"
 #include "tests/client/support/fakes.h"
 #include "tests/client/support/shellfake.h"
+#include "tests/server/pgdatabase.h"
 #include "tests/server/serverprocess.h"
 #include "window/style.h"
 #include "window/tabdrawing.h"
@@ -133,6 +134,8 @@ protected:
         return found;
     }
 
+    void Road();
+
     ScriptedMessagePoint messages;
     RecordingExitPoint exits;
     FakeClock clock;
@@ -140,7 +143,9 @@ protected:
     QString belgeler;
 };
 
-TEST_F(StatementRoad, StatementInvoiceCardCollectionAndItsReceipt) {
+// The road: log in, the statement with its balances, an invoice, a card collection with its
+// receipt, a payment, and the card payment page.
+void StatementRoad::Road() {
     TForm1 form;
     LogIn(form);
     ShowStatement(form);
@@ -298,7 +303,52 @@ TEST_F(StatementRoad, StatementInvoiceCardCollectionAndItsReceipt) {
     grid.SetFocusedRecord(paymentRow);
     form.H1->trigger();
     EXPECT_TRUE(paymentShown);
+
+    // The card payment page with the account's balance.
+    form.sanalPos->chromeYolu = [] { return std::string("/usr/bin/google-chrome"); };
+    form.sPageControl1->setCurrentWidget(form.ss);
+    ASSERT_EQ(shell.targets.size(), 3);
+    EXPECT_EQ(shell.targets.at(2), QStringLiteral("/usr/bin/google-chrome"));
+    EXPECT_TRUE(shell.parameters_.at(2).endsWith(
+        QStringLiteral("&bakiye=") + QString::fromStdString(proxy->CariDurumVer(form.sbilgi.CARINO()))));
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(StatementRoad, StatementInvoiceCardCollectionReceiptAndPaymentPage) {
+    Road();
+}
+
+// The same road against a server on PostgreSQL (when ZUBRA_TEST_PG_ADMIN names a test cluster).
+class StatementRoadPostgreSQL : public StatementRoad {
+protected:
+    static void SetUpTestSuite() {
+        if (!PgDatabase::Available()) {
+            return;
+        }
+        database = new PgDatabase;
+        ServerProcess::Options options;
+        options.seed = "demo";
+        options.database = database->Url();
+        server = new ServerProcess(options);
+        server->Start();
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+        delete database;
+        database = nullptr;
+    }
+    void SetUp() override {
+        if (server == nullptr) {
+            GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
+        }
+        StatementRoad::SetUp();
+    }
+    static inline PgDatabase* database = nullptr;
+};
+
+TEST_F(StatementRoadPostgreSQL, StatementInvoiceCardCollectionReceiptAndPaymentPage) {
+    Road();
 }
 
 TEST_F(StatementRoad, FiltersKeepTheBalancesAndHeadersDoNotSort) {
