@@ -11,6 +11,7 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
+#include "client/data/gridexport.h"
 #include "client/data/gridheader.h"
 #include "client/data/gridmodel.h"
 #include "client/mesgulgosterge.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,6 +186,16 @@ void StatementRoad::Road() {
               QString::fromStdString(proxy->CariDurumVer(form.sbilgi.CARINO())))
         << "the last running balance is the account's balance";
 
+    // The save dialog of "Excel Kaydet" answers with a name in the test's folder.
+    QString chosen = folder.path() + QStringLiteral("/fatura.xlsx");
+    struct ChooserBack {
+        ~ChooserBack() { SetSaveFileChooser({}); }
+    } chooserBack;
+    SetSaveFileChooser([&chosen](QWidget*, const QString& filter) {
+        EXPECT_EQ(filter, ExcelFileFilter());
+        return chosen;
+    });
+
     // A sales invoice, by double click.
     const int invoiceRow = RowOfKind(ekstre, QStringLiteral("Toptan Satış Faturası"));
     ASSERT_GE(invoiceRow, 0);
@@ -232,6 +244,9 @@ void StatementRoad::Road() {
         EXPECT_FALSE(offered.contains(QStringLiteral("KurTL")));
         const QRect screen = w->screen()->geometry();
         EXPECT_EQ(w->size(), QSize(screen.width() - 80, screen.height() - 150));
+        // "Excel Kaydet": the lines as the grid shows them, under the chosen name with ".xls".
+        w->Button2->click();
+        EXPECT_GT(QFileInfo(folder.path() + QStringLiteral("/fatura.xls")).size(), 0);
         w->Kapat->click();
     });
     DoubleClick(grid, invoiceRow, grid.ColumnByField(QStringLiteral("EVRAK")));
@@ -281,6 +296,9 @@ void StatementRoad::Road() {
         EXPECT_EQ(file.readAll().toStdString(), receipt);
         EXPECT_EQ(shell.targets.size(), 2);
         EXPECT_EQ(QDir(belgeler).entryList(QDir::Files), QStringList{MakbuzDosyaAdi(sirano)});
+        chosen = folder.path() + QStringLiteral("/tahsilat");
+        w->Button2->click();
+        EXPECT_GT(QFileInfo(folder.path() + QStringLiteral("/tahsilat.xls")).size(), 0);
         w->Kapat->click();
     });
     grid.SetFocusedRecord(cardRow);
