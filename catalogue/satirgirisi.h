@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/cataloguelogic.h"
+#include "catalogue/sepetarayuzu.h"
 
 #include <QObject>
 
@@ -11,16 +12,6 @@ class AnaPencere;
 class ClientDataSet;
 class ResimKutusu;
 class Tstokayarinti;
-
-// The basket as line entry needs it: the dataset `sepet` and its synchronous reload (which
-// also writes the totals). The basket page implements it.
-class SepetKaynagi {
-public:
-    virtual ~SepetKaynagi() = default;
-    virtual ClientDataSet& Sepet() = 0;
-    // Reloads `sepet` from the server on the user-interface thread and writes the totals.
-    virtual void SepetAl() = 0;
-};
 
 // The errors shown when the server does not store a line it was sent.
 inline constexpr const char* kSatirEklenemedi = "Satır sepete eklenemedi !";
@@ -54,7 +45,7 @@ struct SepetSatiri {
 // KampanyaliStokEkle) and for a basket line (SatirDegistir), and the calls that store a line
 // (SatirEkle, SatirGuncelle) on the main connection. A product already in the basket is never
 // added twice: choosing it again opens its basket line for change.
-class SatirGirisi : public QObject {
+class SatirGirisi : public QObject, public SatirDegistirici {
     Q_OBJECT
 public:
     SatirGirisi(AnaPencere& pencere, SepetKaynagi& sepet, QObject* parent = nullptr);
@@ -71,7 +62,7 @@ public:
     void YeniStokEkle(std::int32_t s);
     void KampanyaliStokEkle(std::int32_t s);
     // Change of the basket line with the SIRANO (the current line of `sepet`).
-    void SatirDegistir(std::int32_t sirano);
+    void SatirDegistir(std::int32_t sirano) override;
 
     // SepetEkle2 with the row; reloads the basket when the server answers 1, else tells the
     // user the line was not stored. Returns the answer (0 when the connection did not open).

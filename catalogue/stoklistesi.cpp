@@ -1,6 +1,5 @@
 #include "catalogue/stoklistesi.h"
 
-#include "catalogue/handlerguard.h"
 #include "catalogue/satirgirisi.h"
 #include "client/anapencere.h"
 #include "client/await.h"
@@ -8,7 +7,9 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
+#include "client/handlerguard.h"
 #include "client/messages.h"
+#include "client/pageload.h"
 #include "client/uithread.h"
 #include "common/error.h"
 #include "remote/connection.h"

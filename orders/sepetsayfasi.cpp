@@ -1,7 +1,5 @@
 #include "orders/sepetsayfasi.h"
 
-#include "catalogue/handlerguard.h"
-#include "catalogue/sutunlariyay.h"
 #include "client/anapencere.h"
 #include "client/await.h"
 #include "client/baglantiac.h"
@@ -9,6 +7,8 @@
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
 #include "client/data/gridexport.h"
+#include "client/data/sutunlariyay.h"
+#include "client/handlerguard.h"
 #include "client/messages.h"
 #include "client/pageload.h"
 #include "orders/orderslogic.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/satirgirisi.h"
+#include "catalogue/sepetarayuzu.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,7 +33,7 @@ public:
     ~SepetSayfasi() override;
 
     // Line entry, for the change of a line.
-    void SetSatirGirisi(SatirGirisi* giris) { giris_ = giris; }
+    void SetSatirGirisi(SatirDegistirici* giris) { giris_ = giris; }
 
     // SepetKaynagi
     ClientDataSet& Sepet() override { return *sepet; }
@@ -108,7 +108,7 @@ private:
     int OdakliSatir() const;
 
     AnaPencere& pencere_;
-    SatirGirisi* giris_ = nullptr;
+    SatirDegistirici* giris_ = nullptr;
     QPointer<QWidget> ssepet_;
     QPointer<QWidget> gifsepet_;
     int yukleniyor_ = 0;

@@ -1,8 +1,8 @@
 #include "orders/tonaysip.h"
 
-#include "catalogue/handlerguard.h"
 #include "client/baglantiac.h"
 #include "client/data/clientdataset.h"
+#include "client/handlerguard.h"
 #include "client/messages.h"
 #include "orders/orderslogic.h"
 #include "orders/radyogrubu.h"

@@ -7,9 +7,9 @@
 #include "client/messages.h"
 #include "client/shell.h"
 #include "client/uithread.h"
-#include "orders/siparismodulu.h"
 #include "platform/identity.h"
 #include "window/musteritipi.h"
+#include "window/siparismodulu.h"
 #include "window/tabdrawing.h"
 #include "window/tgirisform.h"
 

@@ -15,11 +15,11 @@
 #include "client/data/gridmodel.h"
 #include "common/numbers.h"
 #include "orders/sepetsayfasi.h"
-#include "orders/siparismodulu.h"
 #include "tests/catalogue/support/fakeorderserver.h"
 #include "tests/catalogue/support/modal.h"
 #include "tests/catalogue/support/testpencere.h"
 #include "tests/client/support/fakes.h"
+#include "window/siparismodulu.h"
 
 #include <QBuffer>
 #include <QImage>
