@@ -7,10 +7,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class AnaPencere;
 class ClientDataSet;
 class ResimKutusu;
+class TServerMethods1Client;
+class TSonucBilgisi;
 class Tstokayarinti;
 
 // The errors shown when the server does not store a line it was sent.
@@ -84,6 +87,12 @@ signals:
     void DialogAcildi(Tstokayarinti* dialog);
 
 private:
+    // Stores a line with the call (on the main connection, with a copy of the login record):
+    // the basket is reloaded when the server answers 1, else the user is told `hata`. Returns
+    // the answer (0 when the connection did not open).
+    using SatirCagrisi =
+        std::function<std::int32_t(TServerMethods1Client& client, const TSonucBilgisi& bilgim)>;
+    std::int32_t SatirGonder(const SatirCagrisi& cagri, const char* hata);
     void Ekle(GirisKaynagi kaynak, std::int32_t s);
     bool FiyatYetkisi() const;
 

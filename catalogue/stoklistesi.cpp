@@ -278,14 +278,12 @@ void StokListesiSayfasi::AramaBaslat() {
 
 void StokListesiSayfasi::StokListesiAl(AramaIsi& is) {
     try {
-        if (!BaglantiAc(*is.clone, 0)) {
+        std::shared_ptr<DataPacket> packet;
+        if (!CallServer(*is.clone, 0, [&is, &packet](TServerMethods1Client& client) {
+                packet = client.StokAraGetir(is.kod.toStdString(), is.bilgi);
+            })) {
             is.hata = true;
             return;
-        }
-        std::shared_ptr<DataPacket> packet;
-        {
-            TServerMethods1Client client(is.clone.get());
-            packet = client.StokAraGetir(is.kod.toStdString(), is.bilgi);
         }
         if (!packet || packet->ColumnIndex("IND1") < 0) {
             throw ConvertError("the stock list has no column IND1");
@@ -304,7 +302,6 @@ void StokListesiSayfasi::StokListesiAl(AramaIsi& is) {
             SayiFormatla(stok);
             stok.EnableControls();
         });
-        is.clone->Close();
     } catch (...) {
         is.hata = true;
     }

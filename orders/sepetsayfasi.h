@@ -12,11 +12,11 @@ class AnaPencere;
 class ClientDataSet;
 class DataGrid;
 class DataPacket;
-class DSConnection;
 class QLabel;
 class QPushButton;
 class QWidget;
 class TONAYSIP;
+class TServerMethods1Client;
 
 // The errors shown when the server kept what the user asked it to delete.
 inline constexpr const char* kSatirSilinemedi = "Satır silinemedi !";
@@ -41,8 +41,8 @@ public:
     // the totals. Errors of the call reach the caller.
     void SepetAl() override;
 
-    // The basket of a customer on an opened connection (the work of a reload).
-    static std::shared_ptr<DataPacket> SepetVer(DSConnection& connection, std::int32_t carino);
+    // The basket of a customer (the server call of a reload).
+    static std::shared_ptr<DataPacket> SepetVer(TServerMethods1Client& client, std::int32_t carino);
 
     // The page load, each time the page is shown, with the overdue check beside it.
     void ssepetShow();
