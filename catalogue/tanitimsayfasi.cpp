@@ -21,8 +21,9 @@ TanitimSayfasi::TanitimSayfasi(AnaPencere& pencere, SatirGirisi& giris, const Ta
                                QObject* parent)
     : QObject(parent), pencere_(pencere), giris_(giris), ayarlar_(ayarlar) {
     QMainWindow* w = pencere_.Pencere();
-    sayfa_ = w->findChild<QWidget*>(QString::fromLatin1(ayarlar_.sayfa));
-    gif_ = w->findChild<QWidget*>(QString::fromLatin1(ayarlar_.gif));
+    const PencereKontrolleri kontroller = pencere_.Kontroller();
+    sayfa_ = kontroller.*ayarlar_.sayfa;
+    gif_ = kontroller.*ayarlar_.gif;
 
     veri = new ClientDataSet(this);
     veri->setObjectName(QString::fromLatin1(ayarlar_.veriKumesi));

@@ -116,8 +116,9 @@ QPushButton* Dugme(const char* name, const QString& caption, QWidget* parent) {
 
 SepetSayfasi::SepetSayfasi(AnaPencere& pencere, QObject* parent) : QObject(parent), pencere_(pencere) {
     QMainWindow* w = pencere_.Pencere();
-    ssepet_ = w->findChild<QWidget*>(QStringLiteral("ssepet"));
-    gifsepet_ = w->findChild<QWidget*>(QStringLiteral("gifsepet"));
+    const PencereKontrolleri kontroller = pencere_.Kontroller();
+    ssepet_ = kontroller.ssepet;
+    gifsepet_ = kontroller.gifsepet;
     QWidget* page = ssepet_ ? ssepet_.data() : w;
 
     sepet = new ClientDataSet(this);
@@ -140,16 +141,16 @@ SepetSayfasi::SepetSayfasi(AnaPencere& pencere, QObject* parent) : QObject(paren
     }
     cxGrid2->SetDataSet(sepet);
     cxGrid2->SetDoubleClickHook([this](int, int) { RunGuarded([this] { cxGridDBTableView1DblClick(); }); });
-    if (auto* menu = w->findChild<QMenu*>(QStringLiteral("PopupMenu1"))) {
-        cxGrid2->SetPopupMenu(menu);
+    if (kontroller.PopupMenu1 != nullptr) {
+        cxGrid2->SetPopupMenu(kontroller.PopupMenu1);
     }
-    const std::pair<const char*, void (SepetSayfasi::*)()> actions[] = {
-        {"Deitir1", &SepetSayfasi::Deitir1Click},
-        {"SatrSil1", &SepetSayfasi::SatrSil1Click},
-        {"HepsiniSil1", &SepetSayfasi::HepsiniSil1Click},
+    const std::pair<QAction*, void (SepetSayfasi::*)()> actions[] = {
+        {kontroller.Deitir1, &SepetSayfasi::Deitir1Click},
+        {kontroller.SatrSil1, &SepetSayfasi::SatrSil1Click},
+        {kontroller.HepsiniSil1, &SepetSayfasi::HepsiniSil1Click},
     };
-    for (const auto& [name, handler] : actions) {
-        if (auto* action = w->findChild<QAction*>(QString::fromLatin1(name))) {
+    for (const auto& [action, handler] : actions) {
+        if (action != nullptr) {
             connect(action, &QAction::triggered, this,
                     [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
         }
@@ -444,8 +445,7 @@ void SepetSayfasi::HepsiniIsaretle(int secim) {
         }
     }
     SepetToplamYaz();
-    if (auto* araedit = pencere_.Pencere()->findChild<QLineEdit*>(QStringLiteral("araedit"));
-        araedit != nullptr && araedit->isEnabled()) {
+    if (QLineEdit* araedit = pencere_.Kontroller().araedit; araedit != nullptr && araedit->isEnabled()) {
         araedit->selectAll();
         araedit->setFocus();
     }

@@ -94,7 +94,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowState(Qt::WindowMaximized);
     araedit->setFocus();
 
-    // The ordering pages wire themselves to the frame's named controls.
+    // The ordering pages take the frame's controls they use through AnaPencere.
     siparisModulu = new SiparisModulu(*this, this);
 }
 
@@ -115,6 +115,26 @@ QString TForm1::MainWindowCaption() {
 
 QTabWidget* TForm1::Sayfalar() {
     return sPageControl1;
+}
+
+PencereKontrolleri TForm1::Kontroller() {
+    return {.araedit = araedit,
+            .SpeedButton2 = SpeedButton2,
+            .SpeedButton1 = SpeedButton1,
+            .sstoklistesi = sstoklistesi,
+            .gifstokara = gifstokara,
+            .popstok = popstok,
+            .S2 = S2,
+            .syeniler = syeniler,
+            .gifyeniler = gifyeniler,
+            .skampanyali = skampanyali,
+            .gifkampanyali = gifkampanyali,
+            .ssepet = ssepet,
+            .gifsepet = gifsepet,
+            .PopupMenu1 = PopupMenu1,
+            .Deitir1 = Deitir1,
+            .SatrSil1 = SatrSil1,
+            .HepsiniSil1 = HepsiniSil1};
 }
 
 void TForm1::BuildMenus() {

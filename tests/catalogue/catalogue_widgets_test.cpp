@@ -19,6 +19,7 @@
 #include "tests/catalogue/support/modal.h"
 #include "tests/catalogue/support/testpencere.h"
 #include "tests/client/support/fakes.h"
+#include "tests/client/support/pencerekontrolleri.h"
 #include "window/siparismodulu.h"
 
 #include <QBuffer>
@@ -352,6 +353,10 @@ protected:
     std::unique_ptr<TestPencere> pencere;
     std::unique_ptr<SiparisModulu> modul;
 };
+
+TEST_F(StockPageTest, TestWindowGivesTheControlsUnderTheMainWindowsNames) {
+    KontrolleriDenetle(*pencere);
+}
 
 TEST_F(StockPageTest, TurkishLettersTypedAreShownAndSentPlain) {
     ASSERT_TRUE(Search(QStringLiteral("şğü")));
