@@ -35,5 +35,5 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 
-"$build_dir/app/zubra-b2b" --host 127.0.0.1 --port "$port" \
+"$build_dir/window/zubra-b2b" --host 127.0.0.1 --port "$port" \
   --web "http://127.0.0.1:$web_port/" --download-host "127.0.0.1:$web_port" "$@"

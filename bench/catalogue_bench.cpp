@@ -14,9 +14,9 @@
 //   --folder where the databases are made (default: a temporary folder, removed at the end)
 #include "bench/ordering_bench_support.h"
 
-#include "app/clientdataset.h"
-#include "app/datagrid.h"
 #include "catalogue/stoklistesi.h"
+#include "client/data/clientdataset.h"
+#include "client/data/datagrid.h"
 #include "common/numbers.h"
 
 #include <QApplication>

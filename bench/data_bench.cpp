@@ -2,9 +2,9 @@
 // first paint, a header filter and an incremental search over 100,000 rows, painting one
 // screen, and the resident memory of 100,000 x 40 rows shown in the grid. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen ./data_bench
-#include "app/clientdataset.h"
-#include "app/datagrid.h"
-#include "app/datasetutils.h"
+#include "client/data/clientdataset.h"
+#include "client/data/datagrid.h"
+#include "client/data/datasetutils.h"
 
 #include <QApplication>
 #include <QImage>

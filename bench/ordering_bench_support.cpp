@@ -1,6 +1,6 @@
 #include "bench/ordering_bench_support.h"
 
-#include "app/messages.h"
+#include "client/messages.h"
 #include "server/rpc/registry.h"
 #include "server/services/services.h"
 

@@ -6,8 +6,8 @@
 // Usage: QT_QPA_PLATFORM=offscreen orders_bench [--lines N] [--runs R]
 #include "bench/ordering_bench_support.h"
 
-#include "app/clientdataset.h"
-#include "app/datagrid.h"
+#include "client/data/clientdataset.h"
+#include "client/data/datagrid.h"
 #include "common/numbers.h"
 #include "orders/sepetsayfasi.h"
 

@@ -1,8 +1,8 @@
 #include "catalogue/kampanyalistoklar.h"
 
-#include "app/anapencere.h"
-#include "app/gridlogic.h"
-#include "app/pageload.h"
+#include "client/anapencere.h"
+#include "client/data/gridlogic.h"
+#include "client/pageload.h"
 #include "remote/records.h"
 #include "remote/servermethods.h"
 
@@ -48,8 +48,8 @@ const GridColumnDef kKampanyaSutunlari[] = {
 };
 
 const TanitimAyarlari kKampanyaAyarlari{
-    "skampanyali",
-    "gifkampanyali",
+    &PencereKontrolleri::skampanyali,
+    &PencereKontrolleri::gifkampanyali,
     "cxkampanyali",
     "cxGridDBTableViewkampanyali",
     "kampstok",

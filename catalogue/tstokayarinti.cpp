@@ -1,10 +1,10 @@
 #include "catalogue/tstokayarinti.h"
 
-#include "app/config.h"
-#include "app/messages.h"
 #include "catalogue/resimkutusu.h"
 #include "catalogue/tasyncresim.h"
 #include "catalogue/tutaralani.h"
+#include "client/config.h"
+#include "client/messages.h"
 
 #include <QEvent>
 #include <QFont>

@@ -1,8 +1,8 @@
 #include "catalogue/yenistoklar.h"
 
-#include "app/anapencere.h"
-#include "app/gridlogic.h"
-#include "app/pageload.h"
+#include "client/anapencere.h"
+#include "client/data/gridlogic.h"
+#include "client/pageload.h"
 #include "remote/records.h"
 #include "remote/servermethods.h"
 
@@ -46,8 +46,8 @@ const GridColumnDef kYeniSutunlari[] = {
 };
 
 const TanitimAyarlari kYeniAyarlari{
-    "syeniler",
-    "gifyeniler",
+    &PencereKontrolleri::syeniler,
+    &PencereKontrolleri::gifyeniler,
     "cxGrid6",
     "cxGridDBTableView5",
     "YENILER",

@@ -1,10 +1,10 @@
 #include "requests/tdosyaindir.h"
 
-#include "app/config.h"
-#include "app/exitpoint.h"
-#include "app/identity.h"
-#include "app/messages.h"
-#include "app/shell.h"
+#include "client/config.h"
+#include "client/exitpoint.h"
+#include "client/messages.h"
+#include "client/shell.h"
+#include "platform/identity.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "requests/tformistekyeni.h"
 
-#include "app/shell.h"
+#include "client/shell.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -4,16 +4,13 @@
 #include "common/error.h"
 #include "common/lineamounts.h"
 #include "common/numbers.h"
+#include "platform/identity.h"
 #include "server/seed/demofiles.h"
 #include "server/seed/partgenerator.h"
 #include "server/store/query.h"
 #include "server/store/searchtext.h"
 #include "server/store/stockwriter.h"
 #include "server/store/store.h"
-
-#ifdef ZUBRA_HAVE_APP_PLATFORM
-#include "app/identity.h"
-#endif
 
 #include <algorithm>
 #include <array>
@@ -301,7 +298,6 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
     }
     // This computer logs in as the first demo dealer, so that the client started on the same
     // machine finds its user.
-#ifdef ZUBRA_HAVE_APP_PLATFORM
     std::string local;
     try {
         local = BilgisayarIdAl();
@@ -315,7 +311,6 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
                 ":c, :t)",
                 Params().Add("id", local).Add("u", ids.accountUsers[0]).Add("c", "LOCAL").Add("t", created));
     }
-#endif
 }
 
 void SeedOrderChoices(soci::session& sql, Ids& ids) {

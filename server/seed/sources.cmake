@@ -6,7 +6,5 @@ add_library(server_seed STATIC
   ${CMAKE_CURRENT_LIST_DIR}/partgenerator.cpp ${CMAKE_CURRENT_LIST_DIR}/partgenerator.h
   ${CMAKE_CURRENT_LIST_DIR}/demofiles.cpp ${CMAKE_CURRENT_LIST_DIR}/demofiles.h
   ${CMAKE_CURRENT_LIST_DIR}/images.cpp ${CMAKE_CURRENT_LIST_DIR}/images.h)
-target_link_libraries(server_seed PUBLIC server_store remote common zubra_config JPEG::JPEG
-                                  $<TARGET_NAME_IF_EXISTS:app_platform>)
-target_compile_definitions(server_seed PRIVATE $<$<TARGET_EXISTS:app_platform>:ZUBRA_HAVE_APP_PLATFORM>)
+target_link_libraries(server_seed PUBLIC server_store platform remote common zubra_config JPEG::JPEG)
 set_target_properties(server_seed PROPERTIES AUTOMOC OFF AUTORCC OFF)

@@ -1,9 +1,6 @@
 // The catalogue pages against an in-process server that records every call: line entry and
 // its amounts, pictures, the stock search and list, and the new and campaign pages.
 
-#include "app/clientdataset.h"
-#include "app/datagrid.h"
-#include "app/gridmodel.h"
 #include "catalogue/kampanyalistoklar.h"
 #include "catalogue/resimal.h"
 #include "catalogue/resimkutusu.h"
@@ -13,13 +10,17 @@
 #include "catalogue/tstokayarinti.h"
 #include "catalogue/tutaralani.h"
 #include "catalogue/yenistoklar.h"
+#include "client/data/clientdataset.h"
+#include "client/data/datagrid.h"
+#include "client/data/gridmodel.h"
 #include "common/numbers.h"
 #include "orders/sepetsayfasi.h"
-#include "orders/siparismodulu.h"
-#include "tests/app/support/fakes.h"
 #include "tests/catalogue/support/fakeorderserver.h"
 #include "tests/catalogue/support/modal.h"
 #include "tests/catalogue/support/testpencere.h"
+#include "tests/client/support/fakes.h"
+#include "tests/client/support/pencerekontrolleri.h"
+#include "window/siparismodulu.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -352,6 +353,10 @@ protected:
     std::unique_ptr<TestPencere> pencere;
     std::unique_ptr<SiparisModulu> modul;
 };
+
+TEST_F(StockPageTest, TestWindowGivesTheControlsUnderTheMainWindowsNames) {
+    KontrolleriDenetle(*pencere);
+}
 
 TEST_F(StockPageTest, TurkishLettersTypedAreShownAndSentPlain) {
     ASSERT_TRUE(Search(QStringLiteral("şğü")));

@@ -1,20 +1,20 @@
 // The basket page and the order confirmation against an in-process server that records
 // every call.
 
-#include "app/clientdataset.h"
-#include "app/datagrid.h"
-#include "app/datasetutils.h"
-#include "app/gridexport.h"
 #include "catalogue/tstokayarinti.h"
+#include "client/data/clientdataset.h"
+#include "client/data/datagrid.h"
+#include "client/data/datasetutils.h"
+#include "client/data/gridexport.h"
 #include "common/numbers.h"
 #include "orders/radyogrubu.h"
 #include "orders/sepetsayfasi.h"
-#include "orders/siparismodulu.h"
 #include "orders/tonaysip.h"
-#include "tests/app/support/fakes.h"
 #include "tests/catalogue/support/fakeorderserver.h"
 #include "tests/catalogue/support/modal.h"
 #include "tests/catalogue/support/testpencere.h"
+#include "tests/client/support/fakes.h"
+#include "window/siparismodulu.h"
 
 #include <QAction>
 #include <QComboBox>

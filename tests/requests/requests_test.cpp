@@ -1,9 +1,9 @@
-#include "app/config.h"
+#include "client/config.h"
 #include "requests/tdosyaindir.h"
 #include "requests/tformistekyeni.h"
-#include "tests/app/shellfake.h"
-#include "tests/app/support/fakes.h"
-#include "tests/app/tinyhttpserver.h"
+#include "tests/client/support/fakes.h"
+#include "tests/client/support/shellfake.h"
+#include "tests/client/support/tinyhttpserver.h"
 
 #include <QDir>
 #include <QFile>

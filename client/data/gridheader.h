@@ -1,0 +1,75 @@
+#pragma once
+
+#include "client/data/gridlook.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QWidget>
+
+class GridModel;
+class QListWidget;
+
+// The header of a DataGrid: red cells with white bold captions (wrapped), the sort mark, and a
+// filter button at the right of every bound column whose press opens the value list.
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    GridHeader(GridModel* model, const GridLook* look, QWidget* parent = nullptr);
+
+    void SetFilterButtons(bool on);
+    bool FilterButtons() const { return filterButtons_; }
+    // The filter button's rectangle of a section, in header coordinates (empty without one).
+    QRect FilterButtonRect(int logicalIndex) const;
+    QSize sizeHint() const override;
+
+signals:
+    void FilterButtonClicked(int logicalIndex);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool HasFilterButton(int logicalIndex) const;
+
+    GridModel* gridModel_;
+    const GridLook* look_;
+    bool filterButtons_ = true;
+    bool swallowRelease_ = false;
+};
+
+// The footer row under a DataGrid: each column's summary (count, sum, average) under it,
+// aligned with the header sections as they are sized, moved and scrolled.
+class GridFooter : public QWidget {
+    Q_OBJECT
+public:
+    GridFooter(GridModel* model, QHeaderView* header, const GridLook* look, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    void SetViewportOffset(int x) { offset_ = x; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    GridModel* model_;
+    QHeaderView* header_;
+    const GridLook* look_;
+    int offset_ = 0;
+};
+
+// The value list of a column filter, as spreadsheet programs show it: every value with a tick,
+// "(Tümü)" to tick or clear all, "Tamam" to apply and "Vazgeç" to leave.
+class FilterPopup : public QFrame {
+    Q_OBJECT
+public:
+    FilterPopup(const QStringList& values, const QSet<QString>* ticked, QWidget* parent = nullptr);
+    QSet<QString> Ticked() const;
+    bool AllTicked() const;
+
+signals:
+    void Accepted();
+
+private:
+    QListWidget* list_;
+};

@@ -1,0 +1,42 @@
+#include "client/shell.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include <atomic>
+
+namespace {
+
+class DesktopShellPoint : public ShellPoint {
+public:
+    bool Open(const QString& target, const QString& parameters) override {
+        if (!parameters.isEmpty()) {
+            // A program with parameters (the setup's "/silent") is started detached.
+            return QProcess::startDetached(target, QProcess::splitCommand(parameters));
+        }
+        // A path of an existing file opens as a file; anything else is read as an address.
+        const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath())
+                                                   : QUrl::fromUserInput(target);
+        return url.isValid() && QDesktopServices::openUrl(url);
+    }
+};
+
+DesktopShellPoint desktopShellPoint;
+std::atomic<ShellPoint*> currentShellPoint{nullptr};
+
+} // namespace
+
+ShellPoint& CurrentShellPoint() {
+    ShellPoint* point = currentShellPoint.load();
+    return point != nullptr ? *point : desktopShellPoint;
+}
+
+ShellPoint* SetShellPoint(ShellPoint* point) {
+    return currentShellPoint.exchange(point);
+}
+
+bool ShellAc(const QString& target, const QString& parameters) {
+    return CurrentShellPoint().Open(target, parameters);
+}

@@ -1,3 +1,0 @@
-add_executable(app_platform_tests ${CMAKE_CURRENT_LIST_DIR}/identity_test.cpp)
-target_link_libraries(app_platform_tests PRIVATE app_platform remote GTest::gtest_main)
-gtest_discover_tests(app_platform_tests DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,355 @@
+#include "window/tgirisform.h"
+
+#include "client/await.h"
+#include "client/ayar.h"
+#include "client/baglantiac.h"
+#include "client/config.h"
+#include "client/exitpoint.h"
+#include "client/mesgulgosterge.h"
+#include "client/messages.h"
+#include "client/uithread.h"
+#include "platform/identity.h"
+#include "remote/servermethods.h"
+#include "requests/tdosyaindir.h"
+#include "requests/tformistekyeni.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QSvgRenderer>
+#include <QValidator>
+
+namespace {
+
+// Typed and pasted letters become upper case.
+class BuyukHarfDogrulayici : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// The password edit shows "*" for each letter under any look. (A style sheet's password
+// character is lost as soon as the application has a style sheet of its own.)
+class YildizliSifreStili : public QProxyStyle {
+public:
+    YildizliSifreStili() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return u'*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QPixmap ArkaPlan(const QSize& size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::white);
+    QSvgRenderer renderer(QStringLiteral(":/login/arkaplan.svg"));
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    return pixmap;
+}
+
+// The records of the two login jobs.
+struct DisIpIsi {
+    std::string i;
+};
+struct GirisIsi {
+    bool dogrusonuc = false;
+};
+
+const QString kHataliGiris = QStringLiteral("Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !");
+
+} // namespace
+
+Tgirisform::Tgirisform(QWidget* owner) : QDialog(nullptr) {
+    // A top-level window of the desktop with its own task-bar button; the opener owns it.
+    Q_UNUSED(owner);
+    setObjectName(QStringLiteral("girisform"));
+    setWindowTitle(QStringLiteral("Giriş"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(368, 550);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(rect());
+    Image1->setPixmap(ArkaPlan(size()));
+
+    auto label = [this](const char* name, const QString& text, const QRect& geometry) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromUtf8(name));
+        l->setGeometry(geometry);
+        return l;
+    };
+    Label1 = label("Label1", QStringLiteral(" Kullanıcı Adı:"), QRect(44, 226, 280, 20));
+    adi = new QLineEdit(this);
+    adi->setObjectName(QStringLiteral("adi"));
+    adi->setGeometry(44, 248, 280, 30);
+    adi->setValidator(new BuyukHarfDogrulayici(adi));
+    Label2 = label("Label2", QStringLiteral(" Şifre:"), QRect(44, 286, 280, 20));
+    sifre = new QLineEdit(this);
+    sifre->setObjectName(QStringLiteral("sifre"));
+    sifre->setGeometry(44, 308, 280, 30);
+    sifre->setValidator(new BuyukHarfDogrulayici(sifre));
+    sifre->setEchoMode(QLineEdit::Password);
+    auto* sifreStili = new YildizliSifreStili;
+    sifreStili->setParent(sifre);
+    sifre->setStyle(sifreStili);
+    benihatirla = new QCheckBox(QStringLiteral("Beni hatırla"), this);
+    benihatirla->setObjectName(QStringLiteral("benihatirla"));
+    benihatirla->setGeometry(44, 346, 280, 24);
+    benihatirla->setChecked(true);
+
+    Button1 = new QPushButton(QStringLiteral("Giriş"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(44, 382, 134, 34);
+    Button2 = new QPushButton(QStringLiteral("Vazgeç"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(190, 382, 134, 34);
+    // Enter is handled by the edits, never by a default button of the dialog.
+    for (QPushButton* button : {Button1, Button2}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    RxGIFAnimator1 = new MesgulGosterge(this);
+    RxGIFAnimator1->setObjectName(QStringLiteral("RxGIFAnimator1"));
+    RxGIFAnimator1->setGeometry(168, 426, 32, 32);
+    RxGIFAnimator1->hide();
+
+    RxLabel1 = label("RxLabel1",
+                     QStringLiteral("Zubra Group Otomotiv Yedek Parça San. ve Tic. A.Ş.\n"
+                                    "Organize Sanayi Bölgesi 4. Cadde No: 12  Kayseri\n"
+                                    "bayi@zubragroup.com.tr   Tel: 0 (352) 555 40 40"),
+                     QRect(8, 468, 352, 70));
+    RxLabel1->setAlignment(Qt::AlignCenter);
+    RxLabel1->setWordWrap(true);
+    RxLabel1->setStyleSheet(QStringLiteral("color: #1F3A56;"));
+
+    for (QLabel* l : {Label1, Label2}) {
+        l->setStyleSheet(QStringLiteral("color: #1F3A56; font-weight: bold;"));
+    }
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, benihatirla);
+    setTabOrder(benihatirla, adi);
+    setTabOrder(adi, sifre);
+
+    adi->installEventFilter(this);
+    sifre->installEventFilter(this);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+    FormCreate();
+}
+
+Tgirisform::~Tgirisform() = default;
+
+void Tgirisform::FormCreate() {
+    idsi = BilgisayarIdAl();
+    AyarOku();
+}
+
+void Tgirisform::showEvent(QShowEvent* event) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    QDialog::showEvent(event);
+    adi->setFocus();
+}
+
+void Tgirisform::AyarOku() {
+    const std::optional<AyarBilgisi> ayar = AyarDosyasiOku(AyarDosyasiYolu());
+    if (!ayar) {
+        return;
+    }
+    benihatirla->setChecked(ayar->hatirla);
+    if (benihatirla->isChecked()) {
+        adi->setText(ayar->isim);
+        sifre->setText(ayar->sifre);
+    }
+}
+
+void Tgirisform::AyarKaydet() {
+    AyarBilgisi ayar;
+    ayar.isim = adi->text();
+    ayar.sifre = sifre->text();
+    ayar.hatirla = benihatirla->isChecked();
+    AyarDosyasiYaz(AyarDosyasiYolu(), ayar);
+}
+
+std::string Tgirisform::DisIpAl() {
+    return "127.0.0.1";
+}
+
+bool Tgirisform::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == adi || watched == sifre)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            watched == adi ? adiKeyDown() : sifreKeyDown();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool Tgirisform::adiKeyDown() {
+    if (adi->text().trimmed().isEmpty()) {
+        PlaySystemSound(SystemSound::CriticalStop);
+        ShowMessageBox(mtUyari, MesajBasligi(mtUyari), QStringLiteral("Lütfen kullanıcı adını giriniz !"));
+        adi->selectAll();
+        adi->setFocus();
+        return false;
+    }
+    sifre->selectAll();
+    sifre->setFocus();
+    return true;
+}
+
+bool Tgirisform::sifreKeyDown() {
+    if (sifre->text().trimmed().isEmpty()) {
+        PlaySystemSound(SystemSound::CriticalStop);
+        ShowMessageBox(mtUyari, MesajBasligi(mtUyari),
+                       QStringLiteral("Lütfen kullanıcı şifresini giriniz !"));
+        sifre->selectAll();
+        sifre->setFocus();
+        return false;
+    }
+    if (Button1->isEnabled()) {
+        Button1Click();
+    }
+    return true;
+}
+
+void Tgirisform::Button1Click() {
+    Button1->setText(QStringLiteral("Bağlanıyor..."));
+    Button1->setEnabled(false);
+    auto is = std::make_shared<DisIpIsi>();
+    QPointer<Tgirisform> self(this);
+    Async([is, self] {
+        RunOnUiThread([&self] {
+            if (self) {
+                self->RxGIFAnimator1->Baslat();
+            }
+        });
+        is->i = DisIpAl();
+    })->Await(this, [this, is] {
+        // From here on the button says "Giriş!", also when the login fails.
+        Button1->setText(QStringLiteral("Giriş!"));
+        RxGIFAnimator1->Durdur();
+        Devamet(is->i);
+    });
+}
+
+void Tgirisform::Button2Click() {
+    EndProcess(0);
+    reject();
+}
+
+void Tgirisform::Devamet(const std::string& i) {
+    Bilgim->SetDisip(i);
+    bagim->HostName = CurrentConfig().serverHost;
+    auto is = std::make_shared<GirisIsi>();
+    QPointer<Tgirisform> self(this);
+    Async([is, self, this] {
+        // The dialog waits with its button disabled: nothing else uses the connection or the
+        // record meanwhile, and the completion that follows needs the dialog alive anyway.
+        if (self) {
+            is->dogrusonuc = GirisBilgisiAl();
+        }
+    })->Await(this, [this, is] { Karar(is->dogrusonuc); });
+}
+
+bool Tgirisform::GirisBilgisiAl() {
+    std::unique_ptr<DSConnection> clone = bagim->CloneConnection();
+    std::shared_ptr<TSonucBilgisi> record;
+    const bool opened = CallServer(*clone, 0, [this, &record](TServerMethods1Client& client) {
+        try {
+            record = client.BuyukGetir(idsi);
+        } catch (const std::exception&) {
+            record.reset();
+        }
+    });
+    if (!opened || !record) {
+        return false;
+    }
+    Bilgim->Kopyala(*record);
+    Bilgim->SetBilgiSayarAdi(BilgisayarAdiAl());
+    Bilgim->SetBilgisayarKullanici(KullaniciAdiAl());
+    Bilgim->SetIcip(IcIpAl());
+    Bilgim->SetBILGISAYARID(BilgisayarIdAl());
+    Bilgim->SetDisip(DisIpAl());
+    return true;
+}
+
+void Tgirisform::Reddet(const QString& text, int kind) {
+    MesajGoster(text, kind, {MsgButton::OK});
+    Button1->setEnabled(true);
+    adi->selectAll();
+    adi->setFocus();
+}
+
+void Tgirisform::Karar(bool dogrusonuc) {
+    RxGIFAnimator1->Durdur();
+    if (!dogrusonuc) {
+        Reddet(QStringLiteral("Bağlantı Kurulamadı !"), mtHata);
+        return;
+    }
+    // The version and the computer come before the credentials.
+    if (Bilgim->Version() != kIstemciSurumu) {
+        GuncellemeAc(Bilgim->Version());
+    }
+    if (!Bilgim->Varmi()) {
+        IstekFormuAc();
+        EndProcess(0);
+        return;
+    }
+    if (adi->text() == QString::fromStdString(Bilgim->ADI()) &&
+        sifre->text() == QString::fromStdString(Bilgim->SIFRE())) {
+        AyarKaydet();
+        if (Bilgim->AKTIF() == 1) {
+            if (Bilgim->MusteriTipi() == 1 || Bilgim->MusteriTipi() == 2) {
+                if (!CariSecimAc()) {
+                    EndProcess(0);
+                    return;
+                }
+            }
+            accept();
+            return;
+        }
+    }
+    Reddet(kHataliGiris, mtUyari);
+}
+
+bool Tgirisform::CariSecimAc() {
+    // The customer selection window comes with the sales desk; until then a sales
+    // representative acts for the account of the login record.
+    return true;
+}
+
+void Tgirisform::GuncellemeAc(int version) {
+    std::unique_ptr<Tdosyaindir> pencere = Tdosyaindir::Yeni(this, version);
+    pencere->bag = bagim;
+    pencere->exec();
+}
+
+void Tgirisform::IstekFormuAc() {
+    Tformistekyeni pencere(this);
+    pencere.setWindowTitle(QStringLiteral("Zubra Group B2B İstek Formu"));
+    pencere.Ac(IstekFormuAdresi(QString::fromStdString(CurrentConfig().webAddress),
+                                QString::fromStdString(BilgisayarIdAl())));
+    pencere.exec();
+}
