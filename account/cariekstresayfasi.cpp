@@ -7,6 +7,7 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
+#include "client/handlerguard.h"
 #include "client/messages.h"
 #include "client/pageload.h"
 #include "remote/connection.h"
@@ -38,23 +39,14 @@ const GridColumnDef kEkstreSutunlari[] = {
     {"Açıklama", "ACIKLAMA", ColumnShow::Visible, 6, CellKind::Text},
 };
 
-// Runs a handler; an error it did not catch goes to the general error display.
-template <class Handler> void Korumali(Handler handler) {
-    try {
-        handler();
-    } catch (...) {
-        ShowApplicationError(std::current_exception());
-    }
-}
-
 } // namespace
 
 CariEkstreSayfasi::CariEkstreSayfasi(AnaPencere& pencere, QObject* parent)
     : QObject(parent), pencere_(pencere) {
-    QMainWindow* w = pencere_.Pencere();
-    sayfa_ = w->findChild<QWidget*>(QStringLiteral("sccariekstre"));
-    gif_ = w->findChild<QWidget*>(QStringLiteral("gifekstre"));
-    QWidget* page = sayfa_ ? sayfa_.data() : w;
+    const PencereKontrolleri kontroller = pencere_.Kontroller();
+    sayfa_ = kontroller.sccariekstre;
+    gif_ = kontroller.gifekstre;
+    QWidget* page = sayfa_ ? sayfa_.data() : pencere_.Pencere();
 
     EKSTRE = new ClientDataSet(this);
     EKSTRE->setObjectName(QStringLiteral("EKSTRE"));
@@ -72,12 +64,12 @@ CariEkstreSayfasi::CariEkstreSayfasi(AnaPencere& pencere, QObject* parent)
     cxGrid4->SetFooterSummary(cxGrid4->ColumnByField(QStringLiteral("BORC")), SummaryKind::Sum);
     cxGrid4->SetFooterSummary(cxGrid4->ColumnByField(QStringLiteral("ALACAK")), SummaryKind::Sum);
     cxGrid4->SetDataSet(EKSTRE);
-    cxGrid4->SetDoubleClickHook([this](int, int) { Korumali([this] { cxGridDBTableView4DblClick(); }); });
-    if (auto* menu = w->findChild<QMenu*>(QStringLiteral("popekstre"))) {
-        cxGrid4->SetPopupMenu(menu);
+    cxGrid4->SetDoubleClickHook([this](int, int) { RunGuarded([this] { cxGridDBTableView4DblClick(); }); });
+    if (kontroller.popekstre != nullptr) {
+        cxGrid4->SetPopupMenu(kontroller.popekstre);
     }
-    if (auto* H1 = w->findChild<QAction*>(QStringLiteral("H1"))) {
-        connect(H1, &QAction::triggered, this, [this] { Korumali([this] { H1Click(); }); });
+    if (kontroller.H1 != nullptr) {
+        connect(kontroller.H1, &QAction::triggered, this, [this] { RunGuarded([this] { H1Click(); }); });
     }
     if (sayfa_) {
         auto* layout = sayfa_->layout();

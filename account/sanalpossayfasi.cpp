@@ -17,7 +17,7 @@
 
 SanalPosSayfasi::SanalPosSayfasi(AnaPencere& pencere, QObject* parent)
     : QObject(parent), chromeYolu(ChromeYolu), pencere_(pencere) {
-    sayfa_ = pencere_.Pencere()->findChild<QWidget*>(QStringLiteral("ss"));
+    sayfa_ = pencere_.Kontroller().ss;
     OnPageShown(pencere_.Sayfalar(), sayfa_, this, [this] { ssShow(); });
 }
 
@@ -25,17 +25,13 @@ SanalPosSayfasi::~SanalPosSayfasi() = default;
 
 QString SanalPosSayfasi::BakiyeMetni() {
     std::unique_ptr<DSConnection> clone = pencere_.Baglanti().CloneConnection();
-    if (!BaglantiAc(*clone, 0)) {
-        return {};
-    }
+    const std::int32_t carino = pencere_.Bilgi().CARINO();
     std::string metin;
     try {
-        TServerMethods1Client client(clone.get());
-        metin = client.CariDurumVer(pencere_.Bilgi().CARINO());
+        CallServer(*clone, 0, [&](TServerMethods1Client& client) { metin = client.CariDurumVer(carino); });
     } catch (...) {
         metin.clear(); // any error of the call leaves the text empty
     }
-    clone->Close();
     return QString::fromStdString(metin);
 }
 
@@ -44,8 +40,7 @@ void SanalPosSayfasi::ssShow() {
     if (bakiye.isEmpty()) {
         MesajGoster(QString::fromUtf8(kSanalPosBaglantiHatasi), mtHata, {MsgButton::OK});
         QTabWidget* pages = pencere_.Sayfalar();
-        if (auto* stok = pencere_.Pencere()->findChild<QWidget*>(QStringLiteral("sstoklistesi"));
-            pages != nullptr && stok != nullptr) {
+        if (QWidget* stok = pencere_.Kontroller().sstoklistesi; pages != nullptr && stok != nullptr) {
             pages->setCurrentWidget(stok);
         }
         emit Gosterildi();

@@ -123,19 +123,15 @@ QString BaslikMetni(ClientDataSet& fatura, const char* field) {
 }
 
 // Loads one packet on the main connection: open with retries (skipped when it does not open),
-// call, copy the rows with the controls disabled, close.
+// call, close, and copy the rows with the controls disabled.
 template <class Call> void Yukle(DSConnection& bagc, ClientDataSet& hedef, Call call) {
-    if (!BaglantiAc(bagc, 1)) {
-        return;
-    }
-    BaglantiKapatici kapat{bagc};
-    TServerMethods1Client client(&bagc);
-    std::shared_ptr<DataPacket> packet = call(client);
-    hedef.DisableControls();
+    std::shared_ptr<DataPacket> packet;
+    CallServer(bagc, 1, [&](TServerMethods1Client& client) { packet = call(client); });
     if (packet) {
+        hedef.DisableControls();
         hedef.CopyFromReader(*packet);
+        hedef.EnableControls();
     }
-    hedef.EnableControls();
 }
 
 } // namespace

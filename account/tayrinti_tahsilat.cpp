@@ -86,18 +86,17 @@ Tayrinti_tahsilat::Tayrinti_tahsilat(QWidget* parent) : QDialog(parent) {
 Tayrinti_tahsilat::~Tayrinti_tahsilat() = default;
 
 std::int32_t Tayrinti_tahsilat::Getir(DSConnection& bagc, std::int32_t idno) {
-    if (!BaglantiAc(bagc, 1)) {
-        return 0;
-    }
-    BaglantiKapatici kapat{bagc};
-    TServerMethods1Client client(&bagc);
-    std::shared_ptr<DataPacket> packet = client.Tahsilat(idno);
-    const std::int32_t numara = client.SanalposSiranoVer(idno);
-    TAH->DisableControls();
+    std::shared_ptr<DataPacket> packet;
+    std::int32_t numara = 0;
+    CallServer(bagc, 1, [&](TServerMethods1Client& client) {
+        packet = client.Tahsilat(idno);
+        numara = client.SanalposSiranoVer(idno);
+    });
     if (packet) {
+        TAH->DisableControls();
         TAH->CopyFromReader(*packet);
+        TAH->EnableControls();
     }
-    TAH->EnableControls();
     return numara;
 }
 

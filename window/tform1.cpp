@@ -9,9 +9,9 @@
 #include "client/messages.h"
 #include "client/shell.h"
 #include "client/uithread.h"
-#include "orders/siparismodulu.h"
 #include "platform/identity.h"
 #include "window/musteritipi.h"
+#include "window/siparismodulu.h"
 #include "window/tabdrawing.h"
 #include "window/tgirisform.h"
 
@@ -96,7 +96,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowState(Qt::WindowMaximized);
     araedit->setFocus();
 
-    // The ordering pages wire themselves to the frame's named controls.
+    // The ordering pages take the frame's controls they use through AnaPencere.
     siparisModulu = new SiparisModulu(*this, this);
     cariEkstre = new CariEkstreSayfasi(*this, this);
     sanalPos = new SanalPosSayfasi(*this, this);
@@ -123,6 +123,31 @@ QString TForm1::MainWindowCaption() {
 
 QTabWidget* TForm1::Sayfalar() {
     return sPageControl1;
+}
+
+PencereKontrolleri TForm1::Kontroller() {
+    return {.araedit = araedit,
+            .SpeedButton2 = SpeedButton2,
+            .SpeedButton1 = SpeedButton1,
+            .sstoklistesi = sstoklistesi,
+            .gifstokara = gifstokara,
+            .popstok = popstok,
+            .S2 = S2,
+            .syeniler = syeniler,
+            .gifyeniler = gifyeniler,
+            .skampanyali = skampanyali,
+            .gifkampanyali = gifkampanyali,
+            .ssepet = ssepet,
+            .gifsepet = gifsepet,
+            .PopupMenu1 = PopupMenu1,
+            .Deitir1 = Deitir1,
+            .SatrSil1 = SatrSil1,
+            .HepsiniSil1 = HepsiniSil1,
+            .sccariekstre = sccariekstre,
+            .gifekstre = gifekstre,
+            .popekstre = popekstre,
+            .H1 = H1,
+            .ss = ss};
 }
 
 void TForm1::BuildMenus() {

@@ -416,6 +416,11 @@ TEST_F(FoundationTest, ErrorOfAnEventHandlerReachesTheGeneralErrorDisplay) {
     EXPECT_EQ(messages.Messages()[0].request.text, QStringLiteral("SepetSil: kayıt yok"));
 }
 
+TEST(SayacliBaslik, CountEqualsTitle) {
+    EXPECT_EQ(SayacliBaslik(25, QStringLiteral("Stok Listesi")), QStringLiteral("25=Stok Listesi"));
+    EXPECT_EQ(SayacliBaslik(0, QStringLiteral("Stok Listesi")), QStringLiteral("0=Stok Listesi"));
+}
+
 TEST(ConfigTest, DefaultsEnvironmentAndOptions) {
     using Env = std::map<std::string, std::string>;
     struct Case {
