@@ -97,7 +97,8 @@ void CariEkstreSayfasi::SutunlariYay() {
 }
 
 void CariEkstreSayfasi::sccariekstreShow() {
-    // One load at a time: a show while the statement is loading waits for that load.
+    // One load at a time: a show while the statement is loading starts no second load; the
+    // running one fills the page.
     if (yukleniyor_) {
         return;
     }
