@@ -21,7 +21,7 @@ void OpenTls(DSConnection& connection, boost::beast::tcp_stream&& connected) {
         // that SSL_CERT_FILE names) and name the host the connection asked for.
         impl.tls = std::make_unique<ssl::context>(ssl::context::tls_client);
         impl.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                                ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+                              ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
         impl.tls->set_default_verify_paths();
         impl.tls->set_verify_mode(ssl::verify_peer);
     }
@@ -40,13 +40,15 @@ void OpenTls(DSConnection& connection, boost::beast::tcp_stream&& connected) {
     ioc.restart();
     boost::beast::get_lowest_layer(secure).expires_after(connection.ConnectTimeout);
     boost::system::error_code handshakeError = asio::error::would_block;
-    secure.async_handshake(ssl::stream_base::client, [&](boost::system::error_code ec) { handshakeError = ec; });
+    secure.async_handshake(ssl::stream_base::client,
+                           [&](boost::system::error_code ec) { handshakeError = ec; });
     ioc.run();
     if (handshakeError) {
         connection.Close();
         throw ConnectionError(connection.HostName + ":" + connection.Port + ": TLS: " +
-                              (handshakeError == boost::beast::error::timeout ? std::string("Connection timed out")
-                                                                              : handshakeError.message()));
+                              (handshakeError == boost::beast::error::timeout
+                                   ? std::string("Connection timed out")
+                                   : handshakeError.message()));
     }
     boost::beast::get_lowest_layer(secure).expires_never();
 }

@@ -40,7 +40,8 @@ protected:
         ::unsetenv("SSL_CERT_FILE");
     }
     // A connection over TLS that trusts the certificate `trusted` makes.
-    static std::unique_ptr<DSConnection> Https(const std::string& trusted, const std::string& host = "127.0.0.1") {
+    static std::unique_ptr<DSConnection> Https(const std::string& trusted,
+                                               const std::string& host = "127.0.0.1") {
         ::setenv("SSL_CERT_FILE", folder_->File(trusted + "-cert.pem").c_str(), 1);
         auto connection = server_->NewConnection();
         connection->HostName = host;
