@@ -18,7 +18,7 @@ public:
 
     std::string ConnectionName = "DataSnapCONNECTION";
     std::string DriverName = "DataSnap";
-    std::string CommunicationProtocol = "tcp/ip"; // "https": calls travel over TLS
+    std::string CommunicationProtocol = "tcp/ip";
     std::string HostName = "localhost";
     std::string Port = "9090";
     std::string DatasnapContext = "datasnap/";
