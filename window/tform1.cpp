@@ -400,6 +400,7 @@ void TForm1::Hazirla() {
     const ClientConfig config = CurrentConfig();
     bagc.HostName = config.serverHost;
     bagc.Port = config.serverPort;
+    bagc.CommunicationProtocol = config.serverProtocol == "https" ? "https" : "tcp/ip";
 
     // 6. The web-site menu item shows the distributor's web address.
     httpwwwquvoracom1->setText(QString::fromStdString(config.webAddress));
