@@ -23,7 +23,7 @@
 struct ClientConfig {
     std::string serverHost = "127.0.0.1";
     std::string serverPort = "9090";
-    std::string serverProtocol = "http";               // or "https"
+    std::string serverProtocol = "http";                       // or "https"
     std::string webAddress = "https://www.zubragroup.com.tr/"; // always ends with "/"
     std::string downloadHost = "127.0.0.1:8080";
     std::string computerId;         // empty: the computer's own identity
