@@ -12,6 +12,7 @@
 //   --folder  where the SQLite databases are made and kept (default: a temporary folder, removed)
 //   --pg      also measure on this PostgreSQL database (seeded with the large catalogue when empty)
 //   --pg-only skip the SQLite catalogues
+#include "common/dates.h"
 #include "server/services/context.h"
 #include "server/services/services.h"
 #include "server/store/query.h"
@@ -65,12 +66,7 @@ Figures Summarise(std::vector<double> ms) {
 }
 
 std::string Today() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
+    return LocalDateTimeText().substr(0, 10);
 }
 
 // Texts of one kind taken from the catalogue itself, spread over it.

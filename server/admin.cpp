@@ -1,7 +1,8 @@
 #include "server/admin.h"
 
+#include "common/dates.h"
 #include "common/error.h"
-#include "server/services/accountservices.h"
+#include "server/services/context.h"
 #include "server/services/services.h"
 #include "server/store/query.h"
 #include "server/store/stockwriter.h"
@@ -36,15 +37,6 @@ Commands:
                                                 imported when a line is bad.
   list-outbox [N]                               the last N requests and mails (default 50)
 )";
-
-std::string NowText() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    return buf;
-}
 
 std::optional<long long> WholeNumber(const std::string& text) {
     if (text.empty()) {
@@ -133,11 +125,11 @@ int AddAccount(Store& store, const std::vector<std::string>& a, std::ostream& ou
             return;
         }
         std::int64_t rep = a.size() == 3 ? RepByName(sql, a[2]) : 0;
-        id = QueryInt(
-            sql,
-            "INSERT INTO accounts (code, name, sales_rep_id, created_at) VALUES (:c, :n, "
-            "CASE WHEN :r1 = 0 THEN NULL ELSE :r2 END, :at) RETURNING id",
-            Params().Add("c", a[0]).Add("n", a[1]).Add("r1", rep).Add("r2", rep).Add("at", NowText()));
+        id = QueryInt(sql,
+                      "INSERT INTO accounts (code, name, sales_rep_id, created_at) VALUES (:c, :n, "
+                      "CASE WHEN :r1 = 0 THEN NULL ELSE :r2 END, :at) RETURNING id",
+                      Params().Add("c", a[0]).Add("n", a[1]).Add("r1", rep).Add("r2", rep).Add(
+                          "at", LocalDateTimeText()));
         if (rep != 0) {
             Execute(sql, "INSERT INTO rep_accounts (rep_id, account_id) VALUES (:r, :a)",
                     Params().Add("r", rep).Add("a", id));
@@ -192,7 +184,7 @@ int AddUser(Store& store, const std::vector<std::string>& a, std::ostream& out, 
                 .Add("a2", account)
                 .Add("r1", rep)
                 .Add("r2", rep)
-                .Add("at", NowText()));
+                .Add("at", LocalDateTimeText()));
     });
     if (!problem.empty()) {
         err << problem << "\n";
@@ -217,11 +209,14 @@ int RegisterComputer(Store& store, const std::vector<std::string>& a, std::ostre
         }
         // A computer belongs to one user: registering it again moves it.
         Execute(sql, "DELETE FROM computers WHERE identity = :i", Params().Add("i", a[0]));
-        Execute(
-            sql,
-            "INSERT INTO computers (identity, user_id, computer_name, registered_at) VALUES (:i, :u, :n, "
-            ":at)",
-            Params().Add("i", a[0]).Add("u", user).Add("n", a.size() == 3 ? a[2] : "").Add("at", NowText()));
+        Execute(sql,
+                "INSERT INTO computers (identity, user_id, computer_name, registered_at) VALUES (:i, :u, :n, "
+                ":at)",
+                Params()
+                    .Add("i", a[0])
+                    .Add("u", user)
+                    .Add("n", a.size() == 3 ? a[2] : "")
+                    .Add("at", LocalDateTimeText()));
     });
     if (!problem.empty()) {
         err << problem << "\n";
@@ -411,15 +406,7 @@ int ListOutbox(Store& store, const std::vector<std::string>& a, std::ostream& ou
 } // namespace
 
 std::string DefaultDatabase() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::string(home) + "/.local/share";
-    } else {
-        base = ".";
-    }
-    return "sqlite:" + base + "/zubra-server/zubra.db";
+    return "sqlite:" + ServerDataFolder() + "/zubra.db";
 }
 
 int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -1,6 +1,7 @@
 // The demo business and the large benchmark catalogue, written into an empty database.
 #include "server/services/services.h"
 
+#include "common/dates.h"
 #include "common/error.h"
 #include "common/lineamounts.h"
 #include "common/numbers.h"
@@ -34,14 +35,12 @@ class SeedClock {
 public:
     SeedClock() : now_(std::time(nullptr)) {}
     // "YYYY-MM-DD" `days` days from today (negative: in the past).
-    std::string Day(int days) const { return Format(days, 0, 0, "%Y-%m-%d"); }
+    std::string Day(int days) const { return Format(days, 0, 0, true); }
     // "YYYY-MM-DDTHH:MM:SS" `days` days from today at the given time.
-    std::string At(int days, int hour, int minute) const {
-        return Format(days, hour, minute, "%Y-%m-%dT%H:%M:%S");
-    }
+    std::string At(int days, int hour, int minute) const { return Format(days, hour, minute, false); }
 
 private:
-    std::string Format(int days, int hour, int minute, const char* format) const {
+    std::string Format(int days, int hour, int minute, bool dateOnly) const {
         std::tm tm{};
         localtime_r(&now_, &tm);
         tm.tm_mday += days;
@@ -49,11 +48,8 @@ private:
         tm.tm_min = minute;
         tm.tm_sec = 0;
         tm.tm_isdst = -1;
-        std::time_t t = std::mktime(&tm);
-        localtime_r(&t, &tm);
-        char buf[32];
-        std::strftime(buf, sizeof buf, format, &tm);
-        return buf;
+        std::string text = LocalDateTimeText(std::chrono::system_clock::from_time_t(std::mktime(&tm)));
+        return dateOnly ? text.substr(0, 10) : text;
     }
     std::time_t now_;
 };

@@ -1,6 +1,6 @@
 // Back-order balances: the account's order lines still to be delivered, and the changes a user
 // makes to them (cancel the balance, set a new balance, set a new price and discount).
-#include "server/services/accountservices.h"
+#include "server/services/context.h"
 
 #include <cmath>
 

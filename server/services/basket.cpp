@@ -1,5 +1,6 @@
 // Basket: the account's basket lines on the server, their ticks, changes and deletions.
 #include "server/services/context.h"
+#include "server/services/pricing.h"
 
 #include "common/dates.h"
 
@@ -407,12 +408,11 @@ std::vector<Value> SepetHepsiniSil(const ServiceContext& ctx, const std::vector<
 } // namespace
 
 void RegisterBasket(Registry& registry, ContextPtr ctx) {
-    registry.Add("SepetVer2", [ctx](const std::vector<Value>& in) { return SepetVer2(*ctx, in); });
-    registry.Add("SepetEkle2", [ctx](const std::vector<Value>& in) { return SepetEkle2(*ctx, in); });
-    registry.Add("SepetGuncelle2", [ctx](const std::vector<Value>& in) { return SepetGuncelle2(*ctx, in); });
-    registry.Add("SepetSecimGuncelle",
-                 [ctx](const std::vector<Value>& in) { return SepetSecimGuncelle(*ctx, in); });
-    registry.Add("SepetSatirSil", [ctx](const std::vector<Value>& in) { return SepetSatirSil(*ctx, in); });
-    registry.Add("SepetHepsiniSil",
-                 [ctx](const std::vector<Value>& in) { return SepetHepsiniSil(*ctx, in); });
+    auto add = [&](const char* name, ServiceFunction fn) { AddService(registry, ctx, name, fn); };
+    add("SepetVer2", SepetVer2);
+    add("SepetEkle2", SepetEkle2);
+    add("SepetGuncelle2", SepetGuncelle2);
+    add("SepetSecimGuncelle", SepetSecimGuncelle);
+    add("SepetSatirSil", SepetSatirSil);
+    add("SepetHepsiniSil", SepetHepsiniSil);
 }

@@ -1,5 +1,6 @@
 // Catalogue: stock search with the account's prices, pictures, new and campaign products.
 #include "server/services/context.h"
+#include "server/services/pricing.h"
 #include "server/store/stocksearch.h"
 
 #include "common/numbers.h"
@@ -214,8 +215,9 @@ StockQuery StokAraGetirQuery(Dialect dialect, const std::string& text, int cap, 
 }
 
 void RegisterCatalogue(Registry& registry, ContextPtr ctx) {
-    registry.Add("StokAraGetir", [ctx](const std::vector<Value>& in) { return StokAraGetir(*ctx, in); });
-    registry.Add("ResimVer5", [ctx](const std::vector<Value>& in) { return ResimVer5(*ctx, in); });
-    registry.Add("YenilerVer2", [ctx](const std::vector<Value>& in) { return YenilerVer2(*ctx, in); });
-    registry.Add("KampanyaliVer2", [ctx](const std::vector<Value>& in) { return KampanyaliVer2(*ctx, in); });
+    auto add = [&](const char* name, ServiceFunction fn) { AddService(registry, ctx, name, fn); };
+    add("StokAraGetir", StokAraGetir);
+    add("ResimVer5", ResimVer5);
+    add("YenilerVer2", YenilerVer2);
+    add("KampanyaliVer2", KampanyaliVer2);
 }

@@ -58,61 +58,6 @@ Caller ResolveCaller(soci::session& sql, const TSonucBilgisi& record);
 // A dealer acts for his own account; a sales representative for the accounts assigned to him.
 bool CanActFor(soci::session& sql, const Caller& caller, std::int64_t accountId);
 
-// The four cascaded discount rates of an account, optionally per brand and main group.
-struct DiscountRates {
-    std::array<double, 4> rates{0, 0, 0, 0};
-};
-class AccountDiscounts {
-public:
-    AccountDiscounts() = default;
-    static AccountDiscounts Load(soci::session& sql, std::int64_t accountId);
-    // The most specific rule: brand and group, then brand, then group, then the account's
-    // general rule; without any rule the account's discount rate as the first rate.
-    DiscountRates For(const std::string& brand, const std::string& group) const;
-
-private:
-    struct Rule {
-        std::string brand, group;
-        DiscountRates rates;
-    };
-    std::vector<Rule> rules_;
-    double base_ = 0;
-};
-
-// The account's prices of one stock item.
-struct ItemPrice {
-    double listPrice = 0;     // LISTEFIYAT1
-    double campaignPrice = 0; // KAMPFIYAT, 0 without a campaign
-    int campaignFlag = 0;     // K
-    double price = 0;         // FIYAT: the basket unit price
-    DiscountRates discounts;  // IND1..IND4
-    std::string discountText; // INDIRIMYAZI
-    double netPrice = 0;      // NETFIYAT
-    double taxIncluded = 0;   // KDVDAHIL
-};
-// A campaign item is sold at its campaign price, which is already the distributor's special
-// price: the account's discounts do not apply to it on top. Without a campaign the account's
-// cascaded discounts apply to the list price.
-ItemPrice PriceItem(double listPrice, double campaignPrice, int campaignFlag, double taxRate,
-                    const DiscountRates& accountRates);
-
-// "10+5", "12,5+5": the rates above 0 joined by "+", Turkish decimal comma; "" without any.
-std::string DiscountText(const DiscountRates& rates);
-
-// The amounts of one basket or order line, with the rounding of the client's line entry:
-// TUTAR gross, NETTUTAR the net unit price times the quantity, INDIRIMTUTAR their difference,
-// KDVLITUTAR the rounded tax-inclusive unit price times the quantity, VERGITUTARI the rest.
-// So a page that adds TUTAR - INDIRIMTUTAR + VERGITUTARI gets the sum of KDVLITUTAR.
-struct LineFigures {
-    double gross = 0;       // TUTAR
-    double discount = 0;    // INDIRIMTUTAR
-    double netUnit = 0;     // NETBIRIMFIYAT
-    double net = 0;         // NETTUTAR
-    double tax = 0;         // VERGITUTARI
-    double taxIncluded = 0; // KDVLITUTAR
-};
-LineFigures LineFiguresOf(double unitPrice, double quantity, double taxRate, const DiscountRates& rates);
-
 // The statement behind a stock list: the rows of the stock items that `hits` (a select of id
 // and rnk) names, with the facts their prices are computed from. StokAraGetirQuery is the one
 // StokAraGetir runs for a text; benchmarks run it bare in the database's own shell.
@@ -123,9 +68,39 @@ struct StockQuery {
 StockQuery StockListQuery(const std::string& hits, Params params, const std::string& today);
 StockQuery StokAraGetirQuery(Dialect dialect, const std::string& text, int cap, const std::string& today);
 
-// Registration of each subject's handlers.
-void RegisterLogin(Registry& registry, ContextPtr ctx);
-void RegisterCatalogue(Registry& registry, ContextPtr ctx);
-void RegisterBasket(Registry& registry, ContextPtr ctx);
-void RegisterOrders(Registry& registry, ContextPtr ctx);
-void RegisterNotices(Registry& registry, ContextPtr ctx);
+// A handler over the shared context.
+using ServiceFunction = std::vector<Value> (*)(const ServiceContext&, const std::vector<Value>&);
+void AddService(Registry& registry, const ContextPtr& ctx, const char* name, ServiceFunction fn);
+
+// Registration of each subject's handlers, one file per subject; RegisterServices calls them in
+// turn, and each replaces the "not available yet" answers of the methods it serves.
+void RegisterLogin(Registry& registry, ContextPtr ctx);      // login.cpp
+void RegisterCatalogue(Registry& registry, ContextPtr ctx);  // catalogue.cpp
+void RegisterBasket(Registry& registry, ContextPtr ctx);     // basket.cpp
+void RegisterOrders(Registry& registry, ContextPtr ctx);     // orders.cpp
+void RegisterNotices(Registry& registry, ContextPtr ctx);    // notices.cpp
+void RegisterHistory(Registry& registry, ContextPtr ctx);    // history.cpp
+void RegisterStatement(Registry& registry, ContextPtr ctx);  // statement.cpp
+void RegisterBackOrders(Registry& registry, ContextPtr ctx); // backorders.cpp
+void RegisterSalesDesk(Registry& registry, ContextPtr ctx);  // salesdesk.cpp
+void RegisterRequests(Registry& registry, ContextPtr ctx);   // requests.cpp
+
+// Helpers shared by several subjects (services.cpp).
+
+// Order lines with their amounts, stock facts and delivered / remaining quantities, in order
+// and line order: the rows behind the order detail, the order-line history and the back-order
+// balances. `where` is a condition over o (orders) and l (order_lines).
+PacketPtr OrderLinesPacket(soci::session& sql, const std::string& where, Params params);
+
+// Orders with their totals (VERGI, NETTUTAR, TUTAR with tax) and texts, oldest first; `where` is a
+// condition over o (orders). With `withRepName` the first column is SATICIADI and IDNO is a number.
+PacketPtr OrdersPacket(soci::session& sql, const std::string& where, Params params, bool withRepName);
+
+// A condition that keeps the rows whose account `column` the caller may see: a sales
+// representative the accounts assigned to him, a dealer his own, anyone else none.
+std::string VisibleAccountCondition(const Caller& caller, const std::string& column, Params& params);
+
+// The settings row that holds the client version the login record announces; set by
+// `zubra-server admin set-expected-version`, it overrides the --expected-version default.
+inline constexpr const char* kExpectedVersionSetting = "expected_client_version";
+int ExpectedClientVersion(soci::session& sql, int fallback);

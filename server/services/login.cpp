@@ -1,5 +1,4 @@
 // Login: the login record recorded for a computer identity.
-#include "server/services/accountservices.h"
 #include "server/services/context.h"
 
 namespace {
@@ -64,5 +63,6 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
 } // namespace
 
 void RegisterLogin(Registry& registry, ContextPtr ctx) {
-    registry.Add("BuyukGetir", [ctx](const std::vector<Value>& in) { return BuyukGetir(*ctx, in); });
+    auto add = [&](const char* name, ServiceFunction fn) { AddService(registry, ctx, name, fn); };
+    add("BuyukGetir", BuyukGetir);
 }

@@ -169,21 +169,30 @@ std::vector<Value> Banner(const ServiceContext& ctx, int slot) {
     return {size, std::move(stream)};
 }
 
+std::vector<Value> BannerResimVer(const ServiceContext& ctx, const std::vector<Value>&) {
+    return Banner(ctx, 1);
+}
+
+std::vector<Value> BannerResimVer2(const ServiceContext& ctx, const std::vector<Value>&) {
+    return Banner(ctx, 2);
+}
+
+std::vector<Value> BannerResimVer3(const ServiceContext& ctx, const std::vector<Value>&) {
+    return Banner(ctx, 3);
+}
+
 } // namespace
 
 void RegisterNotices(Registry& registry, ContextPtr ctx) {
-    registry.Add("BalonGetir", [ctx](const std::vector<Value>& in) { return BalonGetir(*ctx, in); });
-    registry.Add("KayanYaziGetir", [ctx](const std::vector<Value>& in) { return KayanYaziGetir(*ctx, in); });
-    registry.Add("CariVadeGunGecmismiBul",
-                 [ctx](const std::vector<Value>& in) { return CariVadeGunGecmismiBul(*ctx, in); });
-    registry.Add("AcilisReklamAdet",
-                 [ctx](const std::vector<Value>& in) { return AcilisReklamAdet(*ctx, in); });
-    registry.Add("AcilisREklamVer",
-                 [ctx](const std::vector<Value>& in) { return AcilisREklamVer(*ctx, in); });
-    registry.Add("AcilisEkranlarVer2",
-                 [ctx](const std::vector<Value>& in) { return AcilisEkranlarVer2(*ctx, in); });
+    auto add = [&](const char* name, ServiceFunction fn) { AddService(registry, ctx, name, fn); };
+    add("BalonGetir", BalonGetir);
+    add("KayanYaziGetir", KayanYaziGetir);
+    add("CariVadeGunGecmismiBul", CariVadeGunGecmismiBul);
+    add("AcilisReklamAdet", AcilisReklamAdet);
+    add("AcilisREklamVer", AcilisREklamVer);
+    add("AcilisEkranlarVer2", AcilisEkranlarVer2);
     // Header banner and top strip are GIF pictures, the bottom strip a BMP.
-    registry.Add("BannerResimVer", [ctx](const std::vector<Value>&) { return Banner(*ctx, 1); });
-    registry.Add("BannerResimVer2", [ctx](const std::vector<Value>&) { return Banner(*ctx, 2); });
-    registry.Add("BannerResimVer3", [ctx](const std::vector<Value>&) { return Banner(*ctx, 3); });
+    add("BannerResimVer", BannerResimVer);
+    add("BannerResimVer2", BannerResimVer2);
+    add("BannerResimVer3", BannerResimVer3);
 }

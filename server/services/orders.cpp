@@ -105,8 +105,9 @@ std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const std::vector<Va
 } // namespace
 
 void RegisterOrders(Registry& registry, ContextPtr ctx) {
-    registry.Add("TeslimVer", [ctx](const std::vector<Value>& in) { return TeslimVer(*ctx, in); });
-    registry.Add("KargoVer", [ctx](const std::vector<Value>& in) { return KargoVer(*ctx, in); });
-    registry.Add("KargolarVer", [ctx](const std::vector<Value>& in) { return KargolarVer(*ctx, in); });
-    registry.Add("SiparisKaydet", [ctx](const std::vector<Value>& in) { return SiparisKaydet(*ctx, in); });
+    auto add = [&](const char* name, ServiceFunction fn) { AddService(registry, ctx, name, fn); };
+    add("TeslimVer", TeslimVer);
+    add("KargoVer", KargoVer);
+    add("KargolarVer", KargolarVer);
+    add("SiparisKaydet", SiparisKaydet);
 }

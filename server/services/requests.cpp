@@ -1,6 +1,6 @@
 // Account requests and mail: the firm details known for a computer, and the requests and mails
 // a user sends from the program, kept in the outbox for the office.
-#include "server/services/accountservices.h"
+#include "server/services/context.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 // The sales desk: the accounts a user may see, found by text or by the state of their baskets
 // and orders, and the counters of the status buttons.
-#include "server/services/accountservices.h"
+#include "server/services/context.h"
 
 #include <array>
 

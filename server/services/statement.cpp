@@ -1,6 +1,6 @@
 // The account statement and its documents: invoices with lines and totals, collections and
 // payments, card payment numbers and receipts, and the balance as text.
-#include "server/services/accountservices.h"
+#include "server/services/context.h"
 
 #include "common/numbers.h"
 #include "server/reports/reportqueries.h"

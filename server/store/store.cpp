@@ -1,5 +1,6 @@
 #include "server/store/store.h"
 
+#include "common/dates.h"
 #include "common/error.h"
 #include "server/store/migrations.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -22,15 +24,6 @@ constexpr int kBusyTimeoutMs = 10000;
 // Memory map and page cache of each SQLite session.
 constexpr long long kMmapBytes = 1LL << 30;
 constexpr int kCacheKiB = 8192;
-
-std::string NowText() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    return buf;
-}
 
 // The SQLite connection parameter value, quoted when it holds blanks.
 std::string SqliteConnectString(const std::string& path) {
@@ -302,7 +295,7 @@ void Store::Migrate() {
                 for (const std::string& statement : m.statements) {
                     s << statement;
                 }
-                std::string applied = NowText();
+                std::string applied = LocalDateTimeText();
                 int version = m.version;
                 std::string name = m.name;
                 s << "INSERT INTO schema_version (version, name, applied_at) VALUES (:v, :n, :a)",
@@ -414,4 +407,16 @@ std::string Store::IdListSql(std::string_view param) const {
         return "SELECT CAST(value AS INTEGER) AS id FROM json_each('[' || " + std::string(param) + " || ']')";
     }
     return "SELECT unnest(string_to_array(" + std::string(param) + ", ',')::integer[]) AS id";
+}
+
+std::string ServerDataFolder() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        base = std::string(home) + "/.local/share";
+    } else {
+        base = ".";
+    }
+    return base + "/zubra-server";
 }

@@ -95,3 +95,7 @@ private:
     std::size_t poolSize_;
     std::unique_ptr<soci::connection_pool> pool_;
 };
+
+// The server's own data folder: $XDG_DATA_HOME/zubra-server, else ~/.local/share/zubra-server,
+// else ./zubra-server. The default SQLite database and setup folder live there.
+std::string ServerDataFolder();

@@ -1,5 +1,6 @@
 #include "server/web/webhost.h"
 
+#include "common/dates.h"
 #include "common/numbers.h"
 #include "server/store/query.h"
 #include "server/store/store.h"
@@ -41,13 +42,7 @@ const char* const kStyle =
     "td:first-child{font-weight:bold;width:40%}";
 
 std::string NowText(const WebHostOptions& options) {
-    auto now = options.clock ? options.clock() : std::chrono::system_clock::now();
-    std::time_t tt = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    return buf;
+    return LocalDateTimeText(options.clock ? options.clock() : std::chrono::system_clock::now());
 }
 
 HttpResponse Finish(HttpResponse response) {
@@ -553,15 +548,7 @@ std::string DefaultSetupDir(const Store* store) {
     if (store != nullptr && !store->SqlitePath().empty()) {
         return (std::filesystem::path(store->SqlitePath()).parent_path() / "setup").string();
     }
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::string(home) + "/.local/share";
-    } else {
-        base = ".";
-    }
-    return base + "/zubra-server/setup";
+    return ServerDataFolder() + "/setup";
 }
 
 void AddWebHostRoutes(Router& router, std::shared_ptr<Store> store, const WebHostOptions& options) {
