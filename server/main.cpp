@@ -39,12 +39,13 @@ Options:
   --items N                parts of the generated catalogue for --seed bench (default 200000, at most 1000000)
   --expected-version N     client version the login record announces (default 4)
   --threads N              worker threads (default: twice the processors, at least 4)
+  --session-idle MINUTES   a session unused this long ends (default 720, 12 hours)
   --quiet                  no log line per call
   --help                   this text
 
 Once listening it prints "zubra-server listening on port <P> web <W>" on standard output.
-It logs one line per call (method, status, milliseconds) on standard error and stops on
-SIGINT or SIGTERM.
+It logs one line per call (method, status, milliseconds) and every failed or refused login on
+standard error, and stops on SIGINT or SIGTERM.
 )";
 
 struct Options {
@@ -57,6 +58,7 @@ struct Options {
     int items = 200000;
     int expectedVersion = 4;
     int threads = 0;
+    int sessionIdleMinutes = 12 * 60;
     bool quiet = false;
 };
 
@@ -120,6 +122,8 @@ Options ParseOptions(int argc, char** argv) {
             options.expectedVersion = ParseNumber(name, value(), 0, 1000000);
         } else if (name == "--threads") {
             options.threads = ParseNumber(name, value(), 1, 256);
+        } else if (name == "--session-idle") {
+            options.sessionIdleMinutes = ParseNumber(name, value(), 1, 60 * 24 * 365);
         } else if (name == "--quiet") {
             options.quiet = true;
         } else if (ParseWebHostOption(name, value, options.web)) {
@@ -138,10 +142,13 @@ Options ParseOptions(int argc, char** argv) {
 
 // One line per call on standard error, written with a single write so that lines of
 // concurrent calls never mix.
-void LogCall(std::string_view method, int status, double milliseconds) {
-    std::string line = CallLogLine(method, status, milliseconds);
+void LogLine(std::string line) {
     line += '\n';
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+void LogCall(std::string_view method, int status, double milliseconds) {
+    LogLine(CallLogLine(method, status, milliseconds));
 }
 
 // The web port's own start page and health check, beside the web host's pages.
@@ -163,6 +170,9 @@ int Serve(const Options& options) {
     Seed(*store, options.seed, options.items);
     ServiceConfig config;
     config.expectedVersion = options.expectedVersion;
+    config.sessionIdle = std::chrono::minutes(options.sessionIdleMinutes);
+    // Failed logins are told even with --quiet: they are what an operator looks for.
+    config.log = [](const std::string& text) { LogLine(text); };
     RegisterServices(*registry, store, config);
 
     net::io_context ioc{options.threads};

@@ -110,7 +110,11 @@ void HttpSession::OnRead(beast::error_code ec, std::size_t) {
         DoClose();
         return;
     }
-    SendResponse(AnswerRequest(*router_, parser_->release()), false);
+    HttpRequest request = parser_->release();
+    beast::error_code peerError;
+    auto peer = stream_.socket().remote_endpoint(peerError);
+    SetPeerAddress(request, peerError ? std::string() : peer.address().to_string());
+    SendResponse(AnswerRequest(*router_, request), false);
 }
 
 void HttpSession::SendResponse(HttpResponse&& response, bool drainAfter) {

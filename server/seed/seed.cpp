@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "server/seed/demofiles.h"
 #include "server/seed/partgenerator.h"
+#include "server/store/passwords.h"
 #include "server/store/query.h"
 #include "server/store/searchtext.h"
 #include "server/store/stockwriter.h"
@@ -240,6 +241,9 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
             Params().Add("r", ids.reps[1]).Add("a", ids.accounts[0]));
 
     ids.accountUsers.assign(ids.accounts.size(), 0);
+    // Every demo user has the published demo password: one salted hash serves them all (a hash
+    // takes about 50 ms, and the password is no secret).
+    const std::string passwordHash = HashPassword(kDemoPassword);
     auto addUser = [&](std::string_view identity, std::string_view userName, int type, bool active,
                        long long account, long long rep) {
         std::string mail = std::string(userName) + "@kullanici.example.com.tr";
@@ -247,7 +251,7 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
                        [](unsigned char c) { return std::tolower(c); });
         Params p;
         p.Add("name", std::string(userName))
-            .Add("pw", std::string(kDemoPassword))
+            .Add("pw", passwordHash)
             .Add("mail", mail)
             .Add("type", type)
             .Add("active", active ? 1 : 0)
@@ -262,7 +266,7 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
         }
         long long user =
             InsertReturningId(sql,
-                              "INSERT INTO users (user_name, password, mail, customer_type, active, "
+                              "INSERT INTO users (user_name, password_hash, mail, customer_type, active, "
                               "account_id, sales_rep_id, created_at) VALUES (:name, :pw, :mail, :type, "
                               ":active, " +
                                   accountSql + ", " + repSql + ", :created)",

@@ -21,6 +21,11 @@ std::string ServiceContext::Now() const {
     return LocalDateTimeText(config.clock ? config.clock() : std::chrono::system_clock::now());
 }
 
+std::int64_t ServiceContext::EpochSeconds() const {
+    auto now = config.clock ? config.clock() : std::chrono::system_clock::now();
+    return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+}
+
 std::string ServiceContext::Today() const {
     return Now().substr(0, 10);
 }
@@ -56,37 +61,6 @@ std::string ClipText(const std::string& text, std::size_t bytes) {
     return text.substr(0, cut);
 }
 
-Caller ResolveCaller(soci::session& sql, const TSonucBilgisi& record) {
-    static const char* const kColumns =
-        "SELECT u.id, u.active, u.customer_type, COALESCE(u.account_id, 0), COALESCE(u.sales_rep_id, 0), "
-        "u.user_name FROM users u ";
-    std::vector<ColumnDef> cols{{"id", FieldType::LargeInt},  {"active", FieldType::Integer},
-                                {"type", FieldType::Integer}, {"account", FieldType::LargeInt},
-                                {"rep", FieldType::LargeInt}, {"name", FieldType::String}};
-    PacketPtr p;
-    if (!record.BILGISAYARID().empty()) {
-        p = QueryPacket(sql,
-                        std::string(kColumns) + "JOIN computers c ON c.user_id = u.id WHERE c.identity = :id",
-                        Params().Add("id", record.BILGISAYARID()), cols);
-    }
-    if ((!p || p->RowCount() == 0) && record.Sirano() > 0) {
-        p = QueryPacket(sql, std::string(kColumns) + "WHERE u.id = :id", Params().Add("id", record.Sirano()),
-                        cols);
-    }
-    Caller c;
-    if (!p || p->RowCount() == 0) {
-        return c;
-    }
-    c.known = true;
-    c.userId = p->AsInt(0, 0);
-    c.active = p->AsInt(0, 1) == 1;
-    c.customerType = static_cast<int>(p->AsInt(0, 2));
-    c.accountId = p->AsInt(0, 3);
-    c.repId = p->AsInt(0, 4);
-    c.userName = p->AsString(0, 5);
-    return c;
-}
-
 bool CanActFor(soci::session& sql, const Caller& caller, std::int64_t accountId) {
     if (accountId <= 0) {
         return false;
@@ -99,4 +73,36 @@ bool CanActFor(soci::session& sql, const Caller& caller, std::int64_t accountId)
                         Params().Add("r", caller.repId).Add("a", accountId)) > 0;
     }
     return false;
+}
+
+void CheckRecord(const Caller& caller, const TSonucBilgisi& record) {
+    if (record.Sirano() != caller.userId || record.BILGISAYARID() != caller.computerId) {
+        throw ForbiddenError("The login record does not belong to this session");
+    }
+}
+
+bool CheckAccount(soci::session& sql, const Caller& caller, std::int64_t accountId) {
+    if (accountId <= 0) {
+        return false;
+    }
+    if (!CanActFor(sql, caller, accountId)) {
+        throw ForbiddenError("Account " + std::to_string(accountId) + " is not yours to see");
+    }
+    return true;
+}
+
+std::int64_t RecordAccount(soci::session& sql, const Caller& caller, const TSonucBilgisi& record) {
+    CheckRecord(caller, record);
+    return CheckAccount(sql, caller, record.CARINO()) ? record.CARINO() : 0;
+}
+
+bool CheckDocument(soci::session& sql, const Caller& caller, const std::string& query, std::int64_t id) {
+    std::int64_t account = QueryInt(sql, query, Params().Add("id", id));
+    if (account == 0) {
+        return false;
+    }
+    if (!CanActFor(sql, caller, account)) {
+        throw ForbiddenError("Document " + std::to_string(id) + " is not yours to see");
+    }
+    return true;
 }

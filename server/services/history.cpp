@@ -10,6 +10,9 @@
 
 namespace {
 
+// The account of an order :id.
+const char* const kOrderAccount = "SELECT account_id FROM orders WHERE id = :id";
+
 // A report period from two day numbers: whole days from the first to the second, inclusive.
 // Nothing for dates that are no dates.
 struct Period {
@@ -24,25 +27,33 @@ std::optional<Period> PeriodOf(double tarih1, double tarih2) {
     return Period{DateText(std::floor(tarih1)), DateText(std::floor(tarih2) + 1)};
 }
 
-std::vector<Value> OncekiSiparisler(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> OncekiSiparisler(const ServiceContext& ctx, const Caller& caller,
+                                    const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
+    CheckAccount(lease.Session(), caller, account);
     return {OrdersPacket(lease.Session(), "o.account_id = :acc", Params().Add("acc", account), false)};
 }
 
-std::vector<Value> SiparisAyrintisi2(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> SiparisAyrintisi2(const ServiceContext& ctx, const Caller& caller,
+                                     const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     std::int32_t order = ArgInt(in, 1);
     Store::Lease lease = ctx.store->Acquire();
+    CheckAccount(lease.Session(), caller, account);
+    CheckDocument(lease.Session(), caller, kOrderAccount, order);
     return {OrderLinesPacket(lease.Session(), "o.account_id = :acc AND o.id = :ord",
                              Params().Add("acc", account).Add("ord", order))};
 }
 
 // The footer of an order, found by its number alone (the client always sends account 0); an
-// empty record for an unknown order.
-std::vector<Value> SiparisAytintisiDip(const ServiceContext& ctx, const std::vector<Value>& in) {
+// empty record for an unknown order, 403 for an order of an account the caller may not see.
+std::vector<Value> SiparisAytintisiDip(const ServiceContext& ctx, const Caller& caller,
+                                       const std::vector<Value>& in) {
     std::int32_t order = ArgInt(in, 1);
     Store::Lease lease = ctx.store->Acquire();
+    CheckAccount(lease.Session(), caller, ArgInt(in, 0));
+    CheckDocument(lease.Session(), caller, kOrderAccount, order);
     using F = FieldType;
     auto p = QueryPacket(lease.Session(),
                          "SELECT COALESCE(st.name, ''), COALESCE(dt.name, ''), COALESCE(ct.name, ''), "
@@ -76,10 +87,12 @@ std::vector<Value> SiparisAytintisiDip(const ServiceContext& ctx, const std::vec
 }
 
 // The account's order lines of one stock, or of every stock for stock number 0.
-std::vector<Value> TumSiparislerVer(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> TumSiparislerVer(const ServiceContext& ctx, const Caller& caller,
+                                    const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     std::int32_t stock = ArgInt(in, 1);
     Store::Lease lease = ctx.store->Acquire();
+    CheckAccount(lease.Session(), caller, account);
     if (stock < 0) {
         return {OrderLinesPacket(lease.Session(), "1 = 0", Params())};
     }
@@ -88,10 +101,12 @@ std::vector<Value> TumSiparislerVer(const ServiceContext& ctx, const std::vector
 }
 
 // The invoiced movements of one stock on the account, oldest first.
-std::vector<Value> StokHareketVer(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> StokHareketVer(const ServiceContext& ctx, const Caller& caller,
+                                  const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     std::int32_t stock = ArgInt(in, 1);
     Store::Lease lease = ctx.store->Acquire();
+    CheckAccount(lease.Session(), caller, account);
     using F = FieldType;
     return {QueryPacket(
         lease.Session(),
@@ -136,12 +151,13 @@ std::vector<Value> StokHareketVer(const ServiceContext& ctx, const std::vector<V
 }
 
 // The orders taken in a period on the accounts the caller may see, by sales representative.
-std::vector<Value> RaporAlinanSiparisler(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> RaporAlinanSiparisler(const ServiceContext& ctx, const Caller& caller,
+                                         const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     auto period = PeriodOf(ArgDouble(in, 1), ArgDouble(in, 2));
     Store::Lease lease = ctx.store->Acquire();
     soci::session& sql = lease.Session();
-    Caller caller = ResolveCaller(sql, *record);
+    CheckRecord(caller, *record);
     if (!period) {
         return {OrdersPacket(sql, "1 = 0", Params(), true)};
     }
@@ -153,12 +169,13 @@ std::vector<Value> RaporAlinanSiparisler(const ServiceContext& ctx, const std::v
 }
 
 // The stocks invoiced in a period on the accounts the caller may see, most sold first.
-std::vector<Value> RaporEnCokSatilanStoklar(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> RaporEnCokSatilanStoklar(const ServiceContext& ctx, const Caller& caller,
+                                            const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     auto period = PeriodOf(ArgDouble(in, 1), ArgDouble(in, 2));
     Store::Lease lease = ctx.store->Acquire();
     soci::session& sql = lease.Session();
-    Caller caller = ResolveCaller(sql, *record);
+    CheckRecord(caller, *record);
     Params params;
     std::string where = "1 = 0";
     if (period) {
@@ -184,9 +201,19 @@ std::vector<Value> RaporEnCokSatilanStoklar(const ServiceContext& ctx, const std
          {"TUTAR", F::Float}})};
 }
 
-std::vector<Value> RaporGetir(const ServiceContext& ctx, const std::vector<Value>& in) {
-    std::string pdf = RaporPdf(*ctx.store, ArgInt(in, 0), ArgInt(in, 1), ArgInt(in, 2), ArgInt(in, 3),
-                               ArgString(in, 4), ArgDouble(in, 5), ArgDouble(in, 6), ctx.Now());
+// The viewer `idno` must be the caller himself, and an account the caller may see.
+std::vector<Value> RaporGetir(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in) {
+    std::int32_t viewer = ArgInt(in, 2);
+    std::int32_t account = ArgInt(in, 3);
+    if (viewer != caller.userId) {
+        throw ForbiddenError("A report is made for its own viewer only");
+    }
+    {
+        Store::Lease lease = ctx.store->Acquire();
+        CheckAccount(lease.Session(), caller, account);
+    }
+    std::string pdf = RaporPdf(*ctx.store, ArgInt(in, 0), ArgInt(in, 1), viewer, account, ArgString(in, 4),
+                               ArgDouble(in, 5), ArgDouble(in, 6), ctx.Now());
     auto size = static_cast<std::int64_t>(pdf.size());
     return {size, StreamBytes{std::move(pdf)}};
 }

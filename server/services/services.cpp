@@ -375,7 +375,3 @@ int ExpectedClientVersion(soci::session& sql, int fallback) {
         return fallback;
     }
 }
-
-void AddService(Registry& registry, const ContextPtr& ctx, const char* name, ServiceFunction fn) {
-    registry.Add(name, [ctx, fn](const std::vector<Value>& in) { return fn(*ctx, in); });
-}

@@ -295,6 +295,9 @@ void Store::Migrate() {
                 for (const std::string& statement : m.statements) {
                     s << statement;
                 }
+                if (m.code) {
+                    m.code(s);
+                }
                 std::string applied = LocalDateTimeText();
                 int version = m.version;
                 std::string name = m.name;
