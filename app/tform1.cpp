@@ -11,6 +11,7 @@
 #include "app/tabdrawing.h"
 #include "app/tgirisform.h"
 #include "app/uithread.h"
+#include "app/yenidengiris.h"
 #include "orders/siparismodulu.h"
 
 #include <QAction>
@@ -99,6 +100,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    YenidenGirisKaldir();
     // The pages watch the window's events and reach it through AnaPencere; they go first,
     // while the window is still whole, so that no page sees the window's own teardown.
     delete siparisModulu;
@@ -400,6 +402,8 @@ bool TForm1::GirisYap() {
         return false;
     }
     MusteriTipiKurallari(sbilgi.MusteriTipi());
+    // From now on a call whose session has ended asks for the password again.
+    YenidenGirisKur(this, &bagc);
     return true;
 }
 

@@ -11,6 +11,7 @@ target_link_libraries(app_frame PUBLIC app_platform common zubra_config Qt6::Wid
 add_library(app_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tform1.cpp ${CMAKE_CURRENT_LIST_DIR}/tform1.h
   ${CMAKE_CURRENT_LIST_DIR}/tgirisform.cpp ${CMAKE_CURRENT_LIST_DIR}/tgirisform.h
+  ${CMAKE_CURRENT_LIST_DIR}/yenidengiris.cpp ${CMAKE_CURRENT_LIST_DIR}/yenidengiris.h
   ${CMAKE_CURRENT_LIST_DIR}/style.cpp ${CMAKE_CURRENT_LIST_DIR}/style.h
   ${CMAKE_CURRENT_LIST_DIR}/clientstart.cpp ${CMAKE_CURRENT_LIST_DIR}/clientstart.h)
 qt_add_resources(app_window zubra_style
