@@ -6,6 +6,8 @@
 #include "remote/authorization.h"
 #include "server/store/passwords.h"
 
+#include <cstdlib>
+
 namespace {
 
 // Bytes of randomness in a token (64 hexadecimal characters on the wire).
@@ -43,29 +45,22 @@ Caller SessionCaller(const ServiceContext& ctx, const std::string& authorization
     }
     std::string key = Sha256Hex(token);
     std::int64_t now = ctx.EpochSeconds();
-    PacketPtr p;
+    std::optional<std::vector<std::string>> row;
     {
         Store::Lease lease = ctx.store->Acquire();
-        p = QueryPacket(lease.Session(),
-                        "SELECT s.last_seen_at, s.computer_id, u.id, u.active, u.customer_type, "
-                        "COALESCE(u.account_id, 0), COALESCE(u.sales_rep_id, 0), u.user_name "
-                        "FROM sessions s JOIN users u ON u.id = s.user_id WHERE s.token_hash = :t",
-                        Params().Add("t", key),
-                        {{"seen", FieldType::LargeInt},
-                         {"computer", FieldType::String},
-                         {"id", FieldType::LargeInt},
-                         {"active", FieldType::Integer},
-                         {"type", FieldType::Integer},
-                         {"account", FieldType::LargeInt},
-                         {"rep", FieldType::LargeInt},
-                         {"name", FieldType::String}});
+        row = ctx.store->LookupRow(lease,
+                                   "SELECT s.last_seen_at, s.computer_id, u.id, u.active, u.customer_type, "
+                                   "COALESCE(u.account_id, 0), COALESCE(u.sales_rep_id, 0), u.user_name "
+                                   "FROM sessions s JOIN users u ON u.id = s.user_id WHERE s.token_hash = ?",
+                                   key);
     }
-    if (p->RowCount() == 0) {
+    if (!row || row->size() != 8) {
         throw UnauthorizedError("The session has ended: log in again");
     }
-    std::int64_t seen = p->AsInt(0, 0);
+    auto number = [&](size_t column) { return std::strtoll((*row)[column].c_str(), nullptr, 10); };
+    std::int64_t seen = number(0);
     bool expired = now - seen > static_cast<std::int64_t>(ctx.config.sessionIdle.count());
-    bool active = p->AsInt(0, 3) == 1;
+    bool active = number(3) == 1;
     if (expired || !active) {
         ctx.store->Write([&](soci::session& sql) {
             Execute(sql, "DELETE FROM sessions WHERE token_hash = :t", Params().Add("t", key));
@@ -81,12 +76,12 @@ Caller SessionCaller(const ServiceContext& ctx, const std::string& authorization
     Caller c;
     c.known = true;
     c.active = true;
-    c.computerId = p->AsString(0, 1);
-    c.userId = p->AsInt(0, 2);
-    c.customerType = static_cast<int>(p->AsInt(0, 4));
-    c.accountId = p->AsInt(0, 5);
-    c.repId = p->AsInt(0, 6);
-    c.userName = p->AsString(0, 7);
+    c.computerId = (*row)[1];
+    c.userId = number(2);
+    c.customerType = static_cast<int>(number(4));
+    c.accountId = number(5);
+    c.repId = number(6);
+    c.userName = (*row)[7];
     return c;
 }
 

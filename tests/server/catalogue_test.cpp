@@ -139,14 +139,15 @@ std::map<std::string, Check> Checks() {
     c["SiparisKaydet"] = [](World& w) {
         auto cargo = w.proxy->KargolarVer(1);
         ASSERT_GT(cargo->RowCount(), 0u);
-        // Nothing ticked for another account: refused.
-        EXPECT_FALSE(w.proxy->SiparisKaydet(*w.dealer, w.account + 1, 1, 1, "", 0,
-                                            static_cast<std::int32_t>(cargo->AsInt(0, 0))));
+        // Another account: not his (403).
+        EXPECT_THROW(w.proxy->SiparisKaydet(*w.dealer, w.account + 1, 1, 1, "", 0,
+                                            static_cast<std::int32_t>(cargo->AsInt(0, 0))),
+                     CallError);
     };
     c["SepetSatirSil"] = [](World& w) { EXPECT_EQ(w.proxy->SepetSatirSil(*w.dealer, -1, ""), 0); };
     c["SepetHepsiniSil"] = [](World& w) {
         auto stranger = std::make_shared<TSonucBilgisi>();
-        EXPECT_EQ(w.proxy->SepetHepsiniSil(*stranger), 0);
+        EXPECT_THROW(w.proxy->SepetHepsiniSil(*stranger), CallError); // not the session's record
     };
 
     // Previous orders and detail.
@@ -168,8 +169,8 @@ std::map<std::string, Check> Checks() {
             EXPECT_FALSE(p->IsNull(r, static_cast<size_t>(p->ColumnIndex("TUTAR"))));
             EXPECT_FALSE(p->IsNull(r, static_cast<size_t>(p->ColumnIndex("INDIRIMTUTAR"))));
         }
-        // Another account's order shows nothing.
-        EXPECT_EQ(w.proxy->SiparisAyrintisi2(w.account + 1, w.order)->RowCount(), 0u);
+        // Another account's order is not shown (403).
+        EXPECT_THROW(w.proxy->SiparisAyrintisi2(w.account + 1, w.order), CallError);
     };
     c["SiparisAytintisiDip"] = [](World& w) {
         auto dip = w.proxy->SiparisAytintisiDip(0, w.order);
@@ -203,7 +204,7 @@ std::map<std::string, Check> Checks() {
                        "STOKHAR_HAREKETTARIHI", "STOKHAR_HAREKETTIPI2", "SATICIADI", "EVRAKNO",
                        "STOKHAR_VADE");
         EXPECT_GT(p->RowCount(), 0u);
-        EXPECT_EQ(w.proxy->FaturaGetir(w.account + 1, w.invoice)->RowCount(), 0u);
+        EXPECT_THROW(w.proxy->FaturaGetir(w.account + 1, w.invoice), CallError);
     };
     c["FaturaAltGetir"] = [](World& w) {
         auto p = w.proxy->FaturaAltGetir(w.invoice);
@@ -249,10 +250,10 @@ std::map<std::string, Check> Checks() {
         auto p = w.proxy->BakiyelerVer2(w.account);
         ASSERT_GT(p->RowCount(), 0u);
         auto line = static_cast<std::int32_t>(p->AsInt(0, static_cast<size_t>(p->ColumnIndex("STOKHAR_NO"))));
-        // A stranger's record changes nothing.
+        // A stranger's record changes nothing (403).
         auto stranger = std::make_shared<TSonucBilgisi>();
         stranger->SetCARINO(w.account);
-        EXPECT_EQ(w.proxy->BakiyeDuzenle(*stranger, 0, line, line, 1, 1, ""), 0);
+        EXPECT_THROW(w.proxy->BakiyeDuzenle(*stranger, 0, line, line, 1, 1, ""), CallError);
         EXPECT_EQ(w.proxy->BakiyeDuzenle(*w.dealer, 0, line, line, 1, 1, ""), 1);
         EXPECT_EQ(w.proxy->BakiyeDuzenle(*w.dealer, 0, line, line, 1, 1, ""), 0); // nothing left
         EXPECT_EQ(w.proxy->BakiyelerVer2(w.account)->RowCount(), p->RowCount() - 1);
@@ -361,10 +362,8 @@ std::map<std::string, Check> Checks() {
         EXPECT_EQ(info->CARINO(), w.account);
         EXPECT_FALSE(info->CARIADI().empty());
         EXPECT_TRUE(info->SIFRE().empty());
-        auto unknown = w.proxy->MobilCariBilgisiGetir(0, "NO-SUCH-COMPUTER");
-        ASSERT_TRUE(unknown);
-        EXPECT_EQ(unknown->CARINO(), 0);
-        EXPECT_TRUE(unknown->CARIADI().empty());
+        // Another computer's details are not given (403).
+        EXPECT_THROW(w.proxy->MobilCariBilgisiGetir(0, "NO-SUCH-COMPUTER"), CallError);
     };
     c["MailGonserCari"] = [](World& w) {
         EXPECT_GT(w.proxy->MailGonserCari("DEMO-BAYI3", "Şifre Değiştirme İsteği", "FİRMA", "a1", "a2",
