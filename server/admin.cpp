@@ -46,8 +46,9 @@ Commands:
                                                 quantity); new codes become items. Nothing is
                                                 imported when a line is bad.
   list-outbox [N]                               the last N requests and mails (default 50)
-  apply-password-request N                      gives the user who sent password-change request N
-                                                the password he asked for (kept as its hash)
+  apply-password-request N [USER]               gives the user who sent password-change request N
+                                                the password he asked for (kept as its hash); USER
+                                                names the user for a request of the web form
 )";
 
 std::optional<long long> WholeNumber(const std::string& text) {
@@ -265,15 +266,16 @@ int SetActive(Store& store, const std::vector<std::string>& a, std::ostream& out
 
 int ApplyPasswordRequest(Store& store, const std::vector<std::string>& a, std::ostream& out,
                          std::ostream& err) {
-    auto number = a.size() == 1 ? WholeNumber(a[0]) : std::nullopt;
+    auto number = a.size() == 1 || a.size() == 2 ? WholeNumber(a[0]) : std::nullopt;
     if (!number || *number < 1) {
-        err << "apply-password-request needs the number of a request\n";
+        err << "apply-password-request needs the number of a request [and a user]\n";
         return 2;
     }
     std::string problem, user;
     store.Write([&](soci::session& sql) {
-        std::string fields = QueryText(sql, "SELECT fields FROM outbox WHERE id = :i AND kind = 'istek'",
-                                       Params().Add("i", *number));
+        std::string fields =
+            QueryText(sql, "SELECT fields FROM outbox WHERE id = :i AND kind IN ('istek', 'istekformu')",
+                      Params().Add("i", *number));
         nlohmann::json json = nlohmann::json::parse(fields.empty() ? "{}" : fields, nullptr, false);
         std::string hash = json.is_object() && json.value("sifre", nlohmann::json()).is_string()
                                ? json["sifre"].get<std::string>()
@@ -282,6 +284,9 @@ int ApplyPasswordRequest(Store& store, const std::vector<std::string>& a, std::o
             json.is_object() && json.value("kullanici_no", nlohmann::json()).is_number_integer()
                 ? json["kullanici_no"].get<std::int64_t>()
                 : 0;
+        if (a.size() == 2) {
+            userId = QueryInt(sql, "SELECT id FROM users WHERE user_name = :u", Params().Add("u", a[1]));
+        }
         if (!LooksLikePasswordHash(hash) || userId <= 0) {
             problem = "request " + a[0] + " is no password-change request with a password";
             return;

@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/numbers.h"
+#include "server/store/passwords.h"
 #include "server/store/query.h"
 #include "server/store/store.h"
 #include "server/web/webtext.h"
@@ -296,14 +297,20 @@ HttpResponse WebPages::RequestForm(const HttpRequest& request) const {
         return ErrorPage(HttpStatus::service_unavailable, "Veritabanı kullanılamıyor.");
     }
 
-    // The request as MailGonserCari records it: every field as typed, the computer identity and
-    // the time; the office reads it from the outbox (or gets it by mail when a relay is set up).
+    // The request as MailGonserCari records it: every field as typed (the wanted password only
+    // as its salted hash), the computer identity and the time; the office reads it from the
+    // outbox (or gets it by mail when a relay is set up).
     nlohmann::ordered_json fields;
     fields["idsi"] = identity;
     fields["baslik"] = kRequestTitle;
     std::string text = std::string("Bilgisayar ID: ") + identity + "\n";
     for (const RequestField& f : kRequestFields) {
         std::string value = FieldValue(*body, f.name).value_or("");
+        if (std::string_view(f.name) == "sifre") {
+            fields[f.name] = value.empty() ? std::string() : HashPassword(value);
+            text += std::string(f.label) + " ********\n";
+            continue;
+        }
         fields[f.name] = value;
         text += std::string(f.label) + " " + value + "\n";
     }
