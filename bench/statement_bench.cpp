@@ -12,6 +12,7 @@
 #include "common/numbers.h"
 #include "server/store/query.h"
 #include "server/store/store.h"
+#include "tests/server/demologin.h"
 #include "window/tabdrawing.h"
 #include "window/tform1.h"
 
@@ -82,13 +83,14 @@ int main(int argc, char** argv) {
     {
         Catalogue demo(folder, "demo", 0);
         LocalServer server(demo.store, 500);
-        auto login = server.client->BuyukGetir("DEMO-BAYI3");
-        FillStatement(*demo.store, login->CARINO(), movements);
-
         TForm1 form;
-        form.sbilgi.Kopyala(*login);
         form.bagc.HostName = "127.0.0.1";
         form.bagc.Port = std::to_string(server.server->Port());
+        // Logged in as the login dialog does; the bare calls go with the same session.
+        auto login = LogIn(form.bagc, "DEMO-BAYI3", "BAYI3");
+        server.connection->Session()->Set(form.bagc.Session()->Get());
+        form.sbilgi.Kopyala(*login);
+        FillStatement(*demo.store, login->CARINO(), movements);
         form.setWindowState(Qt::WindowNoState);
         form.resize(1400, 900);
         form.show();

@@ -293,12 +293,20 @@ protected:
         }
         server_ = std::make_unique<ServerProcess>(options);
         server_->Start();
-        proxy_ = server_->Proxy();
+        // The first dealer, and the two sales representatives who serve every account between
+        // them (MURAT KAYA the odd ones, SELİN AKTAŞ the even ones).
+        proxy_ = server_->LoginProxy("DEMO-BAYI3");
+        odd_ = server_->LoginProxy("DEMO-TEMSILCI1");
+        even_ = server_->LoginProxy("DEMO-TEMSILCI2");
     }
+    // A caller who may see the account.
+    TServerMethods1Client& For(std::int32_t carino) { return carino % 2 == 1 ? *odd_ : *even_; }
 
     std::unique_ptr<PgDatabase> pg_;
     std::unique_ptr<ServerProcess> server_;
     ServerProxy proxy_;
+    ServerProxy odd_;
+    ServerProxy even_;
 };
 
 // The text pdftotext reads from the file.
@@ -316,7 +324,7 @@ TEST_P(DemoStatement, RunningBalanceOfEveryAccountEndsAtTheServersBalance) {
     SetDefaultSeparators({U',', U'.'});
     int accounts = 0;
     for (std::int32_t carino = 1; carino <= 24; ++carino) {
-        std::shared_ptr<DataPacket> packet = proxy_->CariEkstreVer(carino);
+        std::shared_ptr<DataPacket> packet = For(carino).CariEkstreVer(carino);
         ASSERT_GT(packet->RowCount(), 0u) << "account " << carino << " has no statement";
         const auto borc = static_cast<size_t>(packet->ColumnIndex("BORC"));
         const auto alacak = static_cast<size_t>(packet->ColumnIndex("ALACAK"));
@@ -337,7 +345,7 @@ TEST_P(DemoStatement, RunningBalanceOfEveryAccountEndsAtTheServersBalance) {
         }
         // The last running balance is the account's balance as the payment page gets it.
         EXPECT_EQ(FormatAmount(IkiHaneYuvarla(balances.back().bakiye), {U',', U'.'}),
-                  proxy_->CariDurumVer(carino))
+                  For(carino).CariDurumVer(carino))
             << "account " << carino;
         ++accounts;
     }

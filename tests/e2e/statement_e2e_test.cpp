@@ -181,7 +181,7 @@ void StatementRoad::Road() {
     }
     EXPECT_EQ(grid.FooterText(grid.ColumnByField(QStringLiteral("BORC"))), FormatNumber(borc, kFormat));
     EXPECT_EQ(grid.FooterText(grid.ColumnByField(QStringLiteral("ALACAK"))), FormatNumber(alacak, kFormat));
-    ServerProxy proxy = server->Proxy();
+    ServerProxy proxy = server->LoginProxy("DEMO-BAYI3");
     EXPECT_EQ(grid.CellText(ekstre.RecordCount() - 1, bakiyeColumn),
               QString::fromStdString(proxy->CariDurumVer(form.sbilgi.CARINO())))
         << "the last running balance is the account's balance";
@@ -511,7 +511,7 @@ TEST_F(StatementRoad, PaymentPageOpensInChromeWithTheAccountAndItsBalance) {
     TForm1 form;
     LogIn(form);
     form.sanalPos->chromeYolu = [] { return std::string("/usr/bin/chromium"); };
-    ServerProxy proxy = server->Proxy();
+    ServerProxy proxy = server->LoginProxy("DEMO-BAYI3");
     const std::string balance = proxy->CariDurumVer(form.sbilgi.CARINO());
     const QString site = QString::fromStdString(CurrentConfig().webAddress);
     const QString address =
