@@ -1,5 +1,6 @@
 #include "window/tform1.h"
 
+#include "account/hesapgecmisimodulu.h"
 #include "client/await.h"
 #include "client/config.h"
 #include "client/exitpoint.h"
@@ -96,11 +97,16 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     // The ordering pages wire themselves to the frame's named controls.
     siparisModulu = new SiparisModulu(*this, this);
+    // The account history; the stock menu's items act on the stock list's focused stock.
+    hesapModulu = new HesapGecmisiModulu(
+        *this, [this] { return siparisModulu != nullptr ? siparisModulu->OdakliStokNo() : -1; }, this);
 }
 
 TForm1::~TForm1() {
     // The pages watch the window's events and reach it through AnaPencere; they go first,
     // while the window is still whole, so that no page sees the window's own teardown.
+    delete hesapModulu;
+    hesapModulu = nullptr;
     delete siparisModulu;
     siparisModulu = nullptr;
 }
