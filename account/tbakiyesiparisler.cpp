@@ -279,8 +279,9 @@ bool Tbakiyesiparisler::BakiyeAlalim() {
         packet = client.BakiyelerVer2(carino);
     });
     yukleniyor_ = false;
+    const bool loaded = ok && packet;
     bakiyesepet->DisableControls();
-    if (ok && packet) {
+    if (loaded) {
         bakiyesepet->LoadPacket(std::move(packet));
         SayiFormatla(*bakiyesepet);
     } else if (bakiyesepet->Active()) {
@@ -291,7 +292,7 @@ bool Tbakiyesiparisler::BakiyeAlalim() {
     ToplamVeDipYaz();
     cxGrid2Resize();
     emit Yuklendi();
-    return ok && packet;
+    return loaded;
 }
 
 void Tbakiyesiparisler::ToplamVeDipYaz() {
