@@ -1,6 +1,7 @@
 #include "account/tayrinti_siparis.h"
 
 #include "account/historycall.h"
+#include "account/historygrid.h"
 #include "account/historylogic.h"
 #include "account/siparisdipalani.h"
 #include "client/baglantiac.h"
@@ -96,6 +97,7 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner) {
     cxGrid2->SetRowSelect(true);
     cxGrid2->SetFilterButtons(true);
     cxGrid2->SetColumnChooser(true);
+    cxGrid2->SetHeaderHeight(40);
     cxGrid2->SetFooterSummary(cxGrid2->ColumnByField(QStringLiteral("VERILISTARIHI")), SummaryKind::Count);
     cxGrid2->SetFooterSummary(cxGrid2->ColumnByField(QStringLiteral("MIKTAR")), SummaryKind::Sum);
     cxGrid2->SetFooterSummary(cxGrid2->ColumnByField(QStringLiteral("KALAN")), SummaryKind::Sum);
@@ -233,9 +235,7 @@ void Tayrinti_siparis::Button2Click() {
 }
 
 void Tayrinti_siparis::cxGrid2Resize() {
-    cxGrid2->BeginUpdate();
-    cxGrid2->ApplyWeightWidths();
-    cxGrid2->EndUpdate();
+    AgirliklaYay(*cxGrid2);
 }
 
 bool Tayrinti_siparis::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #include "account/tbakiyesiparisler.h"
 
 #include "account/historycall.h"
+#include "account/historygrid.h"
 #include "account/siparisdipalani.h"
 #include "account/tbakiyedegistir.h"
 #include "account/tfiyatdegistir.h"
@@ -139,6 +140,7 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget* owner) : QDialog(owner) {
     cxGrid2->SetRowSelect(true);
     cxGrid2->SetFilterButtons(true);
     cxGrid2->SetColumnChooser(true);
+    cxGrid2->SetHeaderHeight(40);
     cxGrid2->SetFooterSummary(cxGrid2->ColumnByField(QStringLiteral("VERILISTARIHI")), SummaryKind::Count);
     cxGrid2->SetFooterSummary(cxGrid2->ColumnByField(QStringLiteral("MIKTAR")), SummaryKind::Sum);
     cxGrid2->SetFooterSummary(cxGrid2->ColumnByField(QStringLiteral("KALAN")), SummaryKind::Sum);
@@ -497,13 +499,13 @@ void Tbakiyesiparisler::cxGrid2Resize() {
     const QScreen* screen =
         cxGrid2->screen() != nullptr ? cxGrid2->screen() : QGuiApplication::primaryScreen();
     const int ekran = screen != nullptr ? screen->geometry().width() : 0;
-    cxGrid2->BeginUpdate();
     if (GenisEkran(ekran)) {
-        cxGrid2->ApplyWeightWidths();
+        AgirliklaYay(*cxGrid2);
     } else {
+        cxGrid2->BeginUpdate();
         cxGrid2->BestFit();
+        cxGrid2->EndUpdate();
     }
-    cxGrid2->EndUpdate();
 }
 
 bool Tbakiyesiparisler::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #include "account/thareket_stok.h"
 
 #include "account/historycall.h"
+#include "account/historygrid.h"
 #include "client/baglantiac.h"
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
@@ -78,6 +79,7 @@ Thareket_stok::Thareket_stok(QWidget* AOwner, std::shared_ptr<DataPacket> _data)
     har->EnableControls();
     cxGrid1->SetDataSet(har);
     cxGrid1->BestFit();
+    AltToplamlariSigdir(*cxGrid1);
 
     Button1 = new QPushButton(QStringLiteral("Kapat"), this);
     Button1->setObjectName(QStringLiteral("Button1"));

@@ -1,6 +1,7 @@
 #include "account/traporform.h"
 
 #include "account/historycall.h"
+#include "account/historygrid.h"
 #include "account/historylogic.h"
 #include "client/baglantiac.h"
 #include "client/data/clientdataset.h"
@@ -11,9 +12,11 @@
 #include "remote/servermethods.h"
 
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -23,7 +26,6 @@ namespace {
 
 // The orders taken: grouped by SATICIADI (hidden), headers showing the column names.
 const GridColumnDef kSiparisSutunlari[] = {
-    {nullptr, "SATICIADI", ColumnShow::HiddenFixed, 1, CellKind::Text},
     {nullptr, "TARIH", ColumnShow::Visible, 1, CellKind::Date},
     {nullptr, "VERGI", ColumnShow::Visible, 1, CellKind::Amount},
     {nullptr, "NETTUTAR", ColumnShow::Visible, 1, CellKind::Amount},
@@ -40,6 +42,8 @@ const GridColumnDef kSiparisSutunlari[] = {
     {nullptr, "KUR", ColumnShow::Hidden, 1, CellKind::Text},
     {nullptr, "KURTL", ColumnShow::Hidden, 1, CellKind::Number},
     {nullptr, "VERENIDNO", ColumnShow::Hidden, 1, CellKind::Number},
+    // Last, so that the group rows (spanned from the first column) show the representative.
+    {nullptr, "SATICIADI", ColumnShow::HiddenFixed, 1, CellKind::Text},
 };
 
 // The stocks sold.
@@ -151,6 +155,11 @@ void Traporform::Ac(QWidget* owner, const DSConnection& bagc, const TSonucBilgis
     Traporform window(owner);
     window.bag = bagc.CloneConnection();
     window.sbilgi = &sbilgi;
+    // Maximised; where no window manager maximises it, it covers the screen's work area.
+    if (QScreen* screen = owner != nullptr && owner->screen() != nullptr ? owner->screen()
+                                                                         : QGuiApplication::primaryScreen()) {
+        window.setGeometry(screen->availableGeometry());
+    }
     window.setWindowState(Qt::WindowMaximized);
     window.exec();
 }
@@ -206,6 +215,7 @@ void Traporform::SiparisRaporuAl() {
         // The report opens with one closed group per sales representative.
         cxGridSiparis->CollapseAllGroups();
         cxGridSiparis->BestFit();
+        AltToplamlariSigdir(*cxGridSiparis);
         emit RaporYuklendi();
     }
 }
@@ -221,6 +231,7 @@ void Traporform::StokRaporuAl() {
         stok->First();
         cxGridStok->CollapseAllGroups();
         cxGridStok->BestFit();
+        AltToplamlariSigdir(*cxGridStok);
         emit RaporYuklendi();
     }
 }

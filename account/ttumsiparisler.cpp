@@ -1,6 +1,7 @@
 #include "account/ttumsiparisler.h"
 
 #include "account/historycall.h"
+#include "account/historygrid.h"
 #include "account/historylogic.h"
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
@@ -173,6 +174,7 @@ bool Ttumsiparisler::Getir() {
     }
     bakiyesepet->EnableControls();
     cxGrid1->BestFit();
+    AltToplamlariSigdir(*cxGrid1);
     return true;
 }
 

@@ -708,6 +708,7 @@ TEST_F(HistoryRoad, Screenshots) {
     TForm1 form;
     LogIn(form, exits, "TEMSILCI2");
     WhenModal<Traporform>([&](Traporform* d) {
+        d->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         d->tarih1->setDate(QDate::currentDate().addDays(-30));
         d->Button1->click();
         d->cxGridSiparis->SetGroupExpanded(0, true);

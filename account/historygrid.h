@@ -1,0 +1,12 @@
+#pragma once
+
+class DataGrid;
+
+// The width rule of the order-detail and back-order grids: every visible column gets its
+// weight times the unit of the grid's width (DataGrid::ApplyWeightWidths), except that a
+// column of numbers or dates is never made narrower than its widest value, so that no amount
+// is cut on a smaller screen (the grid scrolls sideways instead). Repaints once.
+void AgirliklaYay(DataGrid& grid);
+
+// Widens every visible column whose footer (or a group footer) would not fit its summary.
+void AltToplamlariSigdir(DataGrid& grid);
