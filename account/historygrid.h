@@ -11,3 +11,9 @@ void AgirliklaYay(DataGrid& grid);
 
 // Widens every visible column whose footer (or a group footer) would not fit its summary.
 void AltToplamlariSigdir(DataGrid& grid);
+
+// Fits every visible column to its caption and its widest value, as DataGrid::BestFit does,
+// but measures only the values that can be the widest (the largest magnitude of a number
+// column, the longest texts of a text column, one date), so that a list of thousands of rows
+// fits in a few milliseconds.
+void IcerigeSigdir(DataGrid& grid);

@@ -1,6 +1,7 @@
 #include "account/oncekisiparislersayfasi.h"
 
 #include "account/historycall.h"
+#include "account/historygrid.h"
 #include "account/historylogic.h"
 #include "account/tayrinti_siparis.h"
 #include "account/tbakiyesiparisler.h"
@@ -149,7 +150,7 @@ void OncekiSiparislerSayfasi::soncekiShow() {
 }
 
 void OncekiSiparislerSayfasi::SutunlariSigdir() {
-    cxGrid3->BestFit();
+    IcerigeSigdir(*cxGrid3);
     for (const char* field : {"VERENINNOTU", "ALANNOTU"}) {
         cxGrid3->SetColumnWidth(cxGrid3->ColumnByField(QString::fromLatin1(field)), kNotGenisligi);
     }
