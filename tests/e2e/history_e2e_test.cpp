@@ -49,6 +49,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <QTemporaryDir>
 
@@ -495,6 +496,20 @@ TEST_F(HistoryRoad, TheSellersNoteStandsUnderTheDistributorsNote) {
     LogIn(form, exits, "BAYI3");
     ServerProxy proxy = server->Proxy();
     OncekiSiparislerSayfasi& onceki = form.hesapModulu->OncekiSiparisler();
+    // Before the page was ever shown there is no focused order: nothing opens.
+    bool early = false;
+    QTimer guard; // closes any window that would open, so the test cannot hang on it
+    guard.setInterval(20);
+    QObject::connect(&guard, &QTimer::timeout, &guard, [&early] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            early = true;
+            modal->close();
+        }
+    });
+    guard.start();
+    form.S1->trigger();
+    guard.stop();
+    EXPECT_FALSE(early) << "\"Siparişi İncele\" opened an order without a focused row";
     ShowPage(form, form.sonceki);
     ASSERT_TRUE(WaitUntil([&] { return !onceki.Yukleniyor(); }));
     ClientDataSet& orders = *onceki.ONCEKILER;
