@@ -18,15 +18,15 @@ HesapGecmisiModulu::HesapGecmisiModulu(AnaPencere& pencere, std::function<std::i
                                        QObject* parent)
     : QObject(parent), pencere_(pencere), odakliStokNo_(std::move(odakliStokNo)),
       onceki_(new OncekiSiparislerSayfasi(pencere, this)) {
-    QMainWindow* w = pencere_.Pencere();
-    sTabbakiyeler_ = w->findChild<QWidget*>(QStringLiteral("sTabbakiyeler"));
-    const std::pair<const char*, void (HesapGecmisiModulu::*)()> actions[] = {
-        {"S3", &HesapGecmisiModulu::S3Click},
-        {"StokHareketleri1", &HesapGecmisiModulu::StokHareketleri1Click},
-        {"R1", &HesapGecmisiModulu::R1Click},
+    const PencereKontrolleri kontroller = pencere_.Kontroller();
+    sTabbakiyeler_ = kontroller.sTabbakiyeler;
+    const std::pair<QAction*, void (HesapGecmisiModulu::*)()> actions[] = {
+        {kontroller.S3, &HesapGecmisiModulu::S3Click},
+        {kontroller.StokHareketleri1, &HesapGecmisiModulu::StokHareketleri1Click},
+        {kontroller.R1, &HesapGecmisiModulu::R1Click},
     };
-    for (const auto& [name, handler] : actions) {
-        if (auto* action = w->findChild<QAction*>(QString::fromLatin1(name))) {
+    for (const auto& [action, handler] : actions) {
+        if (action != nullptr) {
             connect(action, &QAction::triggered, this,
                     [this, handler] { KorumaliCalistir([this, handler] { (this->*handler)(); }); });
         }

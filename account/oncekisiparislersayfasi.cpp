@@ -51,14 +51,14 @@ constexpr int kNotGenisligi = 200;
 
 OncekiSiparislerSayfasi::OncekiSiparislerSayfasi(AnaPencere& pencere, QObject* parent)
     : QObject(parent), pencere_(pencere) {
-    QMainWindow* w = pencere_.Pencere();
-    sonceki_ = w->findChild<QWidget*>(QStringLiteral("sonceki"));
-    gifoncekiler_ = w->findChild<QWidget*>(QStringLiteral("gifoncekiler"));
+    const PencereKontrolleri kontroller = pencere_.Kontroller();
+    sonceki_ = kontroller.sonceki;
+    gifoncekiler_ = kontroller.gifoncekiler;
 
     ONCEKILER = new ClientDataSet(this);
     ONCEKILER->setObjectName(QStringLiteral("ONCEKILER"));
 
-    cxGrid3 = new DataGrid(sonceki_ ? sonceki_.data() : w);
+    cxGrid3 = new DataGrid(sonceki_ ? sonceki_.data() : pencere_.Pencere());
     cxGrid3->setObjectName(QStringLiteral("cxGrid3"));
     cxGrid3->View()->setObjectName(QStringLiteral("cxGridDBTableView2"));
     cxGrid3->SetColumns(kOncekiSutunlari);
@@ -70,16 +70,16 @@ OncekiSiparislerSayfasi::OncekiSiparislerSayfasi(AnaPencere& pencere, QObject* p
     cxGrid3->SetDataSet(ONCEKILER);
     cxGrid3->SetDoubleClickHook(
         [this](int, int) { KorumaliCalistir([this] { cxGridDBTableView2DblClick(); }); });
-    if (auto* menu = w->findChild<QMenu*>(QStringLiteral("poponceki"))) {
-        cxGrid3->SetPopupMenu(menu);
+    if (kontroller.poponceki != nullptr) {
+        cxGrid3->SetPopupMenu(kontroller.poponceki);
     }
-    const std::pair<const char*, void (OncekiSiparislerSayfasi::*)()> actions[] = {
-        {"S1", &OncekiSiparislerSayfasi::S1Click},
-        {"SipariBakiyeleriniz1", &OncekiSiparislerSayfasi::SipariBakiyeleriniz1Click},
-        {"T1", &OncekiSiparislerSayfasi::T1Click},
+    const std::pair<QAction*, void (OncekiSiparislerSayfasi::*)()> actions[] = {
+        {kontroller.S1, &OncekiSiparislerSayfasi::S1Click},
+        {kontroller.SipariBakiyeleriniz1, &OncekiSiparislerSayfasi::SipariBakiyeleriniz1Click},
+        {kontroller.T1, &OncekiSiparislerSayfasi::T1Click},
     };
-    for (const auto& [name, handler] : actions) {
-        if (auto* action = w->findChild<QAction*>(QString::fromLatin1(name))) {
+    for (const auto& [action, handler] : actions) {
+        if (action != nullptr) {
             connect(action, &QAction::triggered, this,
                     [this, handler] { KorumaliCalistir([this, handler] { (this->*handler)(); }); });
         }

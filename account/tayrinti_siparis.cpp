@@ -153,41 +153,29 @@ std::unique_ptr<Tayrinti_siparis> Tayrinti_siparis::Ac(QWidget* owner, DSConnect
 }
 
 void Tayrinti_siparis::SatirlariYukle(DSConnection& bagc, std::int32_t carino, std::int32_t idno) {
-    if (!BaglantiAc(bagc, 1)) {
-        return;
-    }
-    BaglantiKapatici kapat{bagc};
+    std::shared_ptr<DataPacket> packet;
     HataGostererekCagir([&] {
-        std::shared_ptr<DataPacket> packet;
-        {
-            TServerMethods1Client client(&bagc);
-            packet = client.SiparisAyrintisi2(carino, idno);
-        }
-        if (packet) {
-            sepet->DisableControls();
-            sepet->LoadPacket(std::move(packet));
-            SayiFormatla(*sepet);
-            sepet->EnableControls();
-        }
+        CallServer(bagc, 1,
+                   [&](TServerMethods1Client& client) { packet = client.SiparisAyrintisi2(carino, idno); });
     });
+    if (packet) {
+        sepet->DisableControls();
+        sepet->LoadPacket(std::move(packet));
+        SayiFormatla(*sepet);
+        sepet->EnableControls();
+    }
 }
 
 void Tayrinti_siparis::DipYukle(DSConnection& bagc, std::int32_t idno) {
-    if (!BaglantiAc(bagc, 1)) {
-        return;
-    }
-    BaglantiKapatici kapat{bagc};
+    std::shared_ptr<TSiparisDipAyrinti> dip;
     HataGostererekCagir([&] {
-        std::shared_ptr<TSiparisDipAyrinti> dip;
-        {
-            TServerMethods1Client client(&bagc);
-            dip = client.SiparisAytintisiDip(0, idno);
-        }
-        // An unknown order answers no record: the footer stays empty.
-        if (dip) {
-            asagi->Kopyala(*dip);
-        }
+        CallServer(bagc, 1,
+                   [&](TServerMethods1Client& client) { dip = client.SiparisAytintisiDip(0, idno); });
     });
+    // An unknown order answers no record: the footer stays empty.
+    if (dip) {
+        asagi->Kopyala(*dip);
+    }
 }
 
 void Tayrinti_siparis::SepetHesapla() {

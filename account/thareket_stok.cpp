@@ -108,17 +108,15 @@ Thareket_stok::~Thareket_stok() = default;
 void Thareket_stok::Ac(QWidget* AOwner, const DSConnection& bagc, const TSonucBilgisi& bilgi,
                        std::int32_t stokno) {
     std::unique_ptr<DSConnection> clone = bagc.CloneConnection();
-    if (!BaglantiAc(*clone, 0)) {
-        return;
-    }
     std::shared_ptr<DataPacket> packet;
+    bool opened = false;
     const bool ok = HataGostererekCagir([&] {
-        TServerMethods1Client client(clone.get());
-        packet = client.StokHareketVer(bilgi.CARINO(), stokno);
+        opened = CallServer(*clone, 0, [&](TServerMethods1Client& client) {
+            packet = client.StokHareketVer(bilgi.CARINO(), stokno);
+        });
     });
-    clone->Close();
     clone.reset();
-    if (!ok) {
+    if (!ok || !opened) {
         return;
     }
     Thareket_stok window(AOwner, std::move(packet));

@@ -181,17 +181,12 @@ bool RaporYukle(DSConnection& bag, const TSonucBilgisi& sbilgi, const QDate& t1,
                 const std::function<std::shared_ptr<DataPacket>(TServerMethods1Client&, const TSonucBilgisi&,
                                                                 double, double)>& cagri) {
     bag.Close();
-    if (!BaglantiAc(bag, 0)) {
-        return false;
-    }
-    TSonucBilgisi kopya;
-    kopya.Kopyala(sbilgi);
     std::shared_ptr<DataPacket> packet;
     const bool ok = HataGostererekCagir([&] {
-        TServerMethods1Client client(&bag);
-        packet = cagri(client, kopya, GunNumarasi(t1), GunNumarasi(t2));
+        CallServer(bag, 0, sbilgi, [&](TServerMethods1Client& client, const TSonucBilgisi& kopya) {
+            packet = cagri(client, kopya, GunNumarasi(t1), GunNumarasi(t2));
+        });
     });
-    bag.Close();
     if (!ok || !packet) {
         return false;
     }

@@ -8,9 +8,9 @@
 #include "client/messages.h"
 #include "client/shell.h"
 #include "client/uithread.h"
-#include "orders/siparismodulu.h"
 #include "platform/identity.h"
 #include "window/musteritipi.h"
+#include "window/siparismodulu.h"
 #include "window/tabdrawing.h"
 #include "window/tgirisform.h"
 
@@ -95,7 +95,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowState(Qt::WindowMaximized);
     araedit->setFocus();
 
-    // The ordering pages wire themselves to the frame's named controls.
+    // The ordering pages take the frame's controls they use through AnaPencere.
     siparisModulu = new SiparisModulu(*this, this);
     // The account history; the stock menu's items act on the stock list's focused stock.
     hesapModulu = new HesapGecmisiModulu(
@@ -121,6 +121,36 @@ QString TForm1::MainWindowCaption() {
 
 QTabWidget* TForm1::Sayfalar() {
     return sPageControl1;
+}
+
+PencereKontrolleri TForm1::Kontroller() {
+    return {.araedit = araedit,
+            .SpeedButton2 = SpeedButton2,
+            .SpeedButton1 = SpeedButton1,
+            .sstoklistesi = sstoklistesi,
+            .gifstokara = gifstokara,
+            .popstok = popstok,
+            .S2 = S2,
+            .syeniler = syeniler,
+            .gifyeniler = gifyeniler,
+            .skampanyali = skampanyali,
+            .gifkampanyali = gifkampanyali,
+            .ssepet = ssepet,
+            .gifsepet = gifsepet,
+            .PopupMenu1 = PopupMenu1,
+            .Deitir1 = Deitir1,
+            .SatrSil1 = SatrSil1,
+            .HepsiniSil1 = HepsiniSil1,
+            .S3 = S3,
+            .StokHareketleri1 = StokHareketleri1,
+            .sonceki = sonceki,
+            .gifoncekiler = gifoncekiler,
+            .poponceki = poponceki,
+            .S1 = S1,
+            .SipariBakiyeleriniz1 = SipariBakiyeleriniz1,
+            .T1 = T1,
+            .sTabbakiyeler = sTabbakiyeler,
+            .R1 = R1};
 }
 
 void TForm1::BuildMenus() {
@@ -373,6 +403,7 @@ void TForm1::Hazirla() {
     const ClientConfig config = CurrentConfig();
     bagc.HostName = config.serverHost;
     bagc.Port = config.serverPort;
+    bagc.CommunicationProtocol = config.serverProtocol == "https" ? "https" : "tcp/ip";
 
     // 6. The web-site menu item shows the distributor's web address.
     httpwwwquvoracom1->setText(QString::fromStdString(config.webAddress));

@@ -25,7 +25,7 @@
 #include "common/numbers.h"
 #include "orders/radyogrubu.h"
 #include "orders/sepetsayfasi.h"
-#include "orders/siparismodulu.h"
+#include "window/siparismodulu.h"
 #include "orders/tonaysip.h"
 #include "tests/catalogue/support/modal.h"
 #include "tests/client/support/demoserversuite.h"
