@@ -210,6 +210,13 @@ void Traporform::SiparisRaporuAl() {
         // The report opens with one closed group per sales representative.
         cxGridSiparis->CollapseAllGroups();
         cxGridSiparis->BestFit();
+        // The rows of a group are indented (their level and the group's branch mark): the first
+        // column gets that much more.
+        const QTreeView* view = cxGridSiparis->View();
+        const int indent = view->indentation() * (view->rootIsDecorated() ? 2 : 1);
+        if (const std::vector<int> shown = cxGridSiparis->VisibleColumns(); !shown.empty()) {
+            cxGridSiparis->SetColumnWidth(shown.front(), cxGridSiparis->ColumnWidth(shown.front()) + indent);
+        }
         AltToplamlariSigdir(*cxGridSiparis);
         emit RaporYuklendi();
     }
