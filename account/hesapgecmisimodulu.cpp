@@ -8,6 +8,7 @@
 #include "account/traporform.h"
 #include "account/ttumsiparisler.h"
 #include "client/anapencere.h"
+#include "client/handlerguard.h"
 #include "remote/records.h"
 
 #include <QAction>
@@ -28,12 +29,12 @@ HesapGecmisiModulu::HesapGecmisiModulu(AnaPencere& pencere, std::function<std::i
     for (const auto& [action, handler] : actions) {
         if (action != nullptr) {
             connect(action, &QAction::triggered, this,
-                    [this, handler] { KorumaliCalistir([this, handler] { (this->*handler)(); }); });
+                    [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
         }
     }
     if (QTabWidget* pages = pencere_.Sayfalar(); pages != nullptr && sTabbakiyeler_) {
         connect(pages, &QTabWidget::currentChanged, this, [this, pages](int index) {
-            KorumaliCalistir([this, pages, index] {
+            RunGuarded([this, pages, index] {
                 if (pages->widget(index) == sTabbakiyeler_) {
                     sTabbakiyelerShow();
                 } else {

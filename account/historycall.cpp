@@ -29,11 +29,3 @@ bool TekDenemeyleCagir(DSConnection& connection, const std::function<void()>& ca
         call();
     });
 }
-
-void KorumaliCalistir(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (...) {
-        ShowApplicationError(std::current_exception());
-    }
-}

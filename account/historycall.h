@@ -16,7 +16,3 @@ bool TekDenemeyleCagir(DSConnection& connection, const std::function<void()>& ca
 // Runs the call on a connection that is already open; an error of the call is shown as an error
 // message and answered with false. Errors that are not the program's own reach the caller.
 bool HataGostererekCagir(const std::function<void()>& call);
-
-// Runs a user-interface handler and shows an error it did not catch in the application's
-// general error display, so that no error leaves a handler through the event loop.
-void KorumaliCalistir(const std::function<void()>& handler);

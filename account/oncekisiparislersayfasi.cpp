@@ -10,6 +10,7 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
+#include "client/handlerguard.h"
 #include "client/pageload.h"
 #include "client/uithread.h"
 #include "remote/connection.h"
@@ -68,8 +69,7 @@ OncekiSiparislerSayfasi::OncekiSiparislerSayfasi(AnaPencere& pencere, QObject* p
     cxGrid3->SetColumnChooser(true);
     cxGrid3->SetRowHeight(36);
     cxGrid3->SetDataSet(ONCEKILER);
-    cxGrid3->SetDoubleClickHook(
-        [this](int, int) { KorumaliCalistir([this] { cxGridDBTableView2DblClick(); }); });
+    cxGrid3->SetDoubleClickHook([this](int, int) { RunGuarded([this] { cxGridDBTableView2DblClick(); }); });
     if (kontroller.poponceki != nullptr) {
         cxGrid3->SetPopupMenu(kontroller.poponceki);
     }
@@ -81,7 +81,7 @@ OncekiSiparislerSayfasi::OncekiSiparislerSayfasi(AnaPencere& pencere, QObject* p
     for (const auto& [action, handler] : actions) {
         if (action != nullptr) {
             connect(action, &QAction::triggered, this,
-                    [this, handler] { KorumaliCalistir([this, handler] { (this->*handler)(); }); });
+                    [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
         }
     }
     if (sonceki_) {
@@ -92,7 +92,7 @@ OncekiSiparislerSayfasi::OncekiSiparislerSayfasi(AnaPencere& pencere, QObject* p
         }
         layout->addWidget(cxGrid3);
     }
-    OnPageShown(pencere_.Sayfalar(), sonceki_, this, [this] { KorumaliCalistir([this] { soncekiShow(); }); });
+    OnPageShown(pencere_.Sayfalar(), sonceki_, this, [this] { RunGuarded([this] { soncekiShow(); }); });
 }
 
 OncekiSiparislerSayfasi::~OncekiSiparislerSayfasi() = default;

@@ -9,6 +9,7 @@
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
 #include "client/data/gridexport.h"
+#include "client/handlerguard.h"
 #include "client/messages.h"
 #include "remote/connection.h"
 #include "remote/records.h"
@@ -125,8 +126,8 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner) {
     layout->addWidget(cxGrid2, 1);
     layout->addWidget(Panel1);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { KorumaliCalistir([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { KorumaliCalistir([this] { Button2Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button2Click(); }); });
     cxGrid2->installEventFilter(this);
     FormCreate();
 }

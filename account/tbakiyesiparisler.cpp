@@ -9,6 +9,7 @@
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
 #include "client/data/gridexport.h"
+#include "client/handlerguard.h"
 #include "client/messages.h"
 #include "remote/connection.h"
 #include "remote/records.h"
@@ -200,13 +201,13 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget* owner) : QDialog(owner) {
     layout->addWidget(Panel2);
     layout->addWidget(Panel1);
 
-    connect(B1, &QAction::triggered, this, [this] { KorumaliCalistir([this] { B1Click(); }); });
-    connect(B2, &QAction::triggered, this, [this] { KorumaliCalistir([this] { B2Click(); }); });
-    connect(F1, &QAction::triggered, this, [this] { KorumaliCalistir([this] { F1Click(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { KorumaliCalistir([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { KorumaliCalistir([this] { Button2Click(); }); });
+    connect(B1, &QAction::triggered, this, [this] { RunGuarded([this] { B1Click(); }); });
+    connect(B2, &QAction::triggered, this, [this] { RunGuarded([this] { B2Click(); }); });
+    connect(F1, &QAction::triggered, this, [this] { RunGuarded([this] { F1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button2Click(); }); });
     connect(cxGrid2, &DataGrid::FocusedRecordChanged, this, [this](int record) {
-        KorumaliCalistir([this, record] { cxGridDBTableView1FocusedRecordChanged(record); });
+        RunGuarded([this, record] { cxGridDBTableView1FocusedRecordChanged(record); });
     });
     cxGrid2->installEventFilter(this);
     FormCreate();

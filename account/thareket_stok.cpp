@@ -5,6 +5,7 @@
 #include "client/baglantiac.h"
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
+#include "client/handlerguard.h"
 #include "remote/connection.h"
 #include "remote/datapacket.h"
 #include "remote/records.h"
@@ -95,7 +96,7 @@ Thareket_stok::Thareket_stok(QWidget* AOwner, std::shared_ptr<DataPacket> _data)
     layout->addWidget(cxGrid1, 1);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { KorumaliCalistir([this] { Button1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(); }); });
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -7,6 +7,7 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
+#include "client/handlerguard.h"
 #include "remote/connection.h"
 #include "remote/records.h"
 #include "remote/servermethods.h"
@@ -139,7 +140,7 @@ Traporform::Traporform(QWidget* owner) : QDialog(owner) {
     layout->addWidget(strip);
     layout->addWidget(PageControl1, 1);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { KorumaliCalistir([this] { Button1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(); }); });
     FormCreate();
 }
 

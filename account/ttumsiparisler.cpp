@@ -7,6 +7,7 @@
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
 #include "client/data/gridexport.h"
+#include "client/handlerguard.h"
 #include "client/messages.h"
 #include "remote/connection.h"
 #include "remote/records.h"
@@ -126,8 +127,8 @@ Ttumsiparisler::Ttumsiparisler(QWidget* owner) : QDialog(owner) {
     layout->addWidget(cxGrid1, 1);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { KorumaliCalistir([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { KorumaliCalistir([this] { Button2Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button2Click(); }); });
 }
 
 Ttumsiparisler::~Ttumsiparisler() = default;
