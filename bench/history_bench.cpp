@@ -15,6 +15,7 @@
 #include "common/numbers.h"
 #include "server/store/query.h"
 #include "server/store/store.h"
+#include "tests/server/demologin.h"
 #include "window/tabdrawing.h"
 #include "window/tform1.h"
 
@@ -104,16 +105,18 @@ int main(int argc, char** argv) {
     {
         Catalogue demo(folder, "demo", 0);
         LocalServer server(demo.store, 500);
-        auto login = server.client->BuyukGetir("DEMO-BAYI3");
+        // The real main window, logged in as the login dialog does (without the dialog) as the
+        // demo dealer; the bare calls go with the same session.
+        TForm1 form;
+        form.bagc.HostName = "127.0.0.1";
+        form.bagc.Port = std::to_string(server.server->Port());
+        auto login = LogIn(form.bagc, "DEMO-BAYI3", "BAYI3");
+        server.connection->Session()->Set(form.bagc.Session()->Get());
         const std::int32_t carino = login->CARINO();
         const auto growStart = Clock::now();
         const auto longOrder = static_cast<std::int32_t>(GrowHistory(*demo.store, carino, orders, lines));
         const double growMs = Ms(growStart);
 
-        // The real main window, logged in by hand (no dialog) as the demo dealer.
-        TForm1 form;
-        form.bagc.HostName = "127.0.0.1";
-        form.bagc.Port = std::to_string(server.server->Port());
         form.sbilgi.Kopyala(*login);
         form.setWindowState(Qt::WindowNoState);
         form.resize(1600, 1000);

@@ -25,13 +25,14 @@
 #include "common/numbers.h"
 #include "orders/radyogrubu.h"
 #include "orders/sepetsayfasi.h"
-#include "window/siparismodulu.h"
 #include "orders/tonaysip.h"
 #include "tests/catalogue/support/modal.h"
 #include "tests/client/support/demoserversuite.h"
 #include "tests/client/support/fakes.h"
+#include "tests/server/demologin.h"
 #include "tests/server/pgdatabase.h"
 #include "tests/server/serverprocess.h"
+#include "window/siparismodulu.h"
 #include "window/style.h"
 #include "window/tabdrawing.h"
 #include "window/tform1.h"
@@ -207,7 +208,7 @@ void DealerRoad(const ServerProcess& server, ScriptedMessagePoint& messages,
     Ordered o;
     SendOrder(form, messages, o);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
-    ServerProxy proxy = server.Proxy();
+    ServerProxy proxy = server.LoginProxy("DEMO-BAYI3");
     {
         auto orders = proxy->OncekiSiparisler(carino);
         const int idno = orders->ColumnIndex("IDNO");
@@ -407,7 +408,7 @@ TEST_F(HistoryRoadPostgres, OrderPreviousOrdersDetailAndBalances) {
 
 // The part the first demo dealer ordered most often.
 std::int64_t MostOrderedStock(const ServerProcess& server, std::int32_t carino) {
-    auto lines = server.Proxy()->TumSiparislerVer(carino, 0);
+    auto lines = server.LoginProxy("DEMO-BAYI3")->TumSiparislerVer(carino, 0);
     std::map<std::int64_t, int> counts;
     const int stock = lines->ColumnIndex("STOK_STOKNO");
     for (size_t r = 0; r < lines->RowCount(); ++r) {
@@ -424,7 +425,7 @@ TEST_F(HistoryRoad, StockMenuShowsTheOrderLinesAndMovementsOfTheFocusedStock) {
     const std::int32_t carino = form.sbilgi.CARINO();
     const std::int64_t stokno = MostOrderedStock(*server, carino);
     ASSERT_GT(stokno, 0);
-    ServerProxy proxy = server->Proxy();
+    ServerProxy proxy = server->LoginProxy("DEMO-BAYI3");
     auto movements = proxy->StokHareketVer(carino, static_cast<std::int32_t>(stokno));
     ASSERT_GE(movements->RowCount(), 3u) << "the demo dealer's favourite part has few movements";
     const std::string code = movements->AsString(0, static_cast<size_t>(movements->ColumnIndex("BARKOD")));
@@ -494,7 +495,7 @@ TEST_F(HistoryRoad, StockMenuShowsTheOrderLinesAndMovementsOfTheFocusedStock) {
 TEST_F(HistoryRoad, TheSellersNoteStandsUnderTheDistributorsNote) {
     TForm1 form;
     LogIn(form, exits, "BAYI3");
-    ServerProxy proxy = server->Proxy();
+    ServerProxy proxy = server->LoginProxy("DEMO-BAYI3");
     OncekiSiparislerSayfasi& onceki = form.hesapModulu->OncekiSiparisler();
     // Before the page was ever shown there is no focused order: nothing opens.
     bool early = false;
@@ -592,7 +593,7 @@ TEST_F(HistoryRoad, RepresentativeChangesAPrice) {
                 m.request.caption == QStringLiteral("Bilgi") && m.request.style == MessageStyle::StandardBox);
     }
     EXPECT_TRUE(told);
-    auto stored = server->Proxy()->BakiyelerVer2(carino);
+    auto stored = server->LoginProxy("DEMO-TEMSILCI2")->BakiyelerVer2(carino);
     const long r = RowOf(*stored, "STOKHAR_NO", sirano);
     ASSERT_GE(r, 0);
     EXPECT_EQ(
@@ -639,19 +640,18 @@ TEST_F(HistoryRoad, ReportsLoadOnlyOnShowAndKeepTheirPages) {
 // A balance window on the dealer's account opened directly: no focused row does nothing, and
 // a customer type 0 sees no "Elimizde:" value.
 TEST_F(HistoryRoad, BalanceWindowWithoutRowAndForTypeZero) {
-    ServerProxy proxy = server->Proxy();
-    auto login = proxy->BuyukGetir("DEMO-BAYI3");
     std::unique_ptr<DSConnection> connection = server->NewConnection();
-    TSonucBilgisi empty;
-    empty.Kopyala(*login);
-    empty.SetCARINO(0);
+    auto login = ::LogIn(*connection, "DEMO-BAYI3", "BAYI3");
+    ServerProxy proxy = server->LoginProxy("DEMO-BAYI3");
     {
         Tbakiyesiparisler w;
         w.bagim = connection.get();
-        w.bilgi = &empty;
+        w.bilgi = login.get();
         ASSERT_TRUE(w.BakiyeAlalim());
-        EXPECT_EQ(w.bakiyesepet->RecordCount(), 0);
-        EXPECT_EQ(w.geneltoplaml->text(), QStringLiteral("00,00"));
+        ASSERT_GT(w.bakiyesepet->RecordCount(), 0);
+        // No focused row: the three items do nothing.
+        w.cxGrid2->View()->setCurrentIndex(QModelIndex());
+        ASSERT_EQ(w.cxGrid2->FocusedRecord(), -1);
         w.B1Click();
         w.B2Click();
         w.F1Click();
