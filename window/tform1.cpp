@@ -1,6 +1,7 @@
 #include "window/tform1.h"
 
 #include "account/cariekstresayfasi.h"
+#include "account/hesapgecmisimodulu.h"
 #include "account/sanalpossayfasi.h"
 #include "client/await.h"
 #include "client/config.h"
@@ -99,6 +100,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     // The ordering pages take the frame's controls they use through AnaPencere.
     siparisModulu = new SiparisModulu(*this, this);
+    // The account history; the stock menu's items act on the stock list's focused stock.
+    hesapModulu = new HesapGecmisiModulu(
+        *this, [this] { return siparisModulu != nullptr ? siparisModulu->OdakliStokNo() : -1; }, this);
     cariEkstre = new CariEkstreSayfasi(*this, this);
     sanalPos = new SanalPosSayfasi(*this, this);
 }
@@ -107,6 +111,8 @@ TForm1::~TForm1() {
     YenidenGirisKaldir();
     // The pages watch the window's events and reach it through AnaPencere; they go first,
     // while the window is still whole, so that no page sees the window's own teardown.
+    delete hesapModulu;
+    hesapModulu = nullptr;
     delete siparisModulu;
     siparisModulu = nullptr;
     delete cariEkstre;
@@ -145,6 +151,16 @@ PencereKontrolleri TForm1::Kontroller() {
             .Deitir1 = Deitir1,
             .SatrSil1 = SatrSil1,
             .HepsiniSil1 = HepsiniSil1,
+            .S3 = S3,
+            .StokHareketleri1 = StokHareketleri1,
+            .sonceki = sonceki,
+            .gifoncekiler = gifoncekiler,
+            .poponceki = poponceki,
+            .S1 = S1,
+            .SipariBakiyeleriniz1 = SipariBakiyeleriniz1,
+            .T1 = T1,
+            .sTabbakiyeler = sTabbakiyeler,
+            .R1 = R1,
             .sccariekstre = sccariekstre,
             .gifekstre = gifekstre,
             .popekstre = popekstre,

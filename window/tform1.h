@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class HesapGecmisiModulu;
 class CariEkstreSayfasi;
 class MesgulGosterge;
 class QAction;
@@ -165,6 +166,9 @@ public:
 
     // The ordering pages (stock list, basket, new and campaign products).
     SiparisModulu* siparisModulu = nullptr;
+    // The account-history pages and windows (previous orders, back-orders, order lines, stock
+    // movements, reports).
+    HesapGecmisiModulu* hesapModulu = nullptr;
     // The statement page with its document windows, and the card payment page.
     CariEkstreSayfasi* cariEkstre = nullptr;
     SanalPosSayfasi* sanalPos = nullptr;

@@ -51,6 +51,7 @@ TestPencere::TestPencere(unsigned short port) {
         {"gifyeniler", &PencereKontrolleri::gifyeniler},
         {"gifkampanyali", &PencereKontrolleri::gifkampanyali},
         {"gifsepet", &PencereKontrolleri::gifsepet},
+        {"gifoncekiler", &PencereKontrolleri::gifoncekiler},
         {"gifekstre", &PencereKontrolleri::gifekstre}};
     for (const auto& [name, control] : gifs) {
         auto* label = new QLabel(QStringLiteral("..."), bar);
@@ -71,6 +72,8 @@ TestPencere::TestPencere(unsigned short port) {
                  {"ssepet", "Sepet", &PencereKontrolleri::ssepet},
                  {"syeniler", "Yeni Stoklar", &PencereKontrolleri::syeniler},
                  {"skampanyali", "Kampanyalı Stoklar", &PencereKontrolleri::skampanyali},
+                 {"sonceki", "Önceki Siparişler", &PencereKontrolleri::sonceki},
+                 {"sTabbakiyeler", "Bakiyeler", &PencereKontrolleri::sTabbakiyeler},
                  {"sccariekstre", "Cari Ekstre", &PencereKontrolleri::sccariekstre},
                  {"ss", "Sanal Pos", &PencereKontrolleri::ss}};
     for (const auto& page : pages) {
@@ -88,9 +91,21 @@ TestPencere::TestPencere(unsigned short port) {
     popstok->addSeparator();
     Add(popstok, "B1", "Sipariş Bakiyeleriniz");
     popstok->addSeparator();
-    Add(popstok, "S3", "Siparişleri Göster");
+    kontroller_.S3 = Add(popstok, "S3", "Siparişleri Göster");
     popstok->addSeparator();
-    Add(popstok, "StokHareketleri1", "Stok Hareketleri");
+    kontroller_.StokHareketleri1 = Add(popstok, "StokHareketleri1", "Stok Hareketleri");
+
+    auto* poponceki = new QMenu(this);
+    poponceki->setObjectName(QStringLiteral("poponceki"));
+    kontroller_.poponceki = poponceki;
+    kontroller_.S1 = Add(poponceki, "S1", "Siparişi İncele");
+    poponceki->addSeparator();
+    kontroller_.SipariBakiyeleriniz1 = Add(poponceki, "SipariBakiyeleriniz1", "Sipariş Bakiyeleriniz");
+    poponceki->addSeparator();
+    kontroller_.T1 = Add(poponceki, "T1", "Tüm Siparişler");
+    auto* genel = new QMenu(this);
+    genel->setObjectName(QStringLiteral("Genelmenu"));
+    kontroller_.R1 = Add(genel, "R1", "Raporlar");
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
