@@ -385,14 +385,15 @@ TEST_F(StatementRoad, FiltersKeepTheBalancesAndHeadersDoNotSort) {
     std::iota(inOrder.begin(), inOrder.end(), 0);
     ASSERT_EQ(grid.ShownRecords(), inOrder);
 
-    // Only the collections: each keeps the balance computed over the whole statement.
+    // Only the sales invoices: each keeps the balance computed over the whole statement.
+    const QString kind = QStringLiteral("Toptan Satış Faturası");
     const int turadi = grid.ColumnByField(QStringLiteral("TURADI"));
-    grid.SetColumnFilter(turadi, {QStringLiteral("Tahsilat")});
+    grid.SetColumnFilter(turadi, {kind});
     ASSERT_TRUE(grid.IsFiltered());
     ASSERT_GE(grid.ShownRecordCount(), 2);
     ASSERT_LT(grid.ShownRecordCount(), count);
     for (int r : grid.ShownRecords()) {
-        EXPECT_EQ(grid.CellText(r, turadi), QStringLiteral("Tahsilat"));
+        EXPECT_EQ(grid.CellText(r, turadi), kind);
         EXPECT_EQ(grid.CellText(r, bakiye), balances.at(r)) << "row " << r;
     }
     grid.ClearFilters();
