@@ -40,7 +40,9 @@ struct PencereKontrolleri {
     QAction* Deitir1 = nullptr;
     QAction* SatrSil1 = nullptr;
     QAction* HepsiniSil1 = nullptr;
-    // The stock menu's order lines and stock movements of the focused stock.
+    // The stock menu's back-order balances, and the order lines and stock movements of the
+    // focused stock.
+    QAction* B1 = nullptr;
     QAction* S3 = nullptr;
     QAction* StokHareketleri1 = nullptr;
     // The previous orders page, its busy indicator, its popup menu and that menu's three items.

@@ -151,6 +151,7 @@ PencereKontrolleri TForm1::Kontroller() {
             .Deitir1 = Deitir1,
             .SatrSil1 = SatrSil1,
             .HepsiniSil1 = HepsiniSil1,
+            .B1 = B1,
             .S3 = S3,
             .StokHareketleri1 = StokHareketleri1,
             .sonceki = sonceki,
@@ -184,7 +185,7 @@ void TForm1::BuildMenus() {
     popstok = NamedMenu("popstok", this);
     S2 = NamedAction(popstok, "S2", QStringLiteral("Sepete Ekle"));
     popstok->addSeparator();
-    B1 = NamedAction(popstok, "B1", QStringLiteral("Sipariş Bakiyeleriniz")); // does nothing
+    B1 = NamedAction(popstok, "B1", QStringLiteral("Sipariş Bakiyeleriniz"));
     popstok->addSeparator();
     S3 = NamedAction(popstok, "S3", QStringLiteral("Siparişleri Göster"));
     popstok->addSeparator();

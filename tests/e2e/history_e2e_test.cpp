@@ -490,6 +490,17 @@ TEST_F(HistoryRoad, StockMenuShowsTheOrderLinesAndMovementsOfTheFocusedStock) {
     });
     form.StokHareketleri1->trigger();
     ASSERT_TRUE(opened) << "\"Stok Hareketleri\" opened nothing";
+
+    // "Sipariş Bakiyeleriniz": the dealer's own back-order balances, whatever row has the focus.
+    opened = false;
+    WhenModal<Tbakiyesiparisler>([&](Tbakiyesiparisler* d) {
+        opened = true;
+        EXPECT_EQ(static_cast<size_t>(d->bakiyesepet->RecordCount()),
+                  proxy->BakiyelerVer2(carino)->RowCount());
+        d->Button1->click();
+    });
+    form.B1->trigger();
+    ASSERT_TRUE(opened) << "\"Sipariş Bakiyeleriniz\" opened nothing";
 }
 
 TEST_F(HistoryRoad, TheSellersNoteStandsUnderTheDistributorsNote) {

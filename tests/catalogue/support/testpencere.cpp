@@ -89,7 +89,7 @@ TestPencere::TestPencere(unsigned short port) {
     popstok->setObjectName(QStringLiteral("popstok"));
     kontroller_.S2 = Add(popstok, "S2", "Sepete Ekle");
     popstok->addSeparator();
-    Add(popstok, "B1", "Sipariş Bakiyeleriniz");
+    kontroller_.B1 = Add(popstok, "B1", "Sipariş Bakiyeleriniz");
     popstok->addSeparator();
     kontroller_.S3 = Add(popstok, "S3", "Siparişleri Göster");
     popstok->addSeparator();

@@ -28,6 +28,7 @@ std::vector<AdliKontrol> AdliKontroller(const PencereKontrolleri& k) {
             {"Deitir1", k.Deitir1},
             {"SatrSil1", k.SatrSil1},
             {"HepsiniSil1", k.HepsiniSil1},
+            {"B1", k.B1},
             {"S3", k.S3},
             {"StokHareketleri1", k.StokHareketleri1},
             {"sonceki", k.sonceki},
