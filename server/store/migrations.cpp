@@ -424,6 +424,26 @@ const char* const kSchema2[] = {
         locked_until BIGINT NOT NULL DEFAULT 0))",
 };
 
+// Version 3: quick orders find parts by their barcode number too; and the record of what sales
+// representatives change for their dealers (basket lines, prices, discounts, back-orders, orders),
+// written in the transaction of each change.
+const char* const kSchema3[] = {
+    "CREATE INDEX stock_items_barcode ON stock_items(barcode_no) WHERE barcode_no <> 0",
+    R"(CREATE TABLE rep_audit (
+        id {ID},
+        happened_at TEXT NOT NULL,
+        user_id INTEGER NOT NULL,
+        user_name TEXT NOT NULL DEFAULT '',
+        account_id INTEGER NOT NULL,
+        action TEXT NOT NULL,
+        stock_id INTEGER,
+        document_id INTEGER,
+        subject TEXT NOT NULL DEFAULT '',
+        before_text TEXT NOT NULL DEFAULT '',
+        after_text TEXT NOT NULL DEFAULT ''))",
+    "CREATE INDEX rep_audit_account ON rep_audit(account_id, happened_at)",
+};
+
 // Hashes every password kept in clear, then drops the clear column, so no code can read or
 // write a password in clear any more.
 void HashStoredPasswords(soci::session& sql) {
@@ -461,6 +481,12 @@ std::vector<Migration> Build(Dialect dialect) {
         second.statements.push_back(ForDialect(s, dialect));
     }
     all.push_back(std::move(second));
+
+    Migration third{3, "barcode index and the representatives' audit record", {}};
+    for (const char* s : kSchema3) {
+        third.statements.push_back(ForDialect(s, dialect));
+    }
+    all.push_back(std::move(third));
     return all;
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+// The record of what sales representatives change for their dealers: basket lines, prices,
+// discounts, back-orders and orders, each with who, which account, what before and after, and
+// when. Written in the transaction of the change itself, so a change and its record are stored
+// together or not at all.
+
+#include "server/services/context.h"
+
+#include <cstdint>
+#include <string>
+
+struct AuditEntry {
+    std::string action;        // "basket-add", "basket-change", "order", ...
+    std::int64_t stock = 0;    // the stock item, 0 for none
+    std::int64_t document = 0; // the basket line, order or order line, 0 for none
+    std::string subject;       // what was changed, as the user saw it (part code and name)
+    std::string before, after; // the values before and after, "" for none
+};
+
+// Records the change when the caller is a sales representative; nothing for anyone else.
+void AuditRepChange(const ServiceContext& ctx, soci::session& sql, const Caller& caller, std::int64_t account,
+                    const AuditEntry& entry);
+
+// The values of the account's basket line of a stock item as the record keeps them
+// ("quantity 2; price 100.00; discounts 10+5"); "" when there is no such line.
+std::string BasketLineText(soci::session& sql, std::int64_t account, std::int64_t stock);
+// A quantity as the record writes it: "2", "2.5".
+std::string FormatQuantity(double quantity);
+// The same for a basket line known by its number.
+std::string BasketLineTextById(soci::session& sql, std::int64_t line);
