@@ -118,6 +118,32 @@ std::map<std::string, Check> Checks() {
     c["SepetVer2"] = [](World& w) {
         EXPECT_COLUMNS(w.proxy->SepetVer2(w.account), "SIRANO", "SEC", "KDVLITUTAR");
     };
+    // The quick order's table of one line: the code of a part the search finds.
+    auto quickOrderLine = [](World& w, double miktar) {
+        auto found = w.proxy->StokAraGetir("FILTRE", *w.dealer);
+        auto table = std::make_shared<DataPacket>(
+            std::vector<ColumnDef>{{"KOD", FieldType::String, 100}, {"MIKTAR", FieldType::Float}});
+        size_t r = table->AppendRow();
+        table->SetString(r, 0, found->AsString(0, static_cast<size_t>(found->ColumnIndex("BARKOD"))));
+        table->SetDouble(r, 1, miktar);
+        return table;
+    };
+    c["SepetTopluKontrol"] = [quickOrderLine](World& w) {
+        auto answer = w.proxy->SepetTopluKontrol(*w.dealer, w.account, quickOrderLine(w, 1));
+        EXPECT_EQ(answer->RowCount(), 1u);
+        EXPECT_COLUMNS(answer, "SATIR", "KOD", "STOK_STOKNO", "ADI", "FIYAT", "DURUM");
+    };
+    c["SepetTopluEkle"] = [quickOrderLine](World& w) {
+        auto answer = w.proxy->SepetTopluEkle(*w.dealer, w.account, quickOrderLine(w, 2));
+        ASSERT_EQ(answer->RowCount(), 1u);
+        EXPECT_COLUMNS(answer, "SATIR", "STOK_STOKNO", "BARKOD", "STOKADI", "MIKTAR", "SONUC");
+        EXPECT_EQ(answer->AsInt(0, static_cast<size_t>(answer->ColumnIndex("SONUC"))), 1);
+    };
+    c["TekrarSiparis"] = [](World& w) {
+        auto answer = w.proxy->TekrarSiparis(*w.dealer, w.account, w.order);
+        EXPECT_GT(answer->RowCount(), 0u);
+        EXPECT_COLUMNS(answer, "SATIR", "STOK_STOKNO", "BARKOD", "STOKADI", "MIKTAR", "SONUC");
+    };
     c["SepetEkle2"] = [](World& w) {
         EXPECT_EQ(w.proxy->SepetEkle2(*w.dealer, w.account, w.stock, "", "", 1, 20, 0, 0, 0, 0, 0, 0, 0), 1);
     };

@@ -281,6 +281,65 @@ TEST_P(QuickOrder, AnotherDealersAccountIsRefused) {
     EXPECT_TRUE(Basket().empty());
 }
 
+// A demo order into the basket again: at today's prices, quantities added to a line of the same
+// part already there, a part no longer sold listed and left out.
+TEST_P(QuickOrder, ReorderOfADemoOrder) {
+    auto orders = proxy_->OncekiSiparisler(account_);
+    std::int32_t order = 0;
+    std::shared_ptr<DataPacket> lines;
+    for (size_t r = orders->RowCount(); r-- > 0 && order == 0;) {
+        auto id = static_cast<std::int32_t>(orders->AsInt(r, Col(*orders, "IDNO")));
+        auto l = proxy_->SiparisAyrintisi2(account_, id);
+        if (l->RowCount() >= 3) {
+            order = id;
+            lines = l;
+        }
+    }
+    ASSERT_GT(order, 0) << "no demo order of three lines or more";
+    std::map<std::int32_t, double> ordered;
+    std::vector<std::int32_t> stocks;
+    for (size_t r = 0; r < lines->RowCount(); ++r) {
+        auto stock = static_cast<std::int32_t>(lines->AsInt(r, Col(*lines, "STOKNO")));
+        if (ordered.count(stock) == 0) {
+            stocks.push_back(stock);
+        }
+        ordered[stock] += lines->AsDouble(r, Col(*lines, "MIKTAR"));
+    }
+    // One part already in the basket, one no longer sold.
+    std::string firstCode = lines->AsString(0, Col(*lines, "BARKOD"));
+    proxy_->SepetTopluEkle(*dealer_, account_, Table({{firstCode, 5}}));
+    std::int32_t gone = stocks.back();
+    Database()->Write([&](soci::session& sql) {
+        Execute(sql, "UPDATE stock_items SET active = 0 WHERE id = :s", Params().Add("s", gone));
+    });
+
+    auto answer = proxy_->TekrarSiparis(*dealer_, account_, order);
+    ASSERT_EQ(answer->RowCount(), lines->RowCount());
+    for (size_t r = 0; r < answer->RowCount(); ++r) {
+        auto stock = static_cast<std::int32_t>(answer->AsInt(r, Col(*answer, "STOK_STOKNO")));
+        EXPECT_EQ(answer->AsInt(r, Col(*answer, "SONUC")), stock == gone ? 0 : 1) << stock;
+    }
+    auto basket = Basket();
+    EXPECT_EQ(basket.count(gone), 0u);
+    EXPECT_EQ(basket.size(), stocks.size() - 1);
+    for (std::int32_t stock : stocks) {
+        if (stock == gone) {
+            continue;
+        }
+        SCOPED_TRACE(stock);
+        double expected = ordered[stock] + (stock == stocks.front() ? 5 : 0);
+        EXPECT_EQ(basket[stock].first, expected);
+    }
+    // Today's price: what the stock list shows the dealer now.
+    auto check = proxy_->SepetTopluKontrol(*dealer_, account_, Table({{firstCode}}));
+    ASSERT_EQ(check->RowCount(), 1u);
+    EXPECT_EQ(basket[stocks.front()].second, check->AsDouble(0, Col(*check, "FIYAT")));
+
+    // Another dealer cannot reorder this order.
+    ServerProxy other = server_->LoginProxy("DEMO-CARI-04");
+    EXPECT_THROW(other->TekrarSiparis(*other.login, other.login->CARINO(), order), Error);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, QuickOrder,
                          ::testing::Values(Backend{"SQLite", false}, Backend{"PostgreSQL", true}),
                          [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
