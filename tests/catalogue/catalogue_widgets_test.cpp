@@ -10,6 +10,7 @@
 #include "catalogue/tstokayarinti.h"
 #include "catalogue/tutaralani.h"
 #include "catalogue/yenistoklar.h"
+#include "client/config.h"
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/gridmodel.h"
@@ -67,6 +68,12 @@ protected:
     void SetUp() override {
         EnsureApplication();
         SetDefaultSeparators({U',', U'.'});
+        // The line dialog fetches its picture from the web address; a closed loopback port
+        // answers at once, where a host name would leave a name lookup running in Qt's
+        // threads when the test program exits (which Qt does not always survive).
+        ClientConfig config = CurrentConfig();
+        config.webAddress = "http://127.0.0.1:9/";
+        SetCurrentConfig(config);
     }
     ScriptedMessagePoint messages;
     FakeClock clock;
