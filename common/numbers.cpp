@@ -1,11 +1,15 @@
 #include "common/numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
+
+#include "common/utf8.h"
 
 namespace {
 
@@ -137,40 +141,110 @@ std::string FormatGeneral(double value) {
 }
 
 bool ParseAmount(const std::string& text, const NumberSeparators& separators, double& value) {
-    std::string dec;
-    AppendUtf8(dec, separators.decimal);
-    std::string thou;
-    AppendUtf8(thou, separators.thousands);
-    std::string plain;
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') {
-        ++i;
-    }
+    // The text as digit groups and the separators between them: "1.234,56" -> {1, 234, 56}
+    // and {'.', ','}. Any separator the user may type counts: the locale's two, '.' and ','.
+    auto isSeparator = [&](char32_t c) {
+        return c == U'.' || c == U',' || c == separators.decimal || c == separators.thousands;
+    };
+    std::vector<std::string> groups(1);
+    std::vector<char32_t> seps;
+    bool negative = false;
+    size_t pos = 0;
     size_t end = text.size();
-    while (end > i && text[end - 1] == ' ') {
+    while (pos < end && (text[pos] == ' ' || text[pos] == '\t')) {
+        ++pos;
+    }
+    while (end > pos && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
         --end;
     }
-    bool seenDecimal = false;
-    while (i < end) {
-        if (text.compare(i, dec.size(), dec) == 0 && !seenDecimal) {
-            plain += '.';
-            seenDecimal = true;
-            i += dec.size();
-        } else if (!seenDecimal && text.compare(i, thou.size(), thou) == 0) {
-            i += thou.size();
+    if (pos < end && (text[pos] == '-' || text[pos] == '+')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    while (pos < end) {
+        auto c = DecodeUtf8At(text, pos);
+        if (!c) {
+            return false;
+        }
+        if (c->code >= U'0' && c->code <= U'9') {
+            groups.back() += static_cast<char>(c->code);
+        } else if (isSeparator(c->code) && !groups.back().empty()) {
+            seps.push_back(c->code);
+            groups.emplace_back();
+        } else if (isSeparator(c->code) && seps.empty() && groups.size() == 1) {
+            seps.push_back(c->code); // ",5": a fraction without its leading zero
+            groups.emplace_back();
         } else {
-            char c = text[i];
-            if (!((c >= '0' && c <= '9') || ((c == '-' || c == '+') && plain.empty()))) {
+            return false;
+        }
+        pos += c->length;
+    }
+    if (groups.back().empty()) {
+        return false; // nothing, a sign alone, or a trailing separator
+    }
+
+    // Thousands groups: the first of one to three digits, every later one of exactly three.
+    auto groupedThousands = [&](size_t count) {
+        if (groups[0].empty() || groups[0].size() > 3) {
+            return false;
+        }
+        for (size_t i = 1; i < count; ++i) {
+            if (groups[i].size() != 3) {
                 return false;
             }
-            if (c != '+') {
-                plain += c;
+        }
+        return true;
+    };
+    std::string whole;
+    std::string fraction;
+    const size_t n = seps.size();
+    if (n == 0) {
+        whole = groups[0];
+    } else if (std::any_of(seps.begin(), seps.end() - 1, [&](char32_t s) { return s != seps.back(); })) {
+        // Two kinds of separator: the last one is the decimal separator, the other one the
+        // thousands separator, and it must be the only other kind.
+        char32_t thousands = seps.front();
+        bool oneThousandsKind =
+            std::all_of(seps.begin(), seps.end() - 1, [&](char32_t s) { return s == thousands; });
+        if (!oneThousandsKind || !groupedThousands(n)) {
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            whole += groups[i];
+        }
+        fraction = groups[n];
+    } else if (n > 1) {
+        // One kind, several times: thousands groups of a whole number ("1.234.567").
+        if (!groupedThousands(n + 1)) {
+            return false;
+        }
+        for (const auto& g : groups) {
+            whole += g;
+        }
+    } else {
+        // One separator. One or two digits after it make it the decimal separator; three after
+        // one to three digits could be either, so the locale decides, and a separator that is
+        // neither of the locale's is refused rather than guessed.
+        const std::string& after = groups[1];
+        bool asThousands = false;
+        if (after.size() == 3 && !groups[0].empty() && groups[0].size() <= 3 && groups[0] != "0") {
+            if (seps[0] == separators.thousands) {
+                asThousands = true;
+            } else if (seps[0] != separators.decimal) {
+                return false;
             }
-            ++i;
+        }
+        if (asThousands) {
+            whole = groups[0] + after;
+        } else {
+            whole = groups[0].empty() ? std::string("0") : groups[0];
+            fraction = after;
         }
     }
-    if (plain.empty() || plain == "-" || plain == ".") {
-        return false;
+
+    std::string plain = (negative ? "-" : "") + whole;
+    if (!fraction.empty()) {
+        plain += '.' + fraction;
     }
     auto res = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     return res.ec == std::errc() && res.ptr == plain.data() + plain.size();

@@ -27,6 +27,10 @@ std::string FormatAmount(double value);
 std::string FormatGeneral(double value, const NumberSeparators& separators);
 std::string FormatGeneral(double value);
 
-// Reads a number written with the given separators (thousands groups allowed); returns false
-// when the text is no number.
+// Reads an amount as users type it, with '.' or ',' whatever the locale: a separator followed
+// by one or two digits is the decimal separator ("12,5" and "12.5" are twelve and a half); a
+// thousands separator stands only between groups of three digits ("1.234,56", "1,234.56",
+// "1.234.567"); with two kinds, the last is the decimal one. A lone separator before three
+// digits ("1.234") means what the locale's separators say it means. Returns false for
+// anything else ("1.2.3", "12,", text), so a number is never read ten times too large.
 bool ParseAmount(const std::string& text, const NumberSeparators& separators, double& value);

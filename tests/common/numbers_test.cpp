@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 const NumberSeparators kTurkish{U',', U'.'};
@@ -39,14 +42,40 @@ TEST(FormatGeneral, ShortestTextWithoutGroups) {
     EXPECT_EQ(FormatGeneral(1500, kTurkish), "1500");
 }
 
-TEST(ParseAmount, ReadsGroupedAndPlainNumbersAndRefusesText) {
-    double v = 0;
-    ASSERT_TRUE(ParseAmount("1.234,56", kTurkish, v));
-    EXPECT_DOUBLE_EQ(v, 1234.56);
-    ASSERT_TRUE(ParseAmount(" -12,5 ", kTurkish, v));
-    EXPECT_DOUBLE_EQ(v, -12.5);
-    EXPECT_FALSE(ParseAmount("abc", kTurkish, v));
-    EXPECT_FALSE(ParseAmount("", kTurkish, v));
+const NumberSeparators kEnglish{U'.', U','};
+
+struct ParseCase {
+    const char* text;
+    std::optional<double> turkish; // read with ',' decimal and '.' thousands
+    std::optional<double> english; // read with '.' decimal and ',' thousands
+};
+
+class ParseAmountTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseAmountTest, ReadsWhatTheUserMeantOrRefuses) {
+    const ParseCase& c = GetParam();
+    for (auto [separators, expected] : {std::pair{kTurkish, c.turkish}, std::pair{kEnglish, c.english}}) {
+        double v = -999;
+        bool read = ParseAmount(c.text, separators, v);
+        ASSERT_EQ(read, expected.has_value()) << '"' << c.text << '"';
+        if (read) {
+            EXPECT_DOUBLE_EQ(v, *expected) << '"' << c.text << '"';
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseAmountTest,
+    ::testing::Values(ParseCase{"12,5", 12.5, 12.5}, ParseCase{"12.5", 12.5, 12.5},
+                      ParseCase{"1.234,56", 1234.56, 1234.56}, ParseCase{"1,234.56", 1234.56, 1234.56},
+                      ParseCase{"1.234", 1234, 1.234}, ParseCase{"1,234", 1.234, 1234},
+                      ParseCase{"12,50", 12.5, 12.5}, ParseCase{"1.2.3", {}, {}}, ParseCase{"abc", {}, {}},
+                      ParseCase{"", {}, {}}, ParseCase{" -12,5 ", -12.5, -12.5},
+                      ParseCase{"1500", 1500, 1500}, ParseCase{"1.234.567", 1234567, 1234567},
+                      ParseCase{"1.234.567,8", 1234567.8, 1234567.8}, ParseCase{"0.125", 0.125, 0.125},
+                      ParseCase{",5", 0.5, 0.5}, ParseCase{"12,", {}, {}}, ParseCase{"1,2.5", {}, {}},
+                      ParseCase{"1.234,5.6", {}, {}}, ParseCase{"12..5", {}, {}}, ParseCase{"-", {}, {}},
+                      ParseCase{"1 234", {}, {}}, ParseCase{"12,5%", {}, {}},
+                      ParseCase{"1234.567", 1234.567, 1234.567}));
 
 } // namespace
