@@ -2,6 +2,7 @@
 // main window after the login, an outdated client, an unknown computer.
 
 #include "client/config.h"
+#include "notices/tacilisreklam.h"
 #include "requests/tdosyaindir.h"
 #include "requests/tformistekyeni.h"
 #include "tests/client/support/demoserversuite.h"
@@ -173,6 +174,8 @@ TEST_P(MainWindowLoginTest, RightPasswordOpensTheMainWindowWithItsHeader) {
         Type(*dialog, QString::fromUtf8(c.user), QStringLiteral("1234"));
         dialog->Button1->click();
     });
+    // The demo greets with its opening advertisements once the start-up job has ended.
+    OnModal<Tacilisreklam> advertisement([](Tacilisreklam* window) { window->Button1xxx->click(); });
     form.FormCreate(); // the login dialog is modal inside
     EXPECT_TRUE(login.Done());
     EXPECT_TRUE(exits.Codes().empty());
@@ -336,6 +339,7 @@ TEST_F(LoginTest, Screenshots) {
         Type(*dialog, QStringLiteral("BAYI3"), QStringLiteral("1234"));
         dialog->Button1->click();
     });
+    OnModal<Tacilisreklam> advertisement([](Tacilisreklam* window) { window->Button1xxx->click(); });
     form.FormCreate();
     form.setWindowState(Qt::WindowNoState);
     form.resize(1366, 768);
