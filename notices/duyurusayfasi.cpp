@@ -13,11 +13,14 @@
 
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -53,6 +56,28 @@ public:
     }
 };
 
+// The grid: a double click on a row makes it the focused row and reports it, as the program's
+// other grids do (whatever the item view thinks of the press before it).
+class DuyuruTablosu : public QTableWidget {
+public:
+    DuyuruTablosu(int rows, int columns, QWidget* parent, std::function<void()> ciftTik)
+        : QTableWidget(rows, columns, parent), ciftTik_(std::move(ciftTik)) {}
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (event->button() != Qt::LeftButton || !index.isValid()) {
+            QTableWidget::mouseDoubleClickEvent(event);
+            return;
+        }
+        setCurrentCell(index.row(), index.column());
+        ciftTik_();
+    }
+
+private:
+    std::function<void()> ciftTik_;
+};
+
 } // namespace
 
 std::vector<DuyuruSatiri> DuyuruSatirlari(const TAcilisEkranlariki& liste) {
@@ -81,7 +106,7 @@ DuyuruSayfasi::DuyuruSayfasi(AnaPencere& pencere, QObject* parent) : QObject(par
     sayfa_ = w->findChild<QWidget*>(QStringLiteral("sTabSheetduyuru"));
     gifduyuru_ = w->findChild<QWidget*>(QStringLiteral("gifduyuru"));
 
-    cxGridduyuru = new QTableWidget(0, 3, sayfa_);
+    cxGridduyuru = new DuyuruTablosu(0, 3, sayfa_, [this] { cxGridduyuruBandedDuyuruDblClick(); });
     cxGridduyuru->setObjectName(QStringLiteral("cxGridduyuru"));
     cxGridduyuru->horizontalHeader()->hide();
     cxGridduyuru->verticalHeader()->hide();
@@ -109,8 +134,6 @@ DuyuruSayfasi::DuyuruSayfasi(AnaPencere& pencere, QObject* parent) : QObject(par
         }
         layout->addWidget(cxGridduyuru);
     }
-    connect(cxGridduyuru, &QTableWidget::cellDoubleClicked, this,
-            [this](int, int) { cxGridduyuruBandedDuyuruDblClick(); });
     OnPageShown(pencere_.Sayfalar(), sayfa_, this, [this] { sTabSheetduyuruShow(); });
 }
 
