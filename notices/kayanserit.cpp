@@ -12,9 +12,9 @@
 
 namespace {
 
-// 25 steps a second, 2 pixels each: a quiet pace that stays readable.
+// 25 steps a second, 3 pixels each: a quiet pace that stays readable.
 constexpr int kAdimMs = 40;
-constexpr int kAdimPiksel = 2;
+constexpr int kAdimPiksel = 3;
 
 } // namespace
 

@@ -251,7 +251,7 @@ TEST_F(NoticesRoad, Screenshots) {
             window->Button1xxx->click();
         },
         QSize(1366, 768));
-    QTest::qWait(1500); // the notice line has run in
+    QTest::qWait(9000); // the notice line and the bottom strip have run in
     EXPECT_TRUE(form.grab().save(target + QStringLiteral("/duyurular-ana-pencere.png")));
 
     DuyuruSayfasi& page = form.duyuruModulu->Duyurular();
