@@ -4,7 +4,7 @@
 if(TARGET ordering_test_support AND TARGET server_services AND TARGET server_seed)
   add_library(ordering_bench_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ordering_bench_support.cpp ${CMAKE_CURRENT_LIST_DIR}/ordering_bench_support.h)
-  target_link_libraries(ordering_bench_support PUBLIC orders catalogue ordering_test_support server_services
+  target_link_libraries(ordering_bench_support PUBLIC window_ordering orders catalogue ordering_test_support server_services
     server_seed server_test_inprocess Qt6::Widgets Qt6::Test)
 
   add_executable(catalogue_bench ${CMAKE_CURRENT_LIST_DIR}/catalogue_bench.cpp)

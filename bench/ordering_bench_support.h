@@ -4,10 +4,10 @@
 // a seeded SQLite catalogue, behind the real HTTP and dispatch layers on loopback) and the
 // ordering pages in a small main window logged in as the demo dealer.
 
-#include "orders/siparismodulu.h"
 #include "remote/servermethods.h"
 #include "tests/catalogue/support/testpencere.h"
 #include "tests/server/inprocessserver.h"
+#include "window/siparismodulu.h"
 
 #include <algorithm>
 #include <chrono>

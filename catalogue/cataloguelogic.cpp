@@ -1,5 +1,7 @@
 #include "catalogue/cataloguelogic.h"
 
+#include "client/data/gridlogic.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -48,10 +50,6 @@ bool AramaYeterli(const QString& text) {
     return text.trimmed().size() >= kEnAzAramaHarfi;
 }
 
-QString SayacliBaslik(long long count, const QString& title) {
-    return QString::number(count) + u'=' + title;
-}
-
 namespace {
 
 QString Tutar(double value, const NumberSeparators& separators) {
@@ -74,10 +72,6 @@ QString FiyatBilgisiMetni(double listeFiyat, double kampFiyat, double netFiyat, 
 
 QString FiyatBilgisiMetni(double listeFiyat, double kampFiyat, double netFiyat, double kdvDahil) {
     return FiyatBilgisiMetni(listeFiyat, kampFiyat, netFiyat, kdvDahil, DefaultSeparators());
-}
-
-bool GenisYerlesim(int pencereGenisligi) {
-    return pencereGenisligi >= kGenisPencere;
 }
 
 StokYerlesimi StokSutunlariniHesapla(const std::vector<SutunDurumu>& sutunlar, int pencereGenisligi,

@@ -25,11 +25,6 @@ QString AraeditMetni(const QString& text);
 inline constexpr int kEnAzAramaHarfi = 3;
 bool AramaYeterli(const QString& text);
 
-// ---- Page captions ----
-
-// A page caption with a counter: the count, "=" and the title ("25=Stok Listesi").
-QString SayacliBaslik(long long count, const QString& title);
-
 // ---- Price information cell ("Fiyat Bilgisi") ----
 
 // The lines of the cell, each ended by CR LF: "Liste Fiyatı: ", the campaign price only when it
@@ -39,10 +34,6 @@ QString FiyatBilgisiMetni(double listeFiyat, double kampFiyat, double netFiyat, 
 QString FiyatBilgisiMetni(double listeFiyat, double kampFiyat, double netFiyat, double kdvDahil);
 
 // ---- Stock list width layout ----
-
-// The window width from which the stock list shows its four price columns (1152 is narrow).
-inline constexpr int kGenisPencere = 1153;
-bool GenisYerlesim(int pencereGenisligi);
 
 // One column of the stock grid as the width layout sees it.
 struct SutunDurumu {
@@ -62,7 +53,8 @@ struct StokYerlesimi {
 
 inline constexpr const char* kFiyatBilgisiSutunu = "Fiyat Bilgisi";
 
-// StokSutunlariniAyarla's decision. Wide: KDVDAHIL, NETFIYAT, KAMPFIYAT and LISTEFIYAT1 shown,
+// StokSutunlariniAyarla's decision; wide or narrow as GenisYerlesim (client/data/gridlogic.h)
+// says for the window width. Wide: KDVDAHIL, NETFIYAT, KAMPFIYAT and LISTEFIYAT1 shown,
 // "Fiyat Bilgisi" hidden, rows 60; narrow: the other way round, rows 100. Every visible column
 // gets weight x unit, unit = whole part of (gridWidth - 30) / sum of visible weights; narrow
 // only, OEM1..OEM3 then get 80 and "Fiyat Bilgisi" 150. With kampanyaGizli (customer type 4)

@@ -48,8 +48,8 @@ const GridColumnDef kKampanyaSutunlari[] = {
 };
 
 const TanitimAyarlari kKampanyaAyarlari{
-    "skampanyali",
-    "gifkampanyali",
+    &PencereKontrolleri::skampanyali,
+    &PencereKontrolleri::gifkampanyali,
     "cxkampanyali",
     "cxGridDBTableViewkampanyali",
     "kampstok",

@@ -36,23 +36,20 @@ QImage JpegCoz(const QByteArray& bytes) {
 }
 
 void ResimAl(DSConnection& bagc, std::int32_t stokno, ResimKutusu& target) {
-    if (!BaglantiAc(bagc, 1)) {
-        return;
-    }
-    BaglantiKapatici kapat{bagc};
-    try {
-        TServerMethods1Client client(&bagc);
-        std::int64_t boy = 0;
-        const std::string stream = client.ResimVer5(stokno, boy);
-        if (boy != 0) {
-            const QByteArray bytes = ResimBloklariniKopyala(stream);
-            if (bytes.size() == boy) {
-                target.SetPicture(JpegCoz(bytes));
+    CallServer(bagc, 1, [stokno, &target](TServerMethods1Client& client) {
+        try {
+            std::int64_t boy = 0;
+            const std::string stream = client.ResimVer5(stokno, boy);
+            if (boy != 0) {
+                const QByteArray bytes = ResimBloklariniKopyala(stream);
+                if (bytes.size() == boy) {
+                    target.SetPicture(JpegCoz(bytes));
+                }
             }
+        } catch (const Error& error) {
+            ShowMessage(QString::fromUtf8(error.ClassName().data(),
+                                          static_cast<qsizetype>(error.ClassName().size())) +
+                        QStringLiteral(": ") + QString::fromStdString(error.what()));
         }
-    } catch (const Error& error) {
-        ShowMessage(
-            QString::fromUtf8(error.ClassName().data(), static_cast<qsizetype>(error.ClassName().size())) +
-            QStringLiteral(": ") + QString::fromStdString(error.what()));
-    }
+    });
 }

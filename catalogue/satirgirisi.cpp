@@ -203,54 +203,45 @@ void SatirGirisi::SatirDegistir(std::int32_t sirano) {
     sepet_.SepetAl();
 }
 
-std::int32_t SatirGirisi::SatirEkle(const ListeSatiri& satir, int miktar, double birimfiyat, double ind1,
-                                    double ind2, double ind3, double ind4) {
-    TSonucBilgisi bilgim;
-    bilgim.Kopyala(pencere_.Bilgi());
-    DSConnection& bagc = pencere_.Baglanti();
-    if (!BaglantiAc(bagc, 1)) {
-        return 0;
-    }
+std::int32_t SatirGirisi::SatirGonder(const SatirCagrisi& cagri, const char* hata) {
     std::int32_t sonuc = 0;
-    {
-        BaglantiKapatici kapat{bagc};
-        TServerMethods1Client client(&bagc);
-        sonuc = client.SepetEkle2(bilgim, bilgim.CARINO(), satir.stokno, Utf8(satir.barkod), Utf8(satir.adi),
-                                  miktar, static_cast<double>(satir.kdv), birimfiyat, ind1, bilgim.Sirano(),
-                                  static_cast<std::int32_t>(satir.k), ind2, ind3, ind4);
+    if (!CallServer(pencere_.Baglanti(), 1, pencere_.Bilgi(),
+                    [&](TServerMethods1Client& client, const TSonucBilgisi& bilgim) {
+                        sonuc = cagri(client, bilgim);
+                    })) {
+        return 0;
     }
     if (sonuc == 1) {
         sepet_.SepetAl();
     } else {
         // The server refused the line (a price or rate it does not take, an account the user
-        // may not act for): the user must not believe it is in the basket.
-        MesajGoster(QString::fromUtf8(kSatirEklenemedi), mtHata, {MsgButton::OK});
+        // may not act for): the user must not believe it is stored.
+        MesajGoster(QString::fromUtf8(hata), mtHata, {MsgButton::OK});
     }
     return sonuc;
 }
 
+std::int32_t SatirGirisi::SatirEkle(const ListeSatiri& satir, int miktar, double birimfiyat, double ind1,
+                                    double ind2, double ind3, double ind4) {
+    return SatirGonder(
+        [&](TServerMethods1Client& client, const TSonucBilgisi& bilgim) {
+            return client.SepetEkle2(bilgim, bilgim.CARINO(), satir.stokno, Utf8(satir.barkod),
+                                     Utf8(satir.adi), miktar, static_cast<double>(satir.kdv), birimfiyat,
+                                     ind1, bilgim.Sirano(), static_cast<std::int32_t>(satir.k), ind2, ind3,
+                                     ind4);
+        },
+        kSatirEklenemedi);
+}
+
 std::int32_t SatirGirisi::SatirGuncelle(const SepetSatiri& satir, int miktar, double birimfiyat) {
-    TSonucBilgisi bilgim;
-    bilgim.Kopyala(pencere_.Bilgi());
-    DSConnection& bagc = pencere_.Baglanti();
-    if (!BaglantiAc(bagc, 1)) {
-        return 0;
-    }
-    std::int32_t sonuc = 0;
-    {
-        BaglantiKapatici kapat{bagc};
-        TServerMethods1Client client(&bagc);
-        // A change alters quantity and price only: the line keeps its stored discount rates.
-        sonuc = client.SepetGuncelle2(bilgim, bilgim.CARINO(), 0, Utf8(satir.barkod), Utf8(satir.stokadi),
-                                      miktar, static_cast<double>(satir.kdv), birimfiyat, satir.ind1,
-                                      bilgim.Sirano(), satir.sirano, satir.ind2, satir.ind3, satir.ind4);
-    }
-    if (sonuc == 1) {
-        sepet_.SepetAl();
-    } else {
-        MesajGoster(QString::fromUtf8(kSatirDegistirilemedi), mtHata, {MsgButton::OK});
-    }
-    return sonuc;
+    return SatirGonder(
+        [&](TServerMethods1Client& client, const TSonucBilgisi& bilgim) {
+            // A change alters quantity and price only: the line keeps its stored discount rates.
+            return client.SepetGuncelle2(bilgim, bilgim.CARINO(), 0, Utf8(satir.barkod), Utf8(satir.stokadi),
+                                         miktar, static_cast<double>(satir.kdv), birimfiyat, satir.ind1,
+                                         bilgim.Sirano(), satir.sirano, satir.ind2, satir.ind3, satir.ind4);
+        },
+        kSatirDegistirilemedi);
 }
 
 void SatirGirisi::ResimAl(std::int32_t stokno, ResimKutusu& target) {

@@ -1,26 +1,20 @@
 #pragma once
 
 #include "catalogue/cataloguelogic.h"
+#include "catalogue/sepetarayuzu.h"
 
 #include <QObject>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class AnaPencere;
 class ClientDataSet;
 class ResimKutusu;
+class TServerMethods1Client;
+class TSonucBilgisi;
 class Tstokayarinti;
-
-// The basket as line entry needs it: the dataset `sepet` and its synchronous reload (which
-// also writes the totals). The basket page implements it.
-class SepetKaynagi {
-public:
-    virtual ~SepetKaynagi() = default;
-    virtual ClientDataSet& Sepet() = 0;
-    // Reloads `sepet` from the server on the user-interface thread and writes the totals.
-    virtual void SepetAl() = 0;
-};
 
 // The errors shown when the server does not store a line it was sent.
 inline constexpr const char* kSatirEklenemedi = "Satır sepete eklenemedi !";
@@ -54,7 +48,7 @@ struct SepetSatiri {
 // KampanyaliStokEkle) and for a basket line (SatirDegistir), and the calls that store a line
 // (SatirEkle, SatirGuncelle) on the main connection. A product already in the basket is never
 // added twice: choosing it again opens its basket line for change.
-class SatirGirisi : public QObject {
+class SatirGirisi : public QObject, public SatirDegistirici {
     Q_OBJECT
 public:
     SatirGirisi(AnaPencere& pencere, SepetKaynagi& sepet, QObject* parent = nullptr);
@@ -71,7 +65,7 @@ public:
     void YeniStokEkle(std::int32_t s);
     void KampanyaliStokEkle(std::int32_t s);
     // Change of the basket line with the SIRANO (the current line of `sepet`).
-    void SatirDegistir(std::int32_t sirano);
+    void SatirDegistir(std::int32_t sirano) override;
 
     // SepetEkle2 with the row; reloads the basket when the server answers 1, else tells the
     // user the line was not stored. Returns the answer (0 when the connection did not open).
@@ -93,6 +87,12 @@ signals:
     void DialogAcildi(Tstokayarinti* dialog);
 
 private:
+    // Stores a line with the call (on the main connection, with a copy of the login record):
+    // the basket is reloaded when the server answers 1, else the user is told `hata`. Returns
+    // the answer (0 when the connection did not open).
+    using SatirCagrisi =
+        std::function<std::int32_t(TServerMethods1Client& client, const TSonucBilgisi& bilgim)>;
+    std::int32_t SatirGonder(const SatirCagrisi& cagri, const char* hata);
     void Ekle(GirisKaynagi kaynak, std::int32_t s);
     bool FiyatYetkisi() const;
 

@@ -1,6 +1,5 @@
 #include "catalogue/stoklistesi.h"
 
-#include "catalogue/handlerguard.h"
 #include "catalogue/satirgirisi.h"
 #include "client/anapencere.h"
 #include "client/await.h"
@@ -8,7 +7,9 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
+#include "client/handlerguard.h"
 #include "client/messages.h"
+#include "client/pageload.h"
 #include "client/uithread.h"
 #include "common/error.h"
 #include "remote/connection.h"
@@ -84,11 +85,12 @@ struct AramaIsi {
 StokListesiSayfasi::StokListesiSayfasi(AnaPencere& pencere, SatirGirisi& giris, QObject* parent)
     : QObject(parent), pencere_(pencere), giris_(giris) {
     QMainWindow* w = pencere_.Pencere();
-    sstoklistesi_ = w->findChild<QWidget*>(QStringLiteral("sstoklistesi"));
-    araedit_ = w->findChild<QLineEdit*>(QStringLiteral("araedit"));
-    speedButton1_ = w->findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"));
-    speedButton2_ = w->findChild<QAbstractButton*>(QStringLiteral("SpeedButton2"));
-    gifstokara_ = w->findChild<QWidget*>(QStringLiteral("gifstokara"));
+    const PencereKontrolleri kontroller = pencere_.Kontroller();
+    sstoklistesi_ = kontroller.sstoklistesi;
+    araedit_ = kontroller.araedit;
+    speedButton1_ = kontroller.SpeedButton1;
+    speedButton2_ = kontroller.SpeedButton2;
+    gifstokara_ = kontroller.gifstokara;
 
     stok = new ClientDataSet(this);
     stok->setObjectName(QStringLiteral("stok"));
@@ -115,11 +117,11 @@ StokListesiSayfasi::StokListesiSayfasi(AnaPencere& pencere, SatirGirisi& giris, 
     cxGrid1->SetCellTextProvider(fiyatBilgisi, [this](int record) { return FiyatBilgisi(record); });
     cxGrid1->SetDataSet(stok);
     cxGrid1->SetDoubleClickHook([this](int, int) { RunGuarded([this] { cxGrid1DBTableView1DblClick(); }); });
-    if (auto* popstok = w->findChild<QMenu*>(QStringLiteral("popstok"))) {
-        cxGrid1->SetPopupMenu(popstok);
+    if (kontroller.popstok != nullptr) {
+        cxGrid1->SetPopupMenu(kontroller.popstok);
     }
-    if (auto* s2 = w->findChild<QAction*>(QStringLiteral("S2"))) {
-        connect(s2, &QAction::triggered, this, [this] { RunGuarded([this] { S2Click(); }); });
+    if (kontroller.S2 != nullptr) {
+        connect(kontroller.S2, &QAction::triggered, this, [this] { RunGuarded([this] { S2Click(); }); });
     }
     if (sstoklistesi_) {
         auto* layout = sstoklistesi_->layout();
@@ -277,14 +279,12 @@ void StokListesiSayfasi::AramaBaslat() {
 
 void StokListesiSayfasi::StokListesiAl(AramaIsi& is) {
     try {
-        if (!BaglantiAc(*is.clone, 0)) {
+        std::shared_ptr<DataPacket> packet;
+        if (!CallServer(*is.clone, 0, [&is, &packet](TServerMethods1Client& client) {
+                packet = client.StokAraGetir(is.kod.toStdString(), is.bilgi);
+            })) {
             is.hata = true;
             return;
-        }
-        std::shared_ptr<DataPacket> packet;
-        {
-            TServerMethods1Client client(is.clone.get());
-            packet = client.StokAraGetir(is.kod.toStdString(), is.bilgi);
         }
         if (!packet || packet->ColumnIndex("IND1") < 0) {
             throw ConvertError("the stock list has no column IND1");
@@ -303,7 +303,6 @@ void StokListesiSayfasi::StokListesiAl(AramaIsi& is) {
             SayiFormatla(stok);
             stok.EnableControls();
         });
-        is.clone->Close();
     } catch (...) {
         is.hata = true;
     }

@@ -1,12 +1,12 @@
 #include "catalogue/tanitimsayfasi.h"
 
-#include "catalogue/handlerguard.h"
 #include "catalogue/satirgirisi.h"
-#include "catalogue/sutunlariyay.h"
 #include "client/anapencere.h"
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
+#include "client/data/sutunlariyay.h"
+#include "client/handlerguard.h"
 #include "client/pageload.h"
 #include "client/uithread.h"
 #include "remote/connection.h"
@@ -21,8 +21,9 @@ TanitimSayfasi::TanitimSayfasi(AnaPencere& pencere, SatirGirisi& giris, const Ta
                                QObject* parent)
     : QObject(parent), pencere_(pencere), giris_(giris), ayarlar_(ayarlar) {
     QMainWindow* w = pencere_.Pencere();
-    sayfa_ = w->findChild<QWidget*>(QString::fromLatin1(ayarlar_.sayfa));
-    gif_ = w->findChild<QWidget*>(QString::fromLatin1(ayarlar_.gif));
+    const PencereKontrolleri kontroller = pencere_.Kontroller();
+    sayfa_ = kontroller.*ayarlar_.sayfa;
+    gif_ = kontroller.*ayarlar_.gif;
 
     veri = new ClientDataSet(this);
     veri->setObjectName(QString::fromLatin1(ayarlar_.veriKumesi));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/cataloguelogic.h"
+#include "client/anapencere.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class AnaPencere;
 class ClientDataSet;
 class DataGrid;
 class DataPacket;
@@ -22,12 +22,12 @@ struct PageLoadJob;
 
 // What distinguishes the two promotion pages (new products, campaign products).
 struct TanitimAyarlari {
-    const char* sayfa;      // page objectName: syeniler, skampanyali
-    const char* gif;        // busy indicator
-    const char* grid;       // cxGrid6, cxkampanyali
-    const char* gorunum;    // cxGridDBTableView5, cxGridDBTableViewkampanyali
-    const char* veriKumesi; // YENILER, kampstok
-    const char* baslik;     // "Yeni Stoklar", "Kampanyalı"
+    QWidget* PencereKontrolleri::*sayfa; // the page: syeniler, skampanyali
+    QWidget* PencereKontrolleri::*gif;   // its busy indicator: gifyeniler, gifkampanyali
+    const char* grid;                    // cxGrid6, cxkampanyali
+    const char* gorunum;                 // cxGridDBTableView5, cxGridDBTableViewkampanyali
+    const char* veriKumesi;              // YENILER, kampstok
+    const char* baslik;                  // "Yeni Stoklar", "Kampanyalı"
     const GridColumnDef* sutunlar;
     size_t sutunSayisi;
     const char* yaziTipi; // Tahoma, Arial

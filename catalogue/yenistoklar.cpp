@@ -46,8 +46,8 @@ const GridColumnDef kYeniSutunlari[] = {
 };
 
 const TanitimAyarlari kYeniAyarlari{
-    "syeniler",
-    "gifyeniler",
+    &PencereKontrolleri::syeniler,
+    &PencereKontrolleri::gifyeniler,
     "cxGrid6",
     "cxGridDBTableView5",
     "YENILER",

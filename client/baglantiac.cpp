@@ -4,6 +4,8 @@
 #include "client/messages.h"
 #include "common/error.h"
 #include "remote/connection.h"
+#include "remote/records.h"
+#include "remote/servermethods.h"
 
 #include <QString>
 
@@ -30,4 +32,20 @@ bool BaglantiAc(DSConnection& connection, int sonMesaj) {
 
 BaglantiKapatici::~BaglantiKapatici() {
     connection_.Close();
+}
+
+bool CallServer(DSConnection& connection, int sonMesaj, const ServerCall& call) {
+    if (!BaglantiAc(connection, sonMesaj)) {
+        return false;
+    }
+    BaglantiKapatici kapat{connection};
+    TServerMethods1Client client(&connection);
+    call(client);
+    return true;
+}
+
+bool CallServer(DSConnection& connection, int sonMesaj, const TSonucBilgisi& bilgi, const RecordCall& call) {
+    TSonucBilgisi kopya;
+    kopya.Kopyala(bilgi);
+    return CallServer(connection, sonMesaj, [&](TServerMethods1Client& client) { call(client, kopya); });
 }

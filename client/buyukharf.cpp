@@ -1,5 +1,7 @@
 #include "client/buyukharf.h"
 
+#include "common/utf8.h"
+
 QString TurkceBuyukHarf(const QString& text) {
     QString out = text;
     for (QChar& c : out) {
@@ -13,9 +15,7 @@ QString TurkceBuyukHarf(const QString& text) {
 }
 
 QString NoktaliIKatla(const QString& text) {
-    QString out = text;
-    out.replace(u'İ', u'I');
-    return out;
+    return QString::fromStdString(NoktaliIKatla(text.toStdString()));
 }
 
 QValidator::State TurkceBuyukHarfDogrulayici::validate(QString& input, int&) const {

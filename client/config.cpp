@@ -21,6 +21,7 @@ struct Setting {
 const Setting kSettings[] = {
     {"--host", "ZUBRA_SERVER_HOST", &ClientConfig::serverHost},
     {"--port", "ZUBRA_SERVER_PORT", &ClientConfig::serverPort},
+    {"--protocol", "ZUBRA_SERVER_PROTOCOL", &ClientConfig::serverProtocol},
     {"--web", "ZUBRA_WEB_ADDRESS", &ClientConfig::webAddress},
     {"--download-host", "ZUBRA_DOWNLOAD_HOST", &ClientConfig::downloadHost},
     {"--identity", kComputerIdVariable, &ClientConfig::computerId},
@@ -38,6 +39,9 @@ bool Assign(ClientConfig& config, const Setting& setting, const std::string& val
         return false;
     }
     if (setting.field == &ClientConfig::serverPort && !ValidPort(value)) {
+        return false;
+    }
+    if (setting.field == &ClientConfig::serverProtocol && value != "http" && value != "https") {
         return false;
     }
     std::string stored = value;

@@ -6,6 +6,7 @@
 //
 //   --host HOST            ZUBRA_SERVER_HOST    application server host      (127.0.0.1)
 //   --port PORT            ZUBRA_SERVER_PORT    application server port      (9090)
+//   --protocol http|https  ZUBRA_SERVER_PROTOCOL calls over plain HTTP or TLS (http)
 //   --web URL              ZUBRA_WEB_ADDRESS    distributor's web site root  (http://127.0.0.1:8080/)
 //   --download-host HOST   ZUBRA_DOWNLOAD_HOST  host of the update download  (127.0.0.1:8080)
 //   --identity ID          ZUBRA_COMPUTER_ID    computer identity to log in with (demo, tests)
@@ -21,6 +22,7 @@
 struct ClientConfig {
     std::string serverHost = "127.0.0.1";
     std::string serverPort = "9090";
+    std::string serverProtocol = "http";               // or "https"
     std::string webAddress = "http://127.0.0.1:8080/"; // always ends with "/"
     std::string downloadHost = "127.0.0.1:8080";
     std::string computerId;         // empty: the computer's own identity

@@ -54,6 +54,10 @@ std::shared_ptr<PageLoadJob> PageLoad(QObject* page, const DSConnection& mainCon
     return job;
 }
 
+QString SayacliBaslik(long long count, const QString& title) {
+    return QString::number(count) + u'=' + title;
+}
+
 void OnPageShown(QTabWidget* pages, QWidget* page, QObject* context, std::function<void()> show) {
     if (pages == nullptr || page == nullptr) {
         return;

@@ -5,6 +5,8 @@
 // the page's server call, and the completion re-attaches the grid and reports a failed
 // connection with the standard message.
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -12,6 +14,10 @@ class DSConnection;
 class QObject;
 class QTabWidget;
 class QWidget;
+
+// A page caption with a counter, as a load leaves it: the count, "=" and the title
+// ("25=Stok Listesi"); the page control draws the count as a mark.
+QString SayacliBaslik(long long count, const QString& title);
 
 // What a page load does to the page's controls; each step runs on the user-interface thread.
 // Steps left empty are skipped.

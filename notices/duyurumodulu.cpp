@@ -2,12 +2,12 @@
 
 #include "client/anapencere.h"
 #include "client/baglantiac.h"
+#include "client/kayanserit.h"
 #include "client/shell.h"
 #include "client/uithread.h"
 #include "common/error.h"
 #include "notices/duyurusayfasi.h"
 #include "notices/hedefegit.h"
-#include "notices/kayanserit.h"
 #include "notices/tacilisreklam.h"
 #include "remote/connection.h"
 #include "remote/servermethods.h"
@@ -55,13 +55,13 @@ bool GifYukle(QLabel* label, const std::string& bytes) {
 
 DuyuruModulu::DuyuruModulu(AnaPencere& pencere, QObject* parent)
     : QObject(parent), pencere_(pencere), duyurular_(new DuyuruSayfasi(pencere, this)) {
-    QMainWindow* w = pencere_.Pencere();
-    kayanyazi_ = w->findChild<KayanSerit*>(QStringLiteral("kayanyazi"));
-    realTimeMarquee1_ = w->findChild<KayanSerit*>(QStringLiteral("RealTimeMarquee1"));
-    rxGIFAnimator1_ = w->findChild<QLabel*>(QStringLiteral("RxGIFAnimator1"));
-    rxGIFAnimator2_ = w->findChild<QLabel*>(QStringLiteral("RxGIFAnimator2"));
-    image3_ = w->findChild<QLabel*>(QStringLiteral("Image3"));
-    panel5_ = w->findChild<QWidget*>(QStringLiteral("Panel5"));
+    const DuyuruKontrolleri k = pencere_.DuyuruAlanlari();
+    kayanyazi_ = k.kayanyazi;
+    realTimeMarquee1_ = k.RealTimeMarquee1;
+    rxGIFAnimator1_ = k.RxGIFAnimator1;
+    rxGIFAnimator2_ = k.RxGIFAnimator2;
+    image3_ = k.Image3;
+    panel5_ = k.Panel5;
     if (kayanyazi_ != nullptr) {
         connect(kayanyazi_, &KayanSerit::BaglantiTiklandi, this, [](const QString& href) { ShellAc(href); });
     }
@@ -221,7 +221,7 @@ void DuyuruModulu::AcilisReklamAdetAl(const QPointer<DuyuruModulu>& modul) {
 }
 
 void DuyuruModulu::DuyuruAdediYaz(std::int64_t adet) {
-    SayfaBasligi("sTabSheetduyuru", DuyuruBasligi(adet));
+    SayfaBasligi(pencere_.DuyuruAlanlari().sTabSheetduyuru, DuyuruBasligi(adet));
 }
 
 void DuyuruModulu::BalonYaz(const QPointer<DuyuruModulu>& modul) {
@@ -254,16 +254,17 @@ void DuyuruModulu::BalonYaz(const QPointer<DuyuruModulu>& modul) {
 }
 
 void DuyuruModulu::BalonlariYaz(const BalonBasliklari& b) {
-    SayfaBasligi("ssepet", b.sepet);
-    SayfaBasligi("syeniler", b.yeniler);
-    SayfaBasligi("skampanyali", b.kampanyali);
-    SayfaBasligi("sTabSheetduyuru", b.duyuru);
-    SayfaBasligi("sTabbakiyeler", b.bakiyeler);
+    const PencereKontrolleri k = pencere_.Kontroller();
+    const DuyuruKontrolleri d = pencere_.DuyuruAlanlari();
+    SayfaBasligi(k.ssepet, b.sepet);
+    SayfaBasligi(k.syeniler, b.yeniler);
+    SayfaBasligi(k.skampanyali, b.kampanyali);
+    SayfaBasligi(d.sTabSheetduyuru, b.duyuru);
+    SayfaBasligi(d.sTabbakiyeler, b.bakiyeler);
 }
 
-void DuyuruModulu::SayfaBasligi(const char* sayfa, const QString& baslik) {
+void DuyuruModulu::SayfaBasligi(QWidget* page, const QString& baslik) {
     QTabWidget* pages = pencere_.Sayfalar();
-    QWidget* page = pencere_.Pencere()->findChild<QWidget*>(QString::fromUtf8(sayfa));
     if (pages == nullptr || page == nullptr) {
         return;
     }

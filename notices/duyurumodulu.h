@@ -2,8 +2,8 @@
 
 // The notices of the main window: the announcements page, the tab badges, the notice line, the
 // three banners and the opening advertisements. Created by the main window once its frame is
-// built; it finds the frame's named controls (kayanyazi, RxGIFAnimator1, RxGIFAnimator2,
-// Image3, RealTimeMarquee1, Panel5, the pages). The start-up steps run on the start-up job's
+// built; it takes the frame's controls it uses through AnaPencere (kayanyazi, RxGIFAnimator1,
+// RxGIFAnimator2, Image3, RealTimeMarquee1, Panel5, the pages). The start-up steps run on the start-up job's
 // worker and reach the window only through the synchronous hand-off, and only while the module
 // exists.
 
@@ -65,7 +65,7 @@ private:
     // A clone of the main connection, made on the user-interface thread; nullptr once the
     // module has gone.
     static std::unique_ptr<DSConnection> Klon(const QPointer<DuyuruModulu>& modul);
-    void SayfaBasligi(const char* sayfa, const QString& baslik);
+    void SayfaBasligi(QWidget* sayfa, const QString& baslik);
 
     AnaPencere& pencere_;
     DuyuruSayfasi* duyurular_ = nullptr;

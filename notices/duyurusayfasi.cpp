@@ -102,9 +102,9 @@ std::vector<DuyuruSatiri> DuyuruSatirlari(const TAcilisEkranlariki& liste) {
 }
 
 DuyuruSayfasi::DuyuruSayfasi(AnaPencere& pencere, QObject* parent) : QObject(parent), pencere_(pencere) {
-    QMainWindow* w = pencere_.Pencere();
-    sayfa_ = w->findChild<QWidget*>(QStringLiteral("sTabSheetduyuru"));
-    gifduyuru_ = w->findChild<QWidget*>(QStringLiteral("gifduyuru"));
+    const DuyuruKontrolleri k = pencere_.DuyuruAlanlari();
+    sayfa_ = k.sTabSheetduyuru;
+    gifduyuru_ = k.gifduyuru;
 
     cxGridduyuru = new DuyuruTablosu(0, 3, sayfa_, [this] { cxGridduyuruBandedDuyuruDblClick(); });
     cxGridduyuru->setObjectName(QStringLiteral("cxGridduyuru"));

@@ -10,9 +10,8 @@
 
 namespace {
 
-void SayfayaGec(AnaPencere& pencere, const QString& name) {
+void SayfayaGec(AnaPencere& pencere, QWidget* page) {
     QTabWidget* pages = pencere.Sayfalar();
-    QWidget* page = pencere.Pencere()->findChild<QWidget*>(name);
     if (pages != nullptr && page != nullptr) {
         pages->setCurrentWidget(page);
     }
@@ -23,15 +22,15 @@ void SayfayaGec(AnaPencere& pencere, const QString& name) {
 void HedefeGit(AnaPencere& pencere, const QString& arama) {
     switch (HedefBul(arama)) {
     case HedefTuru::Kampanya:
-        SayfayaGec(pencere, QStringLiteral("skampanyali"));
+        SayfayaGec(pencere, pencere.Kontroller().skampanyali);
         break;
     case HedefTuru::Yeni:
-        SayfayaGec(pencere, QStringLiteral("syeniler"));
+        SayfayaGec(pencere, pencere.Kontroller().syeniler);
         break;
     case HedefTuru::Arama: {
-        QMainWindow* w = pencere.Pencere();
-        auto* araedit = w->findChild<QLineEdit*>(QStringLiteral("araedit"));
-        auto* ara = w->findChild<QAbstractButton*>(QStringLiteral("SpeedButton2"));
+        const PencereKontrolleri k = pencere.Kontroller();
+        QLineEdit* araedit = k.araedit;
+        QAbstractButton* ara = k.SpeedButton2;
         if (araedit != nullptr) {
             araedit->setText(arama);
         }

@@ -1,7 +1,5 @@
 #include "orders/sepetsayfasi.h"
 
-#include "catalogue/handlerguard.h"
-#include "catalogue/sutunlariyay.h"
 #include "client/anapencere.h"
 #include "client/await.h"
 #include "client/baglantiac.h"
@@ -9,6 +7,8 @@
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
 #include "client/data/gridexport.h"
+#include "client/data/sutunlariyay.h"
+#include "client/handlerguard.h"
 #include "client/messages.h"
 #include "client/pageload.h"
 #include "orders/orderslogic.h"
@@ -116,8 +116,9 @@ QPushButton* Dugme(const char* name, const QString& caption, QWidget* parent) {
 
 SepetSayfasi::SepetSayfasi(AnaPencere& pencere, QObject* parent) : QObject(parent), pencere_(pencere) {
     QMainWindow* w = pencere_.Pencere();
-    ssepet_ = w->findChild<QWidget*>(QStringLiteral("ssepet"));
-    gifsepet_ = w->findChild<QWidget*>(QStringLiteral("gifsepet"));
+    const PencereKontrolleri kontroller = pencere_.Kontroller();
+    ssepet_ = kontroller.ssepet;
+    gifsepet_ = kontroller.gifsepet;
     QWidget* page = ssepet_ ? ssepet_.data() : w;
 
     sepet = new ClientDataSet(this);
@@ -140,16 +141,16 @@ SepetSayfasi::SepetSayfasi(AnaPencere& pencere, QObject* parent) : QObject(paren
     }
     cxGrid2->SetDataSet(sepet);
     cxGrid2->SetDoubleClickHook([this](int, int) { RunGuarded([this] { cxGridDBTableView1DblClick(); }); });
-    if (auto* menu = w->findChild<QMenu*>(QStringLiteral("PopupMenu1"))) {
-        cxGrid2->SetPopupMenu(menu);
+    if (kontroller.PopupMenu1 != nullptr) {
+        cxGrid2->SetPopupMenu(kontroller.PopupMenu1);
     }
-    const std::pair<const char*, void (SepetSayfasi::*)()> actions[] = {
-        {"Deitir1", &SepetSayfasi::Deitir1Click},
-        {"SatrSil1", &SepetSayfasi::SatrSil1Click},
-        {"HepsiniSil1", &SepetSayfasi::HepsiniSil1Click},
+    const std::pair<QAction*, void (SepetSayfasi::*)()> actions[] = {
+        {kontroller.Deitir1, &SepetSayfasi::Deitir1Click},
+        {kontroller.SatrSil1, &SepetSayfasi::SatrSil1Click},
+        {kontroller.HepsiniSil1, &SepetSayfasi::HepsiniSil1Click},
     };
-    for (const auto& [name, handler] : actions) {
-        if (auto* action = w->findChild<QAction*>(QString::fromLatin1(name))) {
+    for (const auto& [action, handler] : actions) {
+        if (action != nullptr) {
             connect(action, &QAction::triggered, this,
                     [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
         }
@@ -244,18 +245,17 @@ void SepetSayfasi::cxGrid2Resize() {
     SutunlariYay(*cxGrid2);
 }
 
-std::shared_ptr<DataPacket> SepetSayfasi::SepetVer(DSConnection& connection, std::int32_t carino) {
-    TServerMethods1Client client(&connection);
+std::shared_ptr<DataPacket> SepetSayfasi::SepetVer(TServerMethods1Client& client, std::int32_t carino) {
     return client.SepetVer2(carino);
 }
 
 void SepetSayfasi::SepetAl() {
     std::unique_ptr<DSConnection> clone = pencere_.Baglanti().CloneConnection();
-    if (!BaglantiAc(*clone, 1)) {
+    std::shared_ptr<DataPacket> packet;
+    const std::int32_t carino = pencere_.Bilgi().CARINO();
+    if (!CallServer(*clone, 1, [&](TServerMethods1Client& client) { packet = SepetVer(client, carino); })) {
         return;
     }
-    std::shared_ptr<DataPacket> packet = SepetVer(*clone, pencere_.Bilgi().CARINO());
-    clone->Close();
     if (packet) {
         sepet->LoadPacket(std::move(*packet));
         SayiFormatla(*sepet);
@@ -296,12 +296,9 @@ void SepetSayfasi::ssepetShow() {
     is->clone = pencere_.Baglanti().CloneConnection();
     is->carino = pencere_.Bilgi().CARINO();
     Async([is] {
-        if (!BaglantiAc(*is->clone, 1)) {
-            is->clone.reset();
-            return;
-        }
-        is->packet = SepetVer(*is->clone, is->carino); // errors reach the general error display
-        is->clone->Close();
+        // An error of the call reaches the general error display.
+        CallServer(*is->clone, 1,
+                   [&is](TServerMethods1Client& client) { is->packet = SepetVer(client, is->carino); });
         is->clone.reset();
     })->Await(this, [this, is] {
         if (is->packet) {
@@ -333,17 +330,13 @@ void SepetSayfasi::CariBakiyeUyariBak() {
     is->clone = pencere_.Baglanti().CloneConnection();
     is->carino = pencere_.Bilgi().CARINO();
     Async([is] {
-        if (!BaglantiAc(*is->clone, 0)) {
-            is->clone.reset();
-            return;
-        }
-        try {
-            TServerMethods1Client client(is->clone.get());
-            is->metin = client.CariVadeGunGecmismiBul(is->carino);
-        } catch (...) {
-            is->metin.clear(); // an error of the call is silent
-        }
-        is->clone->Close();
+        CallServer(*is->clone, 0, [&is](TServerMethods1Client& client) {
+            try {
+                is->metin = client.CariVadeGunGecmismiBul(is->carino);
+            } catch (...) {
+                is->metin.clear(); // an error of the call is silent
+            }
+        });
         is->clone.reset();
     })->Await(this, [this, is] {
         lbluyarbakiye->setText(QString::fromStdString(is->metin));
@@ -379,18 +372,15 @@ void SepetSayfasi::SepetToplamYaz() {
 
 bool SepetSayfasi::SecimYaz(std::int32_t sirano, int secim) {
     std::unique_ptr<DSConnection> clone = pencere_.Baglanti().CloneConnection();
-    if (!BaglantiAc(*clone, 1)) {
-        return false;
-    }
     bool sent = false;
-    try {
-        TServerMethods1Client client(clone.get());
-        client.SepetSecimGuncelle(sirano, secim);
-        sent = true;
-    } catch (...) {
-        // An error of the call is ignored: the next reload shows the server's tick.
-    }
-    clone->Close();
+    CallServer(*clone, 1, [&](TServerMethods1Client& client) {
+        try {
+            client.SepetSecimGuncelle(sirano, secim);
+            sent = true;
+        } catch (...) {
+            // An error of the call is ignored: the next reload shows the server's tick.
+        }
+    });
     return sent;
 }
 
@@ -455,8 +445,7 @@ void SepetSayfasi::HepsiniIsaretle(int secim) {
         }
     }
     SepetToplamYaz();
-    if (auto* araedit = pencere_.Pencere()->findChild<QLineEdit*>(QStringLiteral("araedit"));
-        araedit != nullptr && araedit->isEnabled()) {
+    if (QLineEdit* araedit = pencere_.Kontroller().araedit; araedit != nullptr && araedit->isEnabled()) {
         araedit->selectAll();
         araedit->setFocus();
     }
@@ -484,17 +473,12 @@ void SepetSayfasi::SatrSil1Click() {
                     0, static_cast<int>(MsgButton::No)) != MsgButton::Yes) {
         return;
     }
-    DSConnection& bagc = pencere_.Baglanti();
-    if (!BaglantiAc(bagc, 1)) {
-        return;
-    }
     std::int32_t sonuc = 0;
-    {
-        BaglantiKapatici kapat{bagc};
-        TSonucBilgisi bilgi;
-        bilgi.Kopyala(pencere_.Bilgi());
-        TServerMethods1Client client(&bagc);
-        sonuc = client.SepetSatirSil(bilgi, sirano, aciklama.toStdString());
+    if (!CallServer(pencere_.Baglanti(), 1, pencere_.Bilgi(),
+                    [&](TServerMethods1Client& client, const TSonucBilgisi& bilgi) {
+                        sonuc = client.SepetSatirSil(bilgi, sirano, aciklama.toStdString());
+                    })) {
+        return;
     }
     SepetAl();
     // The server answers 1 when it deleted the line; a line that is gone anyway (deleted
@@ -515,17 +499,12 @@ void SepetSayfasi::HepsiniSil1Click() {
                     {MsgButton::Yes, MsgButton::No}, 0, static_cast<int>(MsgButton::No)) != MsgButton::Yes) {
         return;
     }
-    DSConnection& bagc = pencere_.Baglanti();
-    if (!BaglantiAc(bagc, 1)) {
-        return;
-    }
     std::int32_t sonuc = 0;
-    {
-        BaglantiKapatici kapat{bagc};
-        TSonucBilgisi bilgi;
-        bilgi.Kopyala(pencere_.Bilgi());
-        TServerMethods1Client client(&bagc);
-        sonuc = client.SepetHepsiniSil(bilgi);
+    if (!CallServer(pencere_.Baglanti(), 1, pencere_.Bilgi(),
+                    [&](TServerMethods1Client& client, const TSonucBilgisi& bilgi) {
+                        sonuc = client.SepetHepsiniSil(bilgi);
+                    })) {
+        return;
     }
     SepetAl();
     // The server answers 1 when it deleted lines; a basket that is empty anyway counts as
@@ -562,15 +541,13 @@ void SepetSayfasi::Button1Click() {
 }
 
 bool SepetSayfasi::SiparisGonder(int KN, int kt, int td, const QString& mesaj) {
-    TSonucBilgisi bilgi;
-    bilgi.Kopyala(pencere_.Bilgi());
-    DSConnection& bagc = pencere_.Baglanti();
-    if (!BaglantiAc(bagc, 1)) {
-        return false;
-    }
-    BaglantiKapatici kapat{bagc};
-    TServerMethods1Client client(&bagc);
-    return client.SiparisKaydet(bilgi, bilgi.CARINO(), td, kt, mesaj.toStdString(), bilgi.Sirano(), KN);
+    bool kaydedildi = false;
+    CallServer(pencere_.Baglanti(), 1, pencere_.Bilgi(),
+               [&](TServerMethods1Client& client, const TSonucBilgisi& bilgi) {
+                   kaydedildi = client.SiparisKaydet(bilgi, bilgi.CARINO(), td, kt, mesaj.toStdString(),
+                                                     bilgi.Sirano(), KN);
+               });
+    return kaydedildi;
 }
 
 void SepetSayfasi::Button2Click() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/satirgirisi.h"
+#include "catalogue/sepetarayuzu.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,11 +12,11 @@ class AnaPencere;
 class ClientDataSet;
 class DataGrid;
 class DataPacket;
-class DSConnection;
 class QLabel;
 class QPushButton;
 class QWidget;
 class TONAYSIP;
+class TServerMethods1Client;
 
 // The errors shown when the server kept what the user asked it to delete.
 inline constexpr const char* kSatirSilinemedi = "Satır silinemedi !";
@@ -33,7 +33,7 @@ public:
     ~SepetSayfasi() override;
 
     // Line entry, for the change of a line.
-    void SetSatirGirisi(SatirGirisi* giris) { giris_ = giris; }
+    void SetSatirGirisi(SatirDegistirici* giris) { giris_ = giris; }
 
     // SepetKaynagi
     ClientDataSet& Sepet() override { return *sepet; }
@@ -41,8 +41,8 @@ public:
     // the totals. Errors of the call reach the caller.
     void SepetAl() override;
 
-    // The basket of a customer on an opened connection (the work of a reload).
-    static std::shared_ptr<DataPacket> SepetVer(DSConnection& connection, std::int32_t carino);
+    // The basket of a customer (the server call of a reload).
+    static std::shared_ptr<DataPacket> SepetVer(TServerMethods1Client& client, std::int32_t carino);
 
     // The page load, each time the page is shown, with the overdue check beside it.
     void ssepetShow();
@@ -108,7 +108,7 @@ private:
     int OdakliSatir() const;
 
     AnaPencere& pencere_;
-    SatirGirisi* giris_ = nullptr;
+    SatirDegistirici* giris_ = nullptr;
     QPointer<QWidget> ssepet_;
     QPointer<QWidget> gifsepet_;
     int yukleniyor_ = 0;

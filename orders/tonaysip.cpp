@@ -1,8 +1,8 @@
 #include "orders/tonaysip.h"
 
-#include "catalogue/handlerguard.h"
 #include "client/baglantiac.h"
 #include "client/data/clientdataset.h"
+#include "client/handlerguard.h"
 #include "client/messages.h"
 #include "orders/orderslogic.h"
 #include "orders/radyogrubu.h"
@@ -140,28 +140,20 @@ std::unique_ptr<TONAYSIP> TONAYSIP::Ac(QWidget* AOwner, DSConnection& _c, const 
 
 void TONAYSIP::TeslimKargoAl() {
     std::unique_ptr<DSConnection> clone = bagc->CloneConnection();
-    if (!BaglantiAc(*clone, 1)) {
-        return;
-    }
-    {
-        TServerMethods1Client client(clone.get());
+    CallServer(*clone, 1, [this](TServerMethods1Client& client) {
         const auto teslim = client.TeslimVer();
         teslimbox->Clear();
         if (teslim) {
             Doldur(*teslimbox, *teslim);
         }
-    }
-    // The second delivery type is the usual one; with a single entry that one.
-    teslimbox->SetItemIndex(teslimbox->Count() > 1 ? 1 : 0);
-    {
-        TServerMethods1Client client(clone.get());
+        // The second delivery type is the usual one; with a single entry that one.
+        teslimbox->SetItemIndex(teslimbox->Count() > 1 ? 1 : 0);
         const auto kargoTurleri = client.KargoVer();
         boxkargo->Clear();
         if (kargoTurleri) {
             Doldur(*boxkargo, *kargoTurleri);
         }
-    }
-    clone->Close();
+    });
 }
 
 void TONAYSIP::boxkargoClick() {
@@ -173,18 +165,15 @@ void TONAYSIP::boxkargoClick() {
 }
 
 void TONAYSIP::KargolarAl(int gn) {
-    if (!BaglantiAc(*bagc, 1)) {
+    if (!CallServer(*bagc, 1, [this, gn](TServerMethods1Client& client) {
+            const auto reader = client.KargolarVer(gn);
+            if (reader) {
+                kargo->CopyFromReader(*reader);
+            } else {
+                kargo->EmptyDataSet();
+            }
+        })) {
         return;
-    }
-    {
-        BaglantiKapatici kapat{*bagc};
-        TServerMethods1Client client(bagc);
-        const auto reader = client.KargolarVer(gn);
-        if (reader) {
-            kargo->CopyFromReader(*reader);
-        } else {
-            kargo->EmptyDataSet();
-        }
     }
     const QSignalBlocker block(kargocombo);
     kargocombo->clear();

@@ -4,6 +4,56 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
+
+#include <openssl/ssl.h>
+
+namespace {
+
+// Makes the TLS handshake on a connected stream; the open connection is then a TLS one.
+// Throws ConnectionError (and leaves the connection closed) when the handshake fails.
+void OpenTls(DSConnection& connection, boost::beast::tcp_stream&& connected) {
+    namespace asio = boost::asio;
+    namespace ssl = asio::ssl;
+    auto& impl = connection.Internals();
+    if (!impl.tls) {
+        // The server's certificate must chain to a trusted authority (the system's, or the file
+        // that SSL_CERT_FILE names) and name the host the connection asked for.
+        impl.tls = std::make_unique<ssl::context>(ssl::context::tls_client);
+        impl.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                              ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+        impl.tls->set_default_verify_paths();
+        impl.tls->set_verify_mode(ssl::verify_peer);
+    }
+    impl.tlsStream.emplace(std::move(connected), *impl.tls);
+    auto& secure = *impl.tlsStream;
+    boost::system::error_code addressError;
+    asio::ip::make_address(connection.HostName, addressError);
+    if (addressError) {
+        // Server name indication, for servers with several names on one address.
+        SSL_ctrl(secure.native_handle(), SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                 const_cast<char*>(connection.HostName.c_str()));
+    }
+    secure.set_verify_callback(ssl::host_name_verification(connection.HostName));
+
+    auto& ioc = impl.ioc;
+    ioc.restart();
+    boost::beast::get_lowest_layer(secure).expires_after(connection.ConnectTimeout);
+    boost::system::error_code handshakeError = asio::error::would_block;
+    secure.async_handshake(ssl::stream_base::client,
+                           [&](boost::system::error_code ec) { handshakeError = ec; });
+    ioc.run();
+    if (handshakeError) {
+        connection.Close();
+        throw ConnectionError(connection.HostName + ":" + connection.Port + ": TLS: " +
+                              (handshakeError == boost::beast::error::timeout
+                                   ? std::string("Connection timed out")
+                                   : handshakeError.message()));
+    }
+    boost::beast::get_lowest_layer(secure).expires_never();
+}
+
+} // namespace
 
 DSConnection::DSConnection() : impl_(std::make_unique<Impl>()) {}
 
@@ -52,22 +102,28 @@ void DSConnection::Open() {
     }
     stream.expires_never();
     stream.socket().set_option(tcp::no_delay(true));
-    impl_->stream.emplace(std::move(stream));
     impl_->buffer.clear();
+    if (CommunicationProtocol == "https") {
+        OpenTls(*this, std::move(stream));
+        return;
+    }
+    impl_->stream.emplace(std::move(stream));
 }
 
 void DSConnection::Close() {
-    if (impl_->stream) {
+    if (auto* socket = impl_->Socket()) {
         boost::system::error_code ignored;
-        impl_->stream->socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
-        impl_->stream->socket().close(ignored);
-        impl_->stream.reset();
+        socket->shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+        socket->close(ignored);
     }
+    impl_->stream.reset();
+    impl_->tlsStream.reset();
     impl_->buffer.clear();
 }
 
 bool DSConnection::Connected() const {
-    return impl_->stream.has_value() && impl_->stream->socket().is_open();
+    auto* socket = impl_->Socket();
+    return socket != nullptr && socket->is_open();
 }
 
 std::unique_ptr<DSConnection> DSConnection::CloneConnection() const {

@@ -21,8 +21,9 @@ namespace http = beast::http;
 constexpr std::uint64_t kAnswerLimit = 1024ull * 1024 * 1024;
 
 // True when the server has closed this kept-alive connection (it does so after a while without
-// calls): the socket reads as ended, or broken, without waiting.
-bool ClosedByServer(boost::asio::ip::tcp::socket& socket) {
+// calls): the socket reads as ended, or broken, without waiting. Over TLS anything to read
+// between calls is the server's closing alert.
+bool ClosedByServer(boost::asio::ip::tcp::socket& socket, bool tls) {
     boost::system::error_code ec;
     socket.non_blocking(true, ec);
     if (ec) {
@@ -35,7 +36,7 @@ bool ClosedByServer(boost::asio::ip::tcp::socket& socket) {
     if (ec == boost::asio::error::would_block) {
         return false;
     }
-    return ec || n == 0;
+    return ec || n == 0 || tls;
 }
 
 } // namespace
@@ -56,12 +57,11 @@ HttpAnswer PostJson(DSConnection& connection, std::string_view target, std::stri
         throw CallError("The connection to the server is not open");
     }
     auto& impl = connection.Internals();
-    if (ClosedByServer(impl.stream->socket())) {
+    if (ClosedByServer(*impl.Socket(), impl.tlsStream.has_value())) {
         // The server never saw this call, so it is sent once, on a new connection.
         connection.Close();
         connection.Open();
     }
-    auto& stream = *impl.stream;
 
     http::request<http::string_body> request{http::verb::post, std::string(target), 11};
     request.set(http::field::host, connection.HostName + ":" + connection.Port);
@@ -77,20 +77,29 @@ HttpAnswer PostJson(DSConnection& connection, std::string_view target, std::stri
     beast::error_code error;
     bool finished = false;
     impl.ioc.restart();
-    stream.expires_after(connection.CallTimeout);
-    http::async_write(stream, request, [&](beast::error_code ec, std::size_t) {
-        if (ec) {
-            error = ec;
-            finished = true;
-            return;
-        }
-        http::async_read(stream, impl.buffer, parser, [&](beast::error_code readError, std::size_t) {
-            error = readError;
-            finished = true;
+    // The same exchange over a plain or a TLS stream.
+    auto exchange = [&](auto& stream) {
+        beast::get_lowest_layer(stream).expires_after(connection.CallTimeout);
+        http::async_write(stream, request, [&](beast::error_code ec, std::size_t) {
+            if (ec) {
+                error = ec;
+                finished = true;
+                return;
+            }
+            http::async_read(stream, impl.buffer, parser, [&](beast::error_code readError, std::size_t) {
+                error = readError;
+                finished = true;
+            });
         });
-    });
-    // The stream's expiry ends the operations at the call time-out, so run() always returns.
-    impl.ioc.run();
+        // The stream's expiry ends the operations at the call time-out, so run() always returns.
+        impl.ioc.run();
+        beast::get_lowest_layer(stream).expires_never();
+    };
+    if (impl.tlsStream) {
+        exchange(*impl.tlsStream);
+    } else {
+        exchange(*impl.stream);
+    }
     if (!finished || error) {
         std::string text =
             !finished ? std::string("the call did not finish")
@@ -101,7 +110,6 @@ HttpAnswer PostJson(DSConnection& connection, std::string_view target, std::stri
         connection.Close();
         throw ConnectionError(text);
     }
-    stream.expires_never();
 
     auto response = parser.release();
     HttpAnswer answer;

@@ -6,12 +6,14 @@
 #include "server/admin.h"
 #include "server/http/apiroutes.h"
 #include "server/http/server.h"
+#include "server/http/slowcalls.h"
 #include "server/services/services.h"
-#include "server/web/weblistener.h"
+#include "server/web/webhost.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -38,7 +41,14 @@ Options:
   --seed demo|bench|none   fill an empty database (default none)
   --items N                parts of the generated catalogue for --seed bench (default 200000, at most 1000000)
   --expected-version N     client version the login record announces (default 4)
-  --threads N              worker threads (default: twice the processors, at least 4)
+  --threads N              I/O threads: accept, read, write, small calls (default: twice the
+                           processors, at least 4)
+  --workers N              threads for slow calls: reports, large lists, searches, the login
+                           (default: twice the processors, at least 4)
+  --max-connections N      open connections per port, 0 for no cap (default 2000)
+  --max-connections-per-address N
+                           open connections from one address per port, 0 for no cap (default 200;
+                           behind a load balancer every connection comes from its address)
   --quiet                  no log line per call
   --help                   this text
 
@@ -57,6 +67,9 @@ struct Options {
     int items = 200000;
     int expectedVersion = 4;
     int threads = 0;
+    int workers = 0;
+    int maxConnections = 2000;
+    int maxConnectionsPerAddress = 200;
     bool quiet = false;
 };
 
@@ -120,6 +133,12 @@ Options ParseOptions(int argc, char** argv) {
             options.expectedVersion = ParseNumber(name, value(), 0, 1000000);
         } else if (name == "--threads") {
             options.threads = ParseNumber(name, value(), 1, 256);
+        } else if (name == "--workers") {
+            options.workers = ParseNumber(name, value(), 1, 256);
+        } else if (name == "--max-connections") {
+            options.maxConnections = ParseNumber(name, value(), 0, 1000000);
+        } else if (name == "--max-connections-per-address") {
+            options.maxConnectionsPerAddress = ParseNumber(name, value(), 0, 1000000);
         } else if (name == "--quiet") {
             options.quiet = true;
         } else if (ParseWebHostOption(name, value, options.web)) {
@@ -130,8 +149,15 @@ Options ParseOptions(int argc, char** argv) {
     if (options.db.empty()) {
         options.db = DefaultDatabase();
     }
+    int twiceTheProcessors = std::max(4, 2 * static_cast<int>(std::thread::hardware_concurrency()));
     if (options.threads == 0) {
-        options.threads = std::max(4, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+        options.threads = twiceTheProcessors;
+    }
+    if (options.workers == 0) {
+        options.workers = twiceTheProcessors;
+    }
+    if (options.web.tlsCert.empty() != options.web.tlsKey.empty()) {
+        UsageError("--tls-cert and --tls-key go together: give both or neither");
     }
     return options;
 }
@@ -157,6 +183,21 @@ void AddWebRoutes(Router& router) {
                     [](const HttpRequest&) { return JsonResponse(HttpStatus::ok, R"({"status":"ok"})"); });
 }
 
+// Every open connection holds a descriptor: the soft limit is raised as far as the hard one
+// allows, towards what the connection caps of both ports and the database need.
+void RaiseDescriptorLimit(const Options& options) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return;
+    }
+    rlim_t wanted =
+        options.maxConnections == 0 ? limit.rlim_max : static_cast<rlim_t>(2 * options.maxConnections + 256);
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = std::min(wanted, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 int Serve(const Options& options) {
     auto registry = std::make_shared<Registry>();
     std::shared_ptr<Store> store = OpenStore(options.db);
@@ -178,11 +219,28 @@ int Serve(const Options& options) {
     AddWebRoutes(*webRouter);
     AddWebHostRoutes(*webRouter, store, options.web);
 
+    RaiseDescriptorLimit(options);
+    HttpServerOptions apiOptions;
+    apiOptions.maxConnections = static_cast<std::size_t>(options.maxConnections);
+    apiOptions.maxConnectionsPerAddress = static_cast<std::size_t>(options.maxConnectionsPerAddress);
+    if (!options.web.tlsCert.empty()) {
+        apiOptions.tls = LoadTlsContext(options.web.tlsCert, options.web.tlsKey);
+    }
+    // The web port speaks HTTPS and plain HTTP (picture addresses are http://), on the same
+    // certificate; the API port only HTTPS when it has one.
+    HttpServerOptions webOptions = apiOptions;
+    webOptions.plainToo = true;
+    webOptions.bodyLimit = kWebHostBodyLimit;
+    auto workers = std::make_shared<net::thread_pool>(static_cast<std::size_t>(options.workers));
+    apiOptions.workers = workers;
+    apiOptions.slowRequest = IsSlowApiRequest;
+
     auto api = std::make_shared<HttpListener>(
-        ioc, net::ip::tcp::endpoint{address, static_cast<unsigned short>(options.port)}, apiRouter);
-    auto web = std::make_shared<WebListener>(
+        ioc, net::ip::tcp::endpoint{address, static_cast<unsigned short>(options.port)}, apiRouter,
+        apiOptions);
+    auto web = std::make_shared<HttpListener>(
         ioc, net::ip::tcp::endpoint{address, static_cast<unsigned short>(options.webPort)}, webRouter,
-        options.web);
+        webOptions);
     api->Run();
     web->Run();
 
@@ -195,14 +253,16 @@ int Serve(const Options& options) {
 
     std::cout << "zubra-server listening on port " << api->Port() << " web " << web->Port() << std::endl;
 
-    std::vector<std::thread> workers;
+    std::vector<std::thread> threads;
     for (int i = 1; i < options.threads; ++i) {
-        workers.emplace_back([&ioc] { ioc.run(); });
+        threads.emplace_back([&ioc] { ioc.run(); });
     }
     ioc.run();
-    for (auto& worker : workers) {
-        worker.join();
+    for (auto& thread : threads) {
+        thread.join();
     }
+    workers->stop();
+    workers->join();
     std::cerr << "zubra-server stopped\n";
     return 0;
 }

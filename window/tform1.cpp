@@ -3,17 +3,17 @@
 #include "client/await.h"
 #include "client/config.h"
 #include "client/exitpoint.h"
+#include "client/kayanserit.h"
 #include "client/mesgulgosterge.h"
 #include "client/messages.h"
 #include "client/shell.h"
 #include "client/uithread.h"
 #include "notices/duyurumodulu.h"
-#include "notices/kayanserit.h"
-#include "orders/siparismodulu.h"
 #include "platform/identity.h"
 #include "requests/tkullanicikayit.h"
 #include "requests/tmailform.h"
 #include "window/musteritipi.h"
+#include "window/siparismodulu.h"
 #include "window/tabdrawing.h"
 #include "window/tgirisform.h"
 
@@ -98,7 +98,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowState(Qt::WindowMaximized);
     araedit->setFocus();
 
-    // The subject modules wire themselves to the frame's named controls.
+    // The subject modules take the frame's controls they use through AnaPencere.
     siparisModulu = new SiparisModulu(*this, this);
     duyuruModulu = new DuyuruModulu(*this, this);
 }
@@ -122,6 +122,38 @@ QString TForm1::MainWindowCaption() {
 
 QTabWidget* TForm1::Sayfalar() {
     return sPageControl1;
+}
+
+PencereKontrolleri TForm1::Kontroller() {
+    return {.araedit = araedit,
+            .SpeedButton2 = SpeedButton2,
+            .SpeedButton1 = SpeedButton1,
+            .sstoklistesi = sstoklistesi,
+            .gifstokara = gifstokara,
+            .popstok = popstok,
+            .S2 = S2,
+            .syeniler = syeniler,
+            .gifyeniler = gifyeniler,
+            .skampanyali = skampanyali,
+            .gifkampanyali = gifkampanyali,
+            .ssepet = ssepet,
+            .gifsepet = gifsepet,
+            .PopupMenu1 = PopupMenu1,
+            .Deitir1 = Deitir1,
+            .SatrSil1 = SatrSil1,
+            .HepsiniSil1 = HepsiniSil1};
+}
+
+DuyuruKontrolleri TForm1::DuyuruAlanlari() {
+    return {.sTabSheetduyuru = sTabSheetduyuru,
+            .gifduyuru = gifduyuru,
+            .sTabbakiyeler = sTabbakiyeler,
+            .RxGIFAnimator1 = RxGIFAnimator1,
+            .RxGIFAnimator2 = RxGIFAnimator2,
+            .Panel5 = Panel5,
+            .RealTimeMarquee1 = RealTimeMarquee1,
+            .Image3 = Image3,
+            .kayanyazi = kayanyazi};
 }
 
 void TForm1::BuildMenus() {
@@ -384,6 +416,7 @@ void TForm1::Hazirla() {
     const ClientConfig config = CurrentConfig();
     bagc.HostName = config.serverHost;
     bagc.Port = config.serverPort;
+    bagc.CommunicationProtocol = config.serverProtocol == "https" ? "https" : "tcp/ip";
 
     // 6. The web-site menu item shows the distributor's web address.
     httpwwwquvoracom1->setText(QString::fromStdString(config.webAddress));

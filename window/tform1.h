@@ -4,7 +4,7 @@
 // whole run. FormCreate is its creation step: titles, identity, connection, web-site menu item,
 // then the login and the start-up job. The frame holds the header, the search bar, the nine
 // pages, the legend, the bottom strip and the menus; the subject modules fill the pages and
-// connect the menu items through the controls' names.
+// connect the menu items they are given through AnaPencere.
 
 #include "client/anapencere.h"
 #include "remote/connection.h"
@@ -57,6 +57,8 @@ public:
     DSConnection& Baglanti() override { return bagc; }
     TSonucBilgisi& Bilgi() override { return sbilgi; }
     QTabWidget* Sayfalar() override;
+    PencereKontrolleri Kontroller() override;
+    DuyuruKontrolleri DuyuruAlanlari() override;
 
     // Program-wide names set at start-up.
     static QString ApplicationTitle();  // "Zubra Group B2B"

@@ -271,20 +271,18 @@ void Tgirisform::Devamet(const std::string& i) {
 
 bool Tgirisform::GirisBilgisiAl() {
     std::unique_ptr<DSConnection> clone = bagim->CloneConnection();
-    if (!BaglantiAc(*clone, 0)) {
-        return false;
-    }
-    try {
-        TServerMethods1Client client(clone.get());
-        std::shared_ptr<TSonucBilgisi> record = client.BuyukGetir(idsi);
-        if (!record) {
-            return false;
+    std::shared_ptr<TSonucBilgisi> record;
+    const bool opened = CallServer(*clone, 0, [this, &record](TServerMethods1Client& client) {
+        try {
+            record = client.BuyukGetir(idsi);
+        } catch (const std::exception&) {
+            record.reset();
         }
-        Bilgim->Kopyala(*record);
-    } catch (const std::exception&) {
+    });
+    if (!opened || !record) {
         return false;
     }
-    clone->Close();
+    Bilgim->Kopyala(*record);
     Bilgim->SetBilgiSayarAdi(BilgisayarAdiAl());
     Bilgim->SetBilgisayarKullanici(KullaniciAdiAl());
     Bilgim->SetIcip(IcIpAl());

@@ -89,6 +89,10 @@ double SafeFloat(const ClientDataSet& dataSet, int record, int field, bool& ok) 
 
 } // namespace
 
+bool GenisYerlesim(int pencereGenisligi) {
+    return pencereGenisligi >= kGenisPencere;
+}
+
 int WeightUnit(int gridWidth, int weightSum) {
     if (weightSum <= 0 || gridWidth <= 30) {
         return 0;

@@ -52,6 +52,11 @@ enum class SummaryKind { Count, Sum, Average };
 
 // ---- Width rule ----
 
+// The width from which the grids spread their columns by weight and the stock list shows its
+// four price columns (1152 is narrow).
+inline constexpr int kGenisPencere = 1153;
+bool GenisYerlesim(int pencereGenisligi);
+
 // unit = whole part of (gridWidth - 30) / weightSum; 0 when there is nothing to spread.
 int WeightUnit(int gridWidth, int weightSum);
 // Width of each visible column: its weight times the unit.

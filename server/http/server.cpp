@@ -3,14 +3,39 @@
 #include "common/error.h"
 #include "server/http/session.h"
 
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/bind_handler.hpp>
+
+#include <openssl/ssl.h>
 
 #include <iostream>
 
 namespace beast = boost::beast;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
+
+std::shared_ptr<net::ssl::context> LoadTlsContext(const std::string& certFile, const std::string& keyFile) {
+    auto ctx = std::make_shared<net::ssl::context>(net::ssl::context::tls_server);
+    ctx->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
+                     net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 |
+                     net::ssl::context::no_tlsv1_1 | net::ssl::context::single_dh_use);
+    beast::error_code ec;
+    ctx->use_certificate_chain_file(certFile, ec);
+    if (ec) {
+        throw Error("--tls-cert: cannot load the certificate \"" + certFile + "\": " + ec.message());
+    }
+    ctx->use_private_key_file(keyFile, net::ssl::context::pem, ec);
+    if (ec) {
+        throw Error("--tls-key: cannot load the private key \"" + keyFile + "\": " + ec.message());
+    }
+    if (SSL_CTX_check_private_key(ctx->native_handle()) != 1) {
+        throw Error("--tls-key: the private key \"" + keyFile + "\" does not belong to the certificate \"" +
+                    certFile + "\"");
+    }
+    return ctx;
+}
 
 void OpenListeningAcceptor(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
     beast::error_code ec;
@@ -36,10 +61,63 @@ void OpenListeningAcceptor(tcp::acceptor& acceptor, const tcp::endpoint& endpoin
     }
 }
 
+ConnectionCounter::Slot& ConnectionCounter::Slot::operator=(Slot&& other) noexcept {
+    if (this != &other) {
+        if (counter_) {
+            counter_->Release(address_);
+        }
+        counter_ = std::move(other.counter_);
+        address_ = std::move(other.address_);
+    }
+    return *this;
+}
+
+ConnectionCounter::Slot::~Slot() {
+    if (counter_) {
+        counter_->Release(address_);
+    }
+}
+
+std::optional<ConnectionCounter::Slot> ConnectionCounter::Acquire(const net::ip::address& address,
+                                                                  std::string& why) {
+    std::lock_guard lock(mutex_);
+    if (maxTotal_ != 0 && total_ >= maxTotal_) {
+        why = std::to_string(total_) + " connections open, the most this port takes";
+        return std::nullopt;
+    }
+    std::size_t& mine = byAddress_[address];
+    if (maxPerAddress_ != 0 && mine >= maxPerAddress_) {
+        why = std::to_string(mine) + " connections open from this address, the most one address may have";
+        return std::nullopt;
+    }
+    ++mine;
+    ++total_;
+    return Slot(shared_from_this(), address);
+}
+
+std::size_t ConnectionCounter::Open() const {
+    std::lock_guard lock(mutex_);
+    return total_;
+}
+
+void ConnectionCounter::Release(const net::ip::address& address) {
+    std::lock_guard lock(mutex_);
+    --total_;
+    auto it = byAddress_.find(address);
+    if (it != byAddress_.end() && --it->second == 0) {
+        byAddress_.erase(it);
+    }
+}
+
 HttpListener::HttpListener(net::io_context& ioc, const tcp::endpoint& endpoint,
                            std::shared_ptr<const Router> router, HttpServerOptions options)
     : ioc_(ioc), acceptor_(net::make_strand(ioc)), pause_(acceptor_.get_executor()),
-      router_(std::move(router)), options_(options) {
+      counter_(
+          std::make_shared<ConnectionCounter>(options.maxConnections, options.maxConnectionsPerAddress)) {
+    auto shared = std::make_shared<SessionShared>();
+    shared->router = std::move(router);
+    shared->options = std::make_shared<const HttpServerOptions>(std::move(options));
+    shared_ = std::move(shared);
     OpenListeningAcceptor(acceptor_, endpoint);
 }
 
@@ -73,7 +151,7 @@ void HttpListener::OnAccept(beast::error_code ec, tcp::socket socket) {
     if (ec) {
         // Out of descriptors and the like: this connection is lost; the listener goes on after a
         // short pause instead of spinning.
-        std::cerr << "accept: " << ec.message() << '\n';
+        std::cerr << "accept on port " + std::to_string(Port()) + ": " + ec.message() + '\n';
         pause_.expires_after(std::chrono::milliseconds(100));
         pause_.async_wait([self = shared_from_this()](beast::error_code waitError) {
             if (!waitError) {
@@ -82,8 +160,39 @@ void HttpListener::OnAccept(beast::error_code ec, tcp::socket socket) {
         });
         return;
     }
+    beast::error_code peerError;
+    tcp::endpoint peer = socket.remote_endpoint(peerError);
+    std::string why;
+    std::optional<ConnectionCounter::Slot> slot;
+    if (!peerError) {
+        slot = counter_->Acquire(peer.address(), why);
+    }
+    if (!slot) {
+        // Over a cap (or already gone): closed at once, before any byte is read.
+        beast::error_code ignored;
+        socket.close(ignored);
+        LogRefusal(peerError ? peerError.message() : peer.address().to_string() + ": " + why);
+        DoAccept();
+        return;
+    }
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-    std::make_shared<HttpSession>(std::move(socket), router_, options_)->Run();
+    StartSession(std::move(socket), shared_, std::move(*slot));
     DoAccept();
+}
+
+void HttpListener::LogRefusal(const std::string& why) {
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastRefusalLog_ < std::chrono::seconds(1)) {
+        ++unloggedRefusals_;
+        return;
+    }
+    // One line in one write, so that it never mixes with the call log of other threads.
+    std::string line = "port " + std::to_string(Port()) + ": connection refused, " + why;
+    if (unloggedRefusals_ > 0) {
+        line += " (and " + std::to_string(unloggedRefusals_) + " more refused in the last seconds)";
+    }
+    std::cerr << line + '\n';
+    lastRefusalLog_ = now;
+    unloggedRefusals_ = 0;
 }

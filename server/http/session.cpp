@@ -2,6 +2,7 @@
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -12,12 +13,26 @@
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace net = boost::asio;
+using tcp = net::ip::tcp;
 
 namespace {
 
 // What a refused client may still send before the connection is cut, and for how long.
 constexpr std::size_t kDrainLimit = 64 * 1024 * 1024;
 constexpr std::chrono::seconds kDrainTime{10};
+// How long a TLS close may take before the socket is simply closed.
+constexpr std::chrono::seconds kShutdownTime{5};
+constexpr unsigned char kTlsHandshakeRecord = 0x16;
+
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+template <class Stream> Stream MakeStream(tcp::socket&& socket, const SessionShared& shared) {
+    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+        return Stream(std::move(socket));
+    } else {
+        return Stream(std::move(socket), *shared.options->tls);
+    }
+}
 
 } // namespace
 
@@ -34,6 +49,15 @@ HttpResponse ClosingErrorResponse(HttpStatus status, std::string_view text) {
     return response;
 }
 
+HttpResponse BodyTooLargeResponse(std::size_t limit) {
+    constexpr std::size_t kKiB = 1024;
+    constexpr std::size_t kMiB = 1024 * kKiB;
+    std::string text = limit % kMiB == 0   ? std::to_string(limit / kMiB) + " MiB"
+                       : limit % kKiB == 0 ? std::to_string(limit / kKiB) + " KiB"
+                                           : std::to_string(limit) + " bytes";
+    return ClosingErrorResponse(HttpStatus::payload_too_large, "The request body is larger than " + text);
+}
+
 HttpResponse AnswerRequest(const Router& router, const HttpRequest& request) {
     HttpResponse response = router.Handle(request);
     response.version(request.version());
@@ -45,26 +69,44 @@ HttpResponse AnswerRequest(const Router& router, const HttpRequest& request) {
     return response;
 }
 
-HttpSession::HttpSession(net::ip::tcp::socket&& socket, std::shared_ptr<const Router> router,
-                         const HttpServerOptions& options)
-    : stream_(std::move(socket)), router_(std::move(router)), options_(options) {}
+template <class Stream>
+HttpSession<Stream>::HttpSession(tcp::socket&& socket, std::shared_ptr<const SessionShared> shared,
+                                 ConnectionCounter::Slot slot)
+    : shared_(std::move(shared)), stream_(MakeStream<Stream>(std::move(socket), *shared_)),
+      slot_(std::move(slot)) {}
 
-void HttpSession::Run() {
-    net::dispatch(stream_.get_executor(),
-                  beast::bind_front_handler(&HttpSession::DoRead, shared_from_this()));
+template <class Stream> void HttpSession<Stream>::Run() {
+    net::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
+        if constexpr (kTls) {
+            beast::get_lowest_layer(self->stream_).expires_after(self->Options().readTimeout);
+            self->stream_.async_handshake(net::ssl::stream_base::server,
+                                          beast::bind_front_handler(&HttpSession::OnHandshake, self));
+        } else {
+            self->DoRead();
+        }
+    });
 }
 
-void HttpSession::DoRead() {
-    parser_.emplace();
-    parser_->body_limit(options_.bodyLimit);
-    // The first request must come soon; a kept-alive connection may wait longer for its next one.
-    stream_.expires_after(response_ ? options_.idleTimeout : options_.readTimeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            beast::bind_front_handler(&HttpSession::OnReadHeader, shared_from_this()));
-}
-
-void HttpSession::OnReadHeader(beast::error_code ec, std::size_t bytes) {
+template <class Stream> void HttpSession<Stream>::OnHandshake(beast::error_code ec) {
     if (ec) {
+        // Not a TLS client after all, or one that gave up: nothing to answer.
+        return;
+    }
+    DoRead();
+}
+
+template <class Stream> void HttpSession<Stream>::DoRead() {
+    parser_.emplace();
+    parser_->body_limit(Options().bodyLimit);
+    // The first request must come soon; a kept-alive connection may wait longer for its next one.
+    beast::get_lowest_layer(stream_).expires_after(response_ ? Options().idleTimeout : Options().readTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&HttpSession::OnReadHeader, this->shared_from_this()));
+}
+
+template <class Stream> void HttpSession<Stream>::OnReadHeader(beast::error_code ec, std::size_t bytes) {
+    if (ec) {
+        // A Content-Length over the limit ends here already, before any of the body is read.
         OnRead(ec, bytes);
         return;
     }
@@ -72,7 +114,7 @@ void HttpSession::OnReadHeader(beast::error_code ec, std::size_t bytes) {
     if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
         auto goOn = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
         http::async_write(stream_, *goOn,
-                          [self = shared_from_this(), goOn](beast::error_code writeError, std::size_t) {
+                          [self = this->shared_from_this(), goOn](beast::error_code writeError, std::size_t) {
                               if (writeError) {
                                   self->DoClose();
                                   return;
@@ -84,20 +126,14 @@ void HttpSession::OnReadHeader(beast::error_code ec, std::size_t bytes) {
     DoReadBody();
 }
 
-void HttpSession::DoReadBody() {
+template <class Stream> void HttpSession<Stream>::DoReadBody() {
     http::async_read(stream_, buffer_, *parser_,
-                     beast::bind_front_handler(&HttpSession::OnRead, shared_from_this()));
+                     beast::bind_front_handler(&HttpSession::OnRead, this->shared_from_this()));
 }
 
-void HttpSession::OnRead(beast::error_code ec, std::size_t) {
+template <class Stream> void HttpSession<Stream>::OnRead(beast::error_code ec, std::size_t) {
     if (ec == http::error::body_limit) {
-        constexpr std::size_t kMiB = 1024 * 1024;
-        std::string limit = options_.bodyLimit % kMiB == 0
-                                ? std::to_string(options_.bodyLimit / kMiB) + " MiB"
-                                : std::to_string(options_.bodyLimit) + " bytes";
-        SendResponse(
-            ClosingErrorResponse(HttpStatus::payload_too_large, "The request body is larger than " + limit),
-            true);
+        SendResponse(BodyTooLargeResponse(Options().bodyLimit), true);
         return;
     }
     if (IsHttpSyntaxError(ec)) {
@@ -110,30 +146,46 @@ void HttpSession::OnRead(beast::error_code ec, std::size_t) {
         DoClose();
         return;
     }
-    SendResponse(AnswerRequest(*router_, parser_->release()), false);
+    const HttpServerOptions& options = Options();
+    if (options.workers && options.slowRequest && options.slowRequest(parser_->get())) {
+        // Answered on the worker pool; the answer comes back to this session's strand.
+        beast::get_lowest_layer(stream_).expires_never();
+        auto request = std::make_shared<HttpRequest>(parser_->release());
+        net::post(*options.workers, [self = this->shared_from_this(), request] {
+            auto response = std::make_shared<HttpResponse>(AnswerRequest(*self->shared_->router, *request));
+            net::post(self->stream_.get_executor(),
+                      [self, response] { self->SendResponse(std::move(*response), false); });
+        });
+        return;
+    }
+    SendResponse(AnswerRequest(*shared_->router, parser_->release()), false);
 }
 
-void HttpSession::SendResponse(HttpResponse&& response, bool drainAfter) {
+template <class Stream> void HttpSession<Stream>::SendResponse(HttpResponse&& response, bool drainAfter) {
     response_ = std::make_shared<HttpResponse>(std::move(response));
     bool close = response_->need_eof();
-    stream_.expires_after(options_.writeTimeout);
+    beast::get_lowest_layer(stream_).expires_after(Options().writeTimeout);
     http::async_write(
         stream_, *response_,
-        beast::bind_front_handler(&HttpSession::OnWrite, shared_from_this(), close, drainAfter));
+        beast::bind_front_handler(&HttpSession::OnWrite, this->shared_from_this(), close, drainAfter));
 }
 
-void HttpSession::OnWrite(bool close, bool drainAfter, beast::error_code ec, std::size_t) {
+template <class Stream>
+void HttpSession<Stream>::OnWrite(bool close, bool drainAfter, beast::error_code ec, std::size_t) {
     if (ec) {
-        DoClose();
+        beast::error_code ignored;
+        beast::get_lowest_layer(stream_).socket().close(ignored);
         return;
     }
     if (drainAfter) {
         // Read and drop the rest of a refused body, so that the client sees the answer and not a
-        // reset connection.
-        beast::error_code ignored;
-        stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+        // reset connection. A plain connection says at once that nothing more comes from here.
+        if constexpr (!kTls) {
+            beast::error_code ignored;
+            stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        }
         drainBuffer_ = std::make_unique<std::array<char, 16384>>();
-        stream_.expires_after(kDrainTime);
+        beast::get_lowest_layer(stream_).expires_after(kDrainTime);
         DoDrain();
         return;
     }
@@ -144,22 +196,87 @@ void HttpSession::OnWrite(bool close, bool drainAfter, beast::error_code ec, std
     DoRead();
 }
 
-void HttpSession::DoDrain() {
+template <class Stream> void HttpSession<Stream>::DoDrain() {
     stream_.async_read_some(net::buffer(*drainBuffer_),
-                            beast::bind_front_handler(&HttpSession::OnDrain, shared_from_this()));
+                            beast::bind_front_handler(&HttpSession::OnDrain, this->shared_from_this()));
 }
 
-void HttpSession::OnDrain(beast::error_code ec, std::size_t bytes) {
+template <class Stream> void HttpSession<Stream>::OnDrain(beast::error_code ec, std::size_t bytes) {
     drained_ += bytes;
     if (ec || drained_ > kDrainLimit) {
         beast::error_code ignored;
-        stream_.socket().close(ignored);
+        beast::get_lowest_layer(stream_).socket().close(ignored);
         return;
     }
     DoDrain();
 }
 
-void HttpSession::DoClose() {
-    beast::error_code ignored;
-    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+template <class Stream> void HttpSession<Stream>::DoClose() {
+    if constexpr (kTls) {
+        beast::get_lowest_layer(stream_).expires_after(kShutdownTime);
+        stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->stream_).socket().close(ignored);
+        });
+    } else {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    }
+}
+
+template class HttpSession<beast::tcp_stream>;
+template class HttpSession<TlsStream>;
+
+TransportProbe::TransportProbe(tcp::socket&& socket, std::shared_ptr<const SessionShared> shared,
+                               ConnectionCounter::Slot slot)
+    : socket_(std::move(socket)), timer_(socket_.get_executor()), shared_(std::move(shared)),
+      slot_(std::move(slot)) {}
+
+void TransportProbe::Run() {
+    net::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+        self->timer_.expires_after(self->shared_->options->readTimeout);
+        self->timer_.async_wait([self](beast::error_code ec) {
+            if (!ec && !self->done_) {
+                self->done_ = true;
+                beast::error_code ignored;
+                self->socket_.close(ignored);
+            }
+        });
+        self->socket_.async_wait(tcp::socket::wait_read,
+                                 [self](beast::error_code ec) { self->OnReadable(ec); });
+    });
+}
+
+void TransportProbe::OnReadable(beast::error_code ec) {
+    if (done_) {
+        return;
+    }
+    done_ = true;
+    timer_.cancel();
+    if (ec) {
+        return;
+    }
+    unsigned char first = 0;
+    beast::error_code peekError;
+    std::size_t n = socket_.receive(net::buffer(&first, 1), tcp::socket::message_peek, peekError);
+    if (peekError || n == 0) {
+        return;
+    }
+    if (first == kTlsHandshakeRecord) {
+        std::make_shared<TlsHttpSession>(std::move(socket_), shared_, std::move(slot_))->Run();
+    } else {
+        std::make_shared<PlainHttpSession>(std::move(socket_), shared_, std::move(slot_))->Run();
+    }
+}
+
+void StartSession(tcp::socket&& socket, std::shared_ptr<const SessionShared> shared,
+                  ConnectionCounter::Slot slot) {
+    const HttpServerOptions& options = *shared->options;
+    if (!options.tls) {
+        std::make_shared<PlainHttpSession>(std::move(socket), std::move(shared), std::move(slot))->Run();
+    } else if (options.plainToo) {
+        std::make_shared<TransportProbe>(std::move(socket), std::move(shared), std::move(slot))->Run();
+    } else {
+        std::make_shared<TlsHttpSession>(std::move(socket), std::move(shared), std::move(slot))->Run();
+    }
 }

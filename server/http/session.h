@@ -3,9 +3,11 @@
 #include "server/http/router.h"
 #include "server/http/server.h"
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 
 #include <array>
 #include <memory>
@@ -18,20 +20,29 @@ bool IsHttpSyntaxError(const boost::beast::error_code& ec);
 // An error answer after which the connection closes.
 HttpResponse ClosingErrorResponse(HttpStatus status, std::string_view text);
 
+// The answer to a body over the limit (413), naming the limit.
+HttpResponse BodyTooLargeResponse(std::size_t limit);
+
 // The router's answer to one request, ready to send: the request's version and keep-alive,
 // the length set, no body for HEAD.
 HttpResponse AnswerRequest(const Router& router, const HttpRequest& request);
 
-// One client connection: reads requests one after the other (keep-alive), hands each to the
-// router and writes the response; time-outs on every read and write; a body over the limit
-// answers 413 and ends the connection after draining what the client still sends.
-class HttpSession : public std::enable_shared_from_this<HttpSession> {
+// One client connection over a plain TCP stream or a TLS stream: (the TLS handshake, then)
+// requests one after the other (keep-alive), each handed to the router, on the I/O thread or,
+// for a slow request, on the worker pool; time-outs on every read and write; a body over the
+// limit (known from Content-Length at the header, or counted as chunks arrive) answers 413 and
+// ends the connection after draining what the client still sends. Holds its connection slot
+// until it ends.
+template <class Stream> class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
 public:
-    HttpSession(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<const Router> router,
-                const HttpServerOptions& options);
+    static constexpr bool kTls = !std::is_same_v<Stream, boost::beast::tcp_stream>;
+
+    HttpSession(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<const SessionShared> shared,
+                ConnectionCounter::Slot slot);
     void Run();
 
 private:
+    void OnHandshake(boost::beast::error_code ec);
     void DoRead();
     void OnReadHeader(boost::beast::error_code ec, std::size_t bytes);
     void DoReadBody();
@@ -41,13 +52,42 @@ private:
     void DoDrain();
     void OnDrain(boost::beast::error_code ec, std::size_t bytes);
     void DoClose();
+    const HttpServerOptions& Options() const { return *shared_->options; }
 
-    boost::beast::tcp_stream stream_;
+    std::shared_ptr<const SessionShared> shared_; // before the stream: a TLS stream uses its context
+    Stream stream_;
+    ConnectionCounter::Slot slot_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<PaddedStringBody>> parser_;
     std::shared_ptr<HttpResponse> response_;
-    std::shared_ptr<const Router> router_;
-    HttpServerOptions options_;
     std::size_t drained_ = 0;
     std::unique_ptr<std::array<char, 16384>> drainBuffer_;
 };
+
+using PlainHttpSession = HttpSession<boost::beast::tcp_stream>;
+using TlsHttpSession = HttpSession<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
+extern template class HttpSession<boost::beast::tcp_stream>;
+extern template class HttpSession<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
+
+// Waits for a new connection's first byte and hands the connection to a TLS session when it
+// starts a TLS handshake, to a plain session otherwise; gives up after the read time-out.
+class TransportProbe : public std::enable_shared_from_this<TransportProbe> {
+public:
+    TransportProbe(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<const SessionShared> shared,
+                   ConnectionCounter::Slot slot);
+    void Run();
+
+private:
+    void OnReadable(boost::system::error_code ec);
+
+    boost::asio::ip::tcp::socket socket_;
+    boost::asio::steady_timer timer_;
+    std::shared_ptr<const SessionShared> shared_;
+    ConnectionCounter::Slot slot_;
+    bool done_ = false;
+};
+
+// Starts the session a new connection gets under the options: plain, TLS, or the probe that
+// chooses between them.
+void StartSession(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<const SessionShared> shared,
+                  ConnectionCounter::Slot slot);

@@ -214,7 +214,9 @@ void Store::ConfigureSession(soci::session& sql) {
         sql << "PRAGMA journal_mode=WAL", soci::into(mode);
         sql << "PRAGMA busy_timeout=" + std::to_string(kBusyTimeoutMs);
         sql << "PRAGMA foreign_keys=ON";
-        sql << "PRAGMA synchronous=NORMAL";
+        // FULL: in WAL mode every commit is synced to the disk before it returns, so an order
+        // that was acknowledged survives a power cut (NORMAL could lose the last commits).
+        sql << "PRAGMA synchronous=FULL";
         // Reads through a memory map (shared by every session, no copy per read) and a larger
         // page cache: the catalogue's search touches many pages of a large file.
         sql << "PRAGMA mmap_size=" + std::to_string(kMmapBytes), soci::into(mode);

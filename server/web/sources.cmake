@@ -1,10 +1,8 @@
-# The web host on the web port: pages (pictures, request form, card payment page, setup download)
-# and a listener that also speaks HTTPS when given a certificate.
+# The web host on the web port: pages (pictures, request form, card payment page, setup download).
+# Its listener and sessions, plain and HTTPS, are those of server/http.
 add_library(server_web STATIC
   ${CMAKE_CURRENT_LIST_DIR}/webtext.cpp ${CMAKE_CURRENT_LIST_DIR}/webtext.h
-  ${CMAKE_CURRENT_LIST_DIR}/webhost.cpp ${CMAKE_CURRENT_LIST_DIR}/webhost.h
-  ${CMAKE_CURRENT_LIST_DIR}/tlssession.cpp ${CMAKE_CURRENT_LIST_DIR}/tlssession.h
-  ${CMAKE_CURRENT_LIST_DIR}/weblistener.cpp ${CMAKE_CURRENT_LIST_DIR}/weblistener.h)
+  ${CMAKE_CURRENT_LIST_DIR}/webhost.cpp ${CMAKE_CURRENT_LIST_DIR}/webhost.h)
 target_link_libraries(server_web PUBLIC server_http server_store common zubra_config
                                  PRIVATE nlohmann_json::nlohmann_json)
 set_target_properties(server_web PROPERTIES AUTOMOC OFF AUTORCC OFF)

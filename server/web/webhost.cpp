@@ -22,7 +22,6 @@ namespace http = boost::beast::http;
 
 namespace {
 
-constexpr std::size_t kFormBodyLimit = 64 * 1024;
 constexpr std::size_t kFieldLimit = 200;    // characters of one form field
 constexpr double kLargestPayment = 1000000; // TL
 constexpr const char* kSetupFileName = "ZubraGroupSetup.exe";
@@ -97,7 +96,7 @@ std::optional<FormFields> FormBody(const HttpRequest& request, std::optional<Htt
         error = ErrorPage(HttpStatus::unsupported_media_type, "Form verisi bekleniyordu.");
         return std::nullopt;
     }
-    if (request.body().size() > kFormBodyLimit) {
+    if (request.body().size() > kWebHostBodyLimit) {
         error = ErrorPage(HttpStatus::payload_too_large, "Gönderilen form çok büyük.");
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include "server/http/router.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@ class Store; // server/store/store.h
 
 struct WebHostOptions {
     std::string setupDir; // where ZubraGroupSetup.exe lies; empty: DefaultSetupDir
-    std::string tlsCert;  // PEM certificate chain: with tlsKey the web port also speaks HTTPS
+    std::string tlsCert;  // PEM certificate chain: with tlsKey both ports speak HTTPS
     std::string tlsKey;   // PEM private key
     // The clock of the recorded times (requests, demo payments); empty: the system clock.
     std::function<std::chrono::system_clock::time_point()> clock;
@@ -30,8 +31,13 @@ bool ParseWebHostOption(const std::string& name, const std::function<std::string
 inline constexpr const char* kWebHostUsage =
     "  --setup-dir DIR          folder of ZubraGroupSetup.exe for /exe/ (default: setup/ beside the SQLite "
     "file)\n"
-    "  --tls-cert FILE          PEM certificate (chain) for HTTPS on the web port; needs --tls-key\n"
+    "  --tls-cert FILE          PEM certificate (chain) for HTTPS on both ports; needs --tls-key. The API\n"
+    "                           port then speaks HTTPS only, the web port HTTPS and plain HTTP\n"
     "  --tls-key FILE           PEM private key of that certificate\n";
+
+// The largest request body the web host takes (its forms); the web port refuses a larger one with
+// 413 as soon as the request's header announces it, before the body is read.
+inline constexpr std::size_t kWebHostBodyLimit = 64 * 1024;
 
 // "setup" beside the SQLite database file; for PostgreSQL under $XDG_DATA_HOME/zubra-server.
 std::string DefaultSetupDir(const Store* store);

@@ -15,11 +15,12 @@
 #include "client/data/gridmodel.h"
 #include "common/numbers.h"
 #include "orders/sepetsayfasi.h"
-#include "orders/siparismodulu.h"
 #include "tests/catalogue/support/fakeorderserver.h"
 #include "tests/catalogue/support/modal.h"
 #include "tests/catalogue/support/testpencere.h"
 #include "tests/client/support/fakes.h"
+#include "tests/client/support/pencerekontrolleri.h"
+#include "window/siparismodulu.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -352,6 +353,10 @@ protected:
     std::unique_ptr<TestPencere> pencere;
     std::unique_ptr<SiparisModulu> modul;
 };
+
+TEST_F(StockPageTest, TestWindowGivesTheControlsUnderTheMainWindowsNames) {
+    KontrolleriDenetle(*pencere);
+}
 
 TEST_F(StockPageTest, TurkishLettersTypedAreShownAndSentPlain) {
     ASSERT_TRUE(Search(QStringLiteral("şğü")));

@@ -34,11 +34,6 @@ TEST(AramaYeterli, ThreeCharactersAfterTrimming) {
     EXPECT_TRUE(AramaYeterli(QStringLiteral("A B")));
 }
 
-TEST(SayacliBaslik, CountEqualsTitle) {
-    EXPECT_EQ(SayacliBaslik(25, QStringLiteral("Stok Listesi")), QStringLiteral("25=Stok Listesi"));
-    EXPECT_EQ(SayacliBaslik(0, QStringLiteral("Stok Listesi")), QStringLiteral("0=Stok Listesi"));
-}
-
 TEST(FiyatBilgisiMetni, ThreeLinesWithoutCampaignPrice) {
     EXPECT_EQ(FiyatBilgisiMetni(1234.5, 0, 1000, 1200, kTurkish),
               QStringLiteral("Liste Fiyatı: 1.234,50\r\nNetFiyat: 1.000,00\r\nKDV li Fiyat: 1.200,00\r\n"));

@@ -448,6 +448,11 @@ TEST_F(FoundationTest, ErrorOfAnEventHandlerReachesTheGeneralErrorDisplay) {
     EXPECT_EQ(messages.Messages()[0].request.text, QStringLiteral("SepetSil: kayıt yok"));
 }
 
+TEST(SayacliBaslik, CountEqualsTitle) {
+    EXPECT_EQ(SayacliBaslik(25, QStringLiteral("Stok Listesi")), QStringLiteral("25=Stok Listesi"));
+    EXPECT_EQ(SayacliBaslik(0, QStringLiteral("Stok Listesi")), QStringLiteral("0=Stok Listesi"));
+}
+
 TEST(ConfigTest, DefaultsEnvironmentAndOptions) {
     using Env = std::map<std::string, std::string>;
     struct Case {
@@ -456,11 +461,12 @@ TEST(ConfigTest, DefaultsEnvironmentAndOptions) {
         std::vector<std::string> arguments;
         ClientConfig expected;
     };
-    auto make = [](std::string host, std::string port, std::string web, std::string download,
-                   std::string id) {
+    auto make = [](std::string host, std::string port, std::string web, std::string download, std::string id,
+                   std::string protocol = "http") {
         ClientConfig config;
         config.serverHost = std::move(host);
         config.serverPort = std::move(port);
+        config.serverProtocol = std::move(protocol);
         config.webAddress = std::move(web);
         config.downloadHost = std::move(download);
         config.computerId = std::move(id);
@@ -473,17 +479,21 @@ TEST(ConfigTest, DefaultsEnvironmentAndOptions) {
           {"ZUBRA_SERVER_PORT", "9191"},
           {"ZUBRA_WEB_ADDRESS", "https://www.ornek.com"},
           {"ZUBRA_DOWNLOAD_HOST", "indir.ornek.com"},
-          {"ZUBRA_COMPUTER_ID", "PC-7"}},
+          {"ZUBRA_COMPUTER_ID", "PC-7"},
+          {"ZUBRA_SERVER_PROTOCOL", "https"}},
          {},
-         make("b2b.ornek.com", "9191", "https://www.ornek.com/", "indir.ornek.com", "PC-7")},
+         make("b2b.ornek.com", "9191", "https://www.ornek.com/", "indir.ornek.com", "PC-7", "https")},
         {"options win over environment",
-         {{"ZUBRA_SERVER_HOST", "env-host"}, {"ZUBRA_SERVER_PORT", "1111"}, {"ZUBRA_COMPUTER_ID", "ENV"}},
+         {{"ZUBRA_SERVER_HOST", "env-host"},
+          {"ZUBRA_SERVER_PORT", "1111"},
+          {"ZUBRA_COMPUTER_ID", "ENV"},
+          {"ZUBRA_SERVER_PROTOCOL", "http"}},
          {"--host", "opt-host", "--port=2222", "--web", "http://w/", "--download-host", "d:1", "--identity",
-          "OPT"},
-         make("opt-host", "2222", "http://w/", "d:1", "OPT")},
+          "OPT", "--protocol=https"},
+         make("opt-host", "2222", "http://w/", "d:1", "OPT", "https")},
         {"unknown options and bad values are ignored",
          {{"ZUBRA_SERVER_PORT", "port"}},
-         {"--verbose", "--port", "70000", "-platform", "offscreen", "--host"},
+         {"--verbose", "--port", "70000", "--protocol", "ftp", "-platform", "offscreen", "--host"},
          make("127.0.0.1", "9090", "http://127.0.0.1:8080/", "127.0.0.1:8080", "")},
     };
     for (const auto& c : cases) {
@@ -498,6 +508,7 @@ TEST(ConfigTest, DefaultsEnvironmentAndOptions) {
         EXPECT_EQ(config.webAddress, c.expected.webAddress);
         EXPECT_EQ(config.downloadHost, c.expected.downloadHost);
         EXPECT_EQ(config.computerId, c.expected.computerId);
+        EXPECT_EQ(config.serverProtocol, c.expected.serverProtocol);
     }
     const ClientConfig noisy =
         ParseClientConfig({"--verbose", "--port", "x"}, [](const char*) { return std::nullopt; });

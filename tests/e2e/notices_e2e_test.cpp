@@ -7,7 +7,7 @@
 #include "client/config.h"
 #include "notices/duyurumodulu.h"
 #include "notices/duyurusayfasi.h"
-#include "notices/kayanserit.h"
+#include "client/kayanserit.h"
 #include "notices/resimgosterici.h"
 #include "notices/tacilisreklam.h"
 #include "requests/tkullanicikayit.h"

@@ -3,10 +3,10 @@
 // no advertisements, a failing step), and the announcements page and advertisement window
 // driven directly.
 
+#include "client/kayanserit.h"
 #include "common/codec.h"
 #include "notices/duyurumodulu.h"
 #include "notices/duyurusayfasi.h"
-#include "notices/kayanserit.h"
 #include "notices/tacilisreklam.h"
 #include "server/seed/demofiles.h"
 #include "tests/client/support/fakes.h"
@@ -195,6 +195,24 @@ TEST_F(NoticeSteps, ServerDownShowsEachStepsMessagesAndChangesNothing) {
     EXPECT_EQ(Caption(form.ssepet), before);
     EXPECT_EQ(form.kayanyazi->OgeSayisi(), 0);
     EXPECT_EQ(form.duyuruModulu->_acilisadet, 0);
+}
+
+TEST_F(NoticeSteps, TheNoticeControlsAreTheFramesNamedOnes) {
+    const DuyuruKontrolleri k = form.DuyuruAlanlari();
+    const std::pair<const char*, QObject*> controls[] = {{"sTabSheetduyuru", k.sTabSheetduyuru},
+                                                         {"gifduyuru", k.gifduyuru},
+                                                         {"sTabbakiyeler", k.sTabbakiyeler},
+                                                         {"RxGIFAnimator1", k.RxGIFAnimator1},
+                                                         {"RxGIFAnimator2", k.RxGIFAnimator2},
+                                                         {"Panel5", k.Panel5},
+                                                         {"RealTimeMarquee1", k.RealTimeMarquee1},
+                                                         {"Image3", k.Image3},
+                                                         {"kayanyazi", k.kayanyazi}};
+    for (const auto& [name, control] : controls) {
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->objectName(), QString::fromLatin1(name));
+        EXPECT_EQ(form.findChildren<QObject*>(QString::fromLatin1(name)).size(), 1) << name;
+    }
 }
 
 // The announcements page and the double click, without a server.

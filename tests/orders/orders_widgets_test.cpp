@@ -9,12 +9,12 @@
 #include "common/numbers.h"
 #include "orders/radyogrubu.h"
 #include "orders/sepetsayfasi.h"
-#include "orders/siparismodulu.h"
 #include "orders/tonaysip.h"
 #include "tests/catalogue/support/fakeorderserver.h"
 #include "tests/catalogue/support/modal.h"
 #include "tests/catalogue/support/testpencere.h"
 #include "tests/client/support/fakes.h"
+#include "window/siparismodulu.h"
 
 #include <QAction>
 #include <QComboBox>

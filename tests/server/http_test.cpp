@@ -1,8 +1,10 @@
 // The router as a plain function, and sessions on a loopback socket in-process.
 
 #include "server/http/apiroutes.h"
+#include "server/http/slowcalls.h"
 #include "tests/server/inprocessserver.h"
 
+#include "remote/servermethods.h"
 #include "remote/transport.h"
 
 #include <boost/asio/connect.hpp>
@@ -10,6 +12,10 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -145,6 +151,128 @@ TEST(Sessions, SilentClientIsDroppedAfterTheReadTimeOut) {
     InProcessServer server(EchoRegistry(), options);
     // Nothing sent: the server closes the connection without an answer.
     EXPECT_EQ(Exchange(server.Port(), ""), "");
+}
+
+TEST(Sessions, BodyAnnouncedOverTheLimitIs413BeforeItIsSent) {
+    HttpServerOptions options;
+    options.bodyLimit = 64 * 1024;
+    InProcessServer server(EchoRegistry(), options);
+    // Only the header goes out; the answer comes without waiting for the 5 MB it announces, and
+    // a client that asked first is not told to go on.
+    for (const char* expect : {"", "Expect: 100-continue\r\n"}) {
+        SCOPED_TRACE(expect);
+        std::string answer =
+            Exchange(server.Port(), std::string("POST /datasnap/rest/TServerMethods1/KayanYaziGetir "
+                                                "HTTP/1.1\r\nHost: x\r\nContent-Length: 5000000\r\n") +
+                                        expect + "\r\n");
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 413 Payload Too Large")) << answer;
+        EXPECT_NE(answer.find("larger than 64 KiB"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << answer;
+    }
+}
+
+// A connection that is open and idle, for the caps.
+struct IdleConnection {
+    explicit IdleConnection(unsigned short port) : socket(ioc) {
+        socket.connect({net::ip::make_address("127.0.0.1"), port});
+    }
+    // True when the server closed the connection (reads end at once) rather than waiting for a
+    // request.
+    bool ClosedByServer() {
+        socket.non_blocking(false);
+        struct timeval wait {
+            2, 0
+        };
+        ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char byte = 0;
+        boost::system::error_code ec;
+        socket.read_some(net::buffer(&byte, 1), ec);
+        return ec == net::error::eof || ec == net::error::connection_reset;
+    }
+    net::io_context ioc;
+    tcp::socket socket;
+};
+
+TEST(Sessions, ConnectionsOverACapAreClosedAtOnce) {
+    struct Case {
+        const char* name;
+        std::size_t total;
+        std::size_t perAddress;
+    } cases[] = {{"per server", 3, 0}, {"per address", 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpServerOptions options;
+        options.maxConnections = c.total;
+        options.maxConnectionsPerAddress = c.perAddress;
+        InProcessServer server(EchoRegistry(), options);
+        std::vector<std::unique_ptr<IdleConnection>> open;
+        for (int i = 0; i < 3; ++i) {
+            open.push_back(std::make_unique<IdleConnection>(server.Port()));
+        }
+        IdleConnection refused(server.Port());
+        EXPECT_TRUE(refused.ClosedByServer());
+        // One of the three closes: its place is free again.
+        open.front().reset();
+        bool served = false;
+        for (int attempt = 0; attempt < 100 && !served; ++attempt) {
+            auto connection = server.NewConnection();
+            connection->Open();
+            try {
+                served = TServerMethods1Client(connection.get()).KayanYaziGetir() == "Hoş geldiniz";
+            } catch (const ConnectionError&) {
+                // The server has not seen the close yet.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        EXPECT_TRUE(served);
+    }
+}
+
+TEST(Sessions, HealthAndSmallCallsAnswerWhileSlowCallsFillTheWorkers) {
+    // The report blocks until the test lets it go.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> running = 0;
+    auto registry = EchoRegistry();
+    registry->Add("RaporGetir", [released, &running](const std::vector<Value>&) -> std::vector<Value> {
+        ++running;
+        released.wait();
+        return {std::int64_t{3}, StreamBytes{"pdf"}};
+    });
+    ASSERT_TRUE(IsSlowMethod("RaporGetir"));
+    ASSERT_FALSE(IsSlowMethod("KayanYaziGetir"));
+    HttpServerOptions options;
+    options.workers = std::make_shared<net::thread_pool>(2);
+    options.slowRequest = IsSlowApiRequest;
+    InProcessServer server(registry, options, 2);
+
+    // Four reports on two workers (and as many connections as I/O threads twice over).
+    std::vector<std::future<std::size_t>> reports;
+    for (int i = 0; i < 4; ++i) {
+        reports.push_back(std::async(std::launch::async, [&server] {
+            auto connection = server.NewConnection();
+            connection->Open();
+            std::int64_t size = 0;
+            auto pdf = TServerMethods1Client(connection.get()).RaporGetir(6, 0, 1, 1, "", 1, 2, size);
+            return pdf.size();
+        }));
+    }
+    while (running < 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::string health =
+        Exchange(server.Port(), "GET /datasnap/rest/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(health.starts_with("HTTP/1.1 200 OK")) << health;
+    auto connection = server.NewConnection();
+    connection->Open();
+    EXPECT_EQ(TServerMethods1Client(connection.get()).KayanYaziGetir(), "Hoş geldiniz");
+    EXPECT_EQ(running, 2) << "the reports were still waiting for a worker meanwhile";
+
+    release.set_value();
+    for (auto& report : reports) {
+        EXPECT_EQ(report.get(), 3u);
+    }
+    options.workers->join();
 }
 
 } // namespace

@@ -68,6 +68,7 @@ TEST_F(StoreTest, MigrationsAreIdempotentAndRecordTheirVersion) {
               Store::LatestSchemaVersion());
     EXPECT_EQ(QueryText(lease.Session(), "PRAGMA journal_mode", Params()), "wal");
     EXPECT_EQ(QueryInt(lease.Session(), "PRAGMA foreign_keys", Params()), 1);
+    EXPECT_EQ(QueryInt(lease.Session(), "PRAGMA synchronous", Params()), 2) << "FULL: a commit is synced";
 }
 
 TEST_F(StoreTest, RejectsAddressesItCannotServe) {

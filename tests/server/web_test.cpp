@@ -357,12 +357,18 @@ TEST(WebHostWithoutStore, PagesThatNeedTheDatabaseAnswer503) {
     EXPECT_EQ(router.Handle(Get("/dodivakart.html?carino=1&firmasi=X&bakiye=1")).result(), HttpStatus::ok);
 }
 
-// One request over a fresh connection to the web port, over TLS when asked.
-http::response<http::string_body> Fetch(unsigned short port, const std::string& target, bool tls) {
+// One request over a fresh connection to the web port, over TLS when asked. With `announced`, a
+// POST whose header announces that many bytes of body, of which none is sent.
+http::response<http::string_body> Fetch(unsigned short port, const std::string& target, bool tls,
+                                        std::size_t announced = 0) {
     namespace net = boost::asio;
     net::io_context ioc;
-    http::request<http::string_body> request{http::verb::get, target, 11};
+    http::request<http::string_body> request{announced ? http::verb::post : http::verb::get, target, 11};
     request.set(http::field::host, "127.0.0.1");
+    if (announced) {
+        request.set(http::field::content_type, "application/x-www-form-urlencoded");
+        request.content_length(announced);
+    }
     http::response<http::string_body> response;
     boost::beast::flat_buffer buffer;
     boost::beast::tcp_stream stream(ioc);
@@ -420,6 +426,19 @@ TEST_F(WebPortTest, PlainAndTlsOnOnePort) {
         EXPECT_EQ(page.result(), http::status::ok);
         EXPECT_NE(page.body().find("<td>ÖZ OTO</td>"), std::string::npos);
         EXPECT_EQ(Fetch(server.WebPort(), "/resimgoster.ashx?id=1", tls).result(), http::status::not_found);
+    }
+}
+
+TEST_F(WebPortTest, FormOverTheLimitIsRefusedAtItsHeader) {
+    ServerProcess server(
+        ServerOptions({"--tls-cert", folder_ + "/cert.pem", "--tls-key", folder_ + "/key.pem"}));
+    for (bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "https" : "http");
+        auto refused = Fetch(server.WebPort(), "/formmailgonder.aspx?carino=0&kullanici=%20&id=PC-1", tls,
+                             kWebHostBodyLimit + 1);
+        EXPECT_EQ(refused.result(), http::status::payload_too_large);
+        EXPECT_NE(refused.body().find("larger than 64 KiB"), std::string::npos) << refused.body();
+        EXPECT_EQ(Fetch(server.WebPort(), "/exe/ZubraGroupSetup.exe", tls).result(), http::status::ok);
     }
 }
 

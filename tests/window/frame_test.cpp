@@ -6,6 +6,7 @@
 #include "client/mesgulgosterge.h"
 #include "platform/identity.h"
 #include "tests/client/support/fakes.h"
+#include "tests/client/support/pencerekontrolleri.h"
 #include "tests/client/support/shellfake.h"
 #include "window/musteritipi.h"
 #include "window/style.h"
@@ -445,6 +446,11 @@ TEST_F(MainFrameTest, RegionsPagesAndNamedControls) {
     }
     EXPECT_EQ(control->currentIndex(), 0);
     EXPECT_NE(qobject_cast<SekmeCubugu*>(control->tabBar()), nullptr);
+}
+
+TEST_F(MainFrameTest, PagesGetTheirControlsUnderTheirNames) {
+    TForm1 form;
+    KontrolleriDenetle(form);
 }
 
 // The items of a menu as "name:caption" with "-" for a separator.

@@ -39,6 +39,7 @@ TEST_F(WindowTest, FormCreateSetsTitlesIdentityConnectionAndWebItem) {
     ClientConfig config;
     config.serverHost = "sunucu.ornek.com";
     config.serverPort = "9191";
+    config.serverProtocol = "https";
     config.webAddress = "http://www.ornek.com/";
     config.computerId = "DEMO-PC";
     SetCurrentConfig(config);
@@ -62,6 +63,7 @@ TEST_F(WindowTest, FormCreateSetsTitlesIdentityConnectionAndWebItem) {
 
     EXPECT_EQ(form.bagc.HostName, "sunucu.ornek.com");
     EXPECT_EQ(form.bagc.Port, "9191");
+    EXPECT_EQ(form.bagc.CommunicationProtocol, "https");
     EXPECT_EQ(form.bagc.DatasnapContext, "datasnap/");
     EXPECT_FALSE(form.bagc.Connected()) << "the main connection opens only where a caller opens it";
 

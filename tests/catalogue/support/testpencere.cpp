@@ -46,31 +46,42 @@ TestPencere::TestPencere(unsigned short port) {
     barLayout->addWidget(araedit, 1);
     barLayout->addWidget(SpeedButton2);
     barLayout->addWidget(SpeedButton1);
-    for (const char* gif : {"gifstokara", "gifyeniler", "gifkampanyali", "gifsepet"}) {
+    const std::pair<const char*, QWidget * PencereKontrolleri::*> gifs[] = {
+        {"gifstokara", &PencereKontrolleri::gifstokara},
+        {"gifyeniler", &PencereKontrolleri::gifyeniler},
+        {"gifkampanyali", &PencereKontrolleri::gifkampanyali},
+        {"gifsepet", &PencereKontrolleri::gifsepet}};
+    for (const auto& [name, control] : gifs) {
         auto* label = new QLabel(QStringLiteral("..."), bar);
-        label->setObjectName(QString::fromLatin1(gif));
+        label->setObjectName(QString::fromLatin1(name));
         label->setVisible(false);
         barLayout->addWidget(label);
+        kontroller_.*control = label;
     }
     root->addWidget(bar);
 
     sPageControl1 = new QTabWidget(central);
     sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
-    const std::pair<const char*, const char*> pages[] = {{"sstoklistesi", "Stok Listesi"},
-                                                         {"ssepet", "Sepet"},
-                                                         {"syeniler", "Yeni Stoklar"},
-                                                         {"skampanyali", "Kampanyalı Stoklar"}};
-    for (const auto& [name, caption] : pages) {
-        auto* page = new QWidget(sPageControl1);
-        page->setObjectName(QString::fromLatin1(name));
-        sPageControl1->addTab(page, QString::fromUtf8(caption));
+    const struct {
+        const char* name;
+        const char* caption;
+        QWidget* PencereKontrolleri::*control;
+    } pages[] = {{"sstoklistesi", "Stok Listesi", &PencereKontrolleri::sstoklistesi},
+                 {"ssepet", "Sepet", &PencereKontrolleri::ssepet},
+                 {"syeniler", "Yeni Stoklar", &PencereKontrolleri::syeniler},
+                 {"skampanyali", "Kampanyalı Stoklar", &PencereKontrolleri::skampanyali}};
+    for (const auto& page : pages) {
+        auto* widget = new QWidget(sPageControl1);
+        widget->setObjectName(QString::fromLatin1(page.name));
+        sPageControl1->addTab(widget, QString::fromUtf8(page.caption));
+        kontroller_.*page.control = widget;
     }
     root->addWidget(sPageControl1, 1);
     setCentralWidget(central);
 
     popstok = new QMenu(this);
     popstok->setObjectName(QStringLiteral("popstok"));
-    Add(popstok, "S2", "Sepete Ekle");
+    kontroller_.S2 = Add(popstok, "S2", "Sepete Ekle");
     popstok->addSeparator();
     Add(popstok, "B1", "Sipariş Bakiyeleriniz");
     popstok->addSeparator();
@@ -80,11 +91,16 @@ TestPencere::TestPencere(unsigned short port) {
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Add(PopupMenu1, "Deitir1", "Satır Değiştir");
+    kontroller_.Deitir1 = Add(PopupMenu1, "Deitir1", "Satır Değiştir");
     PopupMenu1->addSeparator();
-    Add(PopupMenu1, "SatrSil1", "Satır Sil");
+    kontroller_.SatrSil1 = Add(PopupMenu1, "SatrSil1", "Satır Sil");
     PopupMenu1->addSeparator();
-    Add(PopupMenu1, "HepsiniSil1", "Hepsini Sil");
+    kontroller_.HepsiniSil1 = Add(PopupMenu1, "HepsiniSil1", "Hepsini Sil");
+    kontroller_.araedit = araedit;
+    kontroller_.SpeedButton2 = SpeedButton2;
+    kontroller_.SpeedButton1 = SpeedButton1;
+    kontroller_.popstok = popstok;
+    kontroller_.PopupMenu1 = PopupMenu1;
     resize(1300, 800);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// A small main window for the ordering pages' tests: it implements AnaPencere and creates the
-// named controls the pages look for (search box and buttons, busy indicators, the four pages,
-// the stock and basket menus), as the real main window does.
+// A small main window for the ordering pages' tests: it implements AnaPencere with the controls
+// the pages use (search box and buttons, busy indicators, the four pages, the stock and basket
+// menus), named as the real main window names them.
 
 #include "client/anapencere.h"
 #include "remote/connection.h"
@@ -27,6 +27,7 @@ public:
     DSConnection& Baglanti() override { return bagc; }
     TSonucBilgisi& Bilgi() override { return sbilgi; }
     QTabWidget* Sayfalar() override { return sPageControl1; }
+    PencereKontrolleri Kontroller() override { return kontroller_; }
 
     // The page widget with the objectName.
     QWidget* Sayfa(const char* name) const;
@@ -43,4 +44,7 @@ public:
     QToolButton* SpeedButton2;
     QMenu* popstok;
     QMenu* PopupMenu1;
+
+private:
+    PencereKontrolleri kontroller_;
 };

@@ -1,4 +1,4 @@
-#include "notices/kayanserit.h"
+#include "client/kayanserit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

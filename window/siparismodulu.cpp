@@ -1,11 +1,11 @@
-#include "orders/siparismodulu.h"
+#include "window/siparismodulu.h"
 
-#include "catalogue/handlerguard.h"
 #include "catalogue/kampanyalistoklar.h"
 #include "catalogue/satirgirisi.h"
 #include "catalogue/stoklistesi.h"
 #include "catalogue/yenistoklar.h"
 #include "client/anapencere.h"
+#include "client/handlerguard.h"
 #include "orders/sepetsayfasi.h"
 
 SiparisModulu::SiparisModulu(AnaPencere& pencere, QObject* parent)

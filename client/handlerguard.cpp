@@ -1,4 +1,4 @@
-#include "catalogue/handlerguard.h"
+#include "client/handlerguard.h"
 
 #include "client/messages.h"
 

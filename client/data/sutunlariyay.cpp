@@ -1,7 +1,7 @@
-#include "catalogue/sutunlariyay.h"
+#include "client/data/sutunlariyay.h"
 
-#include "catalogue/cataloguelogic.h"
 #include "client/data/datagrid.h"
+#include "client/data/gridlogic.h"
 
 #include <QGuiApplication>
 #include <QScreen>

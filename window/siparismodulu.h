@@ -13,7 +13,7 @@ class YeniStoklarSayfasi;
 
 // The ordering pages of the main window: stock search and list, line entry, new and campaign
 // products, the basket and the order confirmation. Created by the main window once its frame
-// is built; it wires itself to the window's named controls.
+// is built; it takes the window's controls through AnaPencere.
 class SiparisModulu : public QObject {
     Q_OBJECT
 public:

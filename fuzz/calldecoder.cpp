@@ -1,0 +1,23 @@
+// Fuzz target: the server's reading of a call body against the method catalogue, as dispatch
+// does before any handler runs. Input: a method name, a line break, the request body.
+// A body that is not a valid call must be refused with ConvertError (answered 400); a call that
+// was read must write out again and read back.
+#include "fuzz/fuzzsupport.h"
+#include "remote/wire.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    MethodAndBody input = SplitMethodAndBody(data, size);
+    const MethodSpec* spec = FindMethod(input.method);
+    if (spec == nullptr) {
+        return 0;
+    }
+    std::vector<Value> inputs;
+    try {
+        inputs = DecodeCall(*spec, input.body);
+    } catch (const ConvertError&) {
+        return 0;
+    }
+    std::string again = EncodeCall(*spec, inputs);
+    DecodeCall(*spec, again);
+    return 0;
+}

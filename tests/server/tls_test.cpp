@@ -1,0 +1,105 @@
+// HTTPS on the API port: the real zubra-server with a certificate the test makes, called through
+// the real client proxy over TLS.
+
+#include "tests/server/serverprocess.h"
+#include "tests/server/tempfolder.h"
+
+#include "common/error.h"
+#include "remote/records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// A self-signed certificate for 127.0.0.1 and its key, as "<name>-cert.pem" and "<name>-key.pem".
+void MakeCertificate(const TempFolder& folder, const std::string& name) {
+    std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                          "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+                          folder.File(name + "-key.pem") + " -out " + folder.File(name + "-cert.pem") +
+                          " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "openssl could not make a certificate";
+}
+
+class TlsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder("zubra-tls-test");
+        MakeCertificate(*folder_, "server");
+        MakeCertificate(*folder_, "stranger");
+        ServerProcess::Options options;
+        options.seed = "demo";
+        options.extraArguments = {"--tls-cert", folder_->File("server-cert.pem"), "--tls-key",
+                                  folder_->File("server-key.pem")};
+        server_ = new ServerProcess(options);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        delete folder_;
+        ::unsetenv("SSL_CERT_FILE");
+    }
+    // A connection over TLS that trusts the certificate `trusted` makes.
+    static std::unique_ptr<DSConnection> Https(const std::string& trusted,
+                                               const std::string& host = "127.0.0.1") {
+        ::setenv("SSL_CERT_FILE", folder_->File(trusted + "-cert.pem").c_str(), 1);
+        auto connection = server_->NewConnection();
+        connection->HostName = host;
+        connection->CommunicationProtocol = "https";
+        return connection;
+    }
+
+    static TempFolder* folder_;
+    static ServerProcess* server_;
+};
+
+TempFolder* TlsTest::folder_ = nullptr;
+ServerProcess* TlsTest::server_ = nullptr;
+
+TEST_F(TlsTest, ProxyCallsTravelOverTls) {
+    auto connection = Https("server");
+    connection->Open();
+    TServerMethods1Client client(connection.get());
+    auto record = client.BuyukGetir("DEMO-BAYI3");
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->Varmi());
+    EXPECT_GT(client.KargoVer()->RowCount(), 0u);
+
+    // A clone speaks TLS too.
+    auto clone = connection->CloneConnection();
+    clone->Open();
+    EXPECT_EQ(TServerMethods1Client(clone.get()).KayanYaziGetir(), client.KayanYaziGetir());
+    EXPECT_TRUE(connection->Connected());
+}
+
+TEST_F(TlsTest, RefusedWithoutTrustOrOverPlainHttp) {
+    struct Case {
+        const char* name;
+        std::string trusted;
+        std::string host;
+        std::string protocol;
+        std::string error;
+    } cases[] = {
+        {"a certificate nobody vouches for", "stranger", "127.0.0.1", "https", "certificate verify failed"},
+        {"a certificate for another name", "server", "localhost", "https", "certificate verify failed"},
+        {"plain HTTP to the HTTPS port", "server", "127.0.0.1", "tcp/ip", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto connection = Https(c.trusted, c.host);
+        connection->CommunicationProtocol = c.protocol;
+        try {
+            connection->Open();
+            TServerMethods1Client(connection.get()).KayanYaziGetir();
+            ADD_FAILURE() << "the call went through";
+        } catch (const ConnectionError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+    // The server goes on serving.
+    auto connection = Https("server");
+    connection->Open();
+    EXPECT_GT(TServerMethods1Client(connection.get()).KargoVer()->RowCount(), 0u);
+}
+
+} // namespace
