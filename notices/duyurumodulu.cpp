@@ -81,14 +81,10 @@ std::unique_ptr<DSConnection> DuyuruModulu::Klon(const QPointer<DuyuruModulu>& m
 
 void DuyuruModulu::KayanYaziAl(const QPointer<DuyuruModulu>& modul) {
     std::unique_ptr<DSConnection> clone = Klon(modul);
-    if (!clone || !BaglantiAc(*clone, 1)) {
-        return;
-    }
     std::string metin;
-    {
-        BaglantiKapatici kapat(*clone);
-        TServerMethods1Client client(clone.get());
-        metin = client.KayanYaziGetir();
+    if (!clone ||
+        !CallServer(*clone, 1, [&](TServerMethods1Client& client) { metin = client.KayanYaziGetir(); })) {
+        return;
     }
     ArayuzeYaz(modul, [&](DuyuruModulu& m) { m.KayanYaziYaz(QString::fromStdString(metin)); });
 }
@@ -119,26 +115,28 @@ void DuyuruModulu::BannerREsimAlAlt(const QPointer<DuyuruModulu>& modul) {
 
 void DuyuruModulu::BannerAl(const QPointer<DuyuruModulu>& modul, BannerYeri yer) {
     std::unique_ptr<DSConnection> clone = Klon(modul);
-    if (!clone || !BaglantiAc(*clone, 1)) {
+    if (!clone) {
         return;
     }
-    BaglantiKapatici kapat(*clone);
     try {
-        TServerMethods1Client client(clone.get());
         std::int64_t size = 0;
         std::string bytes;
-        switch (yer) {
-        case BannerYeri::Baslik:
-            bytes = client.BannerResimVer(size);
-            break;
-        case BannerYeri::Ust:
-            bytes = client.BannerResimVer2(size);
-            break;
-        case BannerYeri::Alt:
-            bytes = client.BannerResimVer3(size);
-            break;
+        const bool geldi = CallServer(*clone, 1, [&](TServerMethods1Client& client) {
+            switch (yer) {
+            case BannerYeri::Baslik:
+                bytes = client.BannerResimVer(size);
+                break;
+            case BannerYeri::Ust:
+                bytes = client.BannerResimVer2(size);
+                break;
+            case BannerYeri::Alt:
+                bytes = client.BannerResimVer3(size);
+                break;
+            }
+        });
+        if (geldi) {
+            ArayuzeYaz(modul, [&](DuyuruModulu& m) { m.BannerYaz(yer, size, bytes); });
         }
-        ArayuzeYaz(modul, [&](DuyuruModulu& m) { m.BannerYaz(yer, size, bytes); });
     } catch (const std::exception&) {
         // A banner that cannot be fetched or read leaves its place as it is, without a message.
     }
@@ -204,13 +202,15 @@ QPixmap DuyuruModulu::RealTimeMarquee1DrawItem() const {
 void DuyuruModulu::AcilisReklamAdetAl(const QPointer<DuyuruModulu>& modul) {
     ArayuzeYaz(modul, [](DuyuruModulu& m) { m._acilisadet = 0; });
     std::unique_ptr<DSConnection> clone = Klon(modul);
-    if (!clone || !BaglantiAc(*clone, 1)) {
+    if (!clone) {
         return;
     }
-    BaglantiKapatici kapat(*clone);
     try {
-        TServerMethods1Client client(clone.get());
-        const std::int32_t adet = client.AcilisReklamAdet();
+        std::int32_t adet = 0;
+        if (!CallServer(*clone, 1,
+                        [&](TServerMethods1Client& client) { adet = client.AcilisReklamAdet(); })) {
+            return;
+        }
         ArayuzeYaz(modul, [adet](DuyuruModulu& m) {
             m._acilisadet = adet;
             m.DuyuruAdediYaz(adet);
@@ -233,12 +233,11 @@ void DuyuruModulu::BalonYaz(const QPointer<DuyuruModulu>& modul) {
             bilgi->Kopyala(modul->pencere_.Bilgi());
         }
     });
-    if (!clone || !BaglantiAc(*clone, 1)) {
+    std::shared_ptr<DataPacket> packet;
+    if (!clone ||
+        !CallServer(*clone, 1, [&](TServerMethods1Client& client) { packet = client.BalonGetir(*bilgi); })) {
         return;
     }
-    BaglantiKapatici kapat(*clone);
-    TServerMethods1Client client(clone.get());
-    std::shared_ptr<DataPacket> packet = client.BalonGetir(*bilgi);
     if (!packet) {
         return;
     }

@@ -158,13 +158,12 @@ void DuyuruSayfasi::sTabSheetduyuruShow() {
     // DuyurulariAl: the fetch; the rows are written by the completion, so a list that could not
     // be fetched leaves the rows as they were.
     Async([is] {
-        if (!BaglantiAc(*is->clone, 0)) {
+        std::shared_ptr<TAcilisEkranlariki> liste;
+        if (!CallServer(*is->clone, 0,
+                        [&](TServerMethods1Client& client) { liste = client.AcilisEkranlarVer2(); })) {
             is->hata = true;
             return;
         }
-        BaglantiKapatici kapat(*is->clone);
-        TServerMethods1Client client(is->clone.get());
-        std::shared_ptr<TAcilisEkranlariki> liste = client.AcilisEkranlarVer2();
         if (liste) {
             is->satirlar = DuyuruSatirlari(*liste);
         }

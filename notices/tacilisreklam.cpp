@@ -116,24 +116,24 @@ void Tacilisreklam::REsimGoster(int i) {
     is->con = con;
     is->sira = i;
     Async([is] {
-        if (!is->con || !BaglantiAc(*is->con, 1)) {
+        if (!is->con) {
             return;
         }
-        BaglantiKapatici kapat(*is->con);
         try {
-            TServerMethods1Client client(is->con.get());
-            is->adet = client.AcilisReklamAdet();
-            is->adetGeldi = true;
-            std::shared_ptr<TAcilisEkran> ekran = client.AcilisREklamVer(is->sira - 1);
-            if (!ekran) {
-                return;
-            }
-            is->geldi = true;
-            is->baslik = QString::fromStdString(ekran->Baslik());
-            is->arama = QString::fromStdString(ekran->Arama());
-            const std::string bytes = HexCoz(ekran->Resim());
-            is->resim.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                   static_cast<int>(bytes.size()));
+            CallServer(*is->con, 1, [&](TServerMethods1Client& client) {
+                is->adet = client.AcilisReklamAdet();
+                is->adetGeldi = true;
+                std::shared_ptr<TAcilisEkran> ekran = client.AcilisREklamVer(is->sira - 1);
+                if (!ekran) {
+                    return;
+                }
+                is->geldi = true;
+                is->baslik = QString::fromStdString(ekran->Baslik());
+                is->arama = QString::fromStdString(ekran->Arama());
+                const std::string bytes = HexCoz(ekran->Resim());
+                is->resim.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                       static_cast<int>(bytes.size()));
+            });
         } catch (...) {
             // A screen that cannot be fetched or read leaves what was shown before.
         }

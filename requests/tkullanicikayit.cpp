@@ -134,14 +134,13 @@ std::unique_ptr<Tkullanicikayit> Tkullanicikayit::Ac(QWidget* owner, const TSonu
 }
 
 void Tkullanicikayit::CariBilgisiDoldur() {
+    std::shared_ptr<TMobilCariBilgisi> cari;
     con->Close();
-    if (!BaglantiAc(*con, 1)) {
-        return;
-    }
-    BaglantiKapatici kapat(*con);
-    TServerMethods1Client client(con.get());
-    std::shared_ptr<TMobilCariBilgisi> cari = client.MobilCariBilgisiGetir(0, _idsi.toStdString());
-    if (!cari) {
+    if (!CallServer(*con, 1,
+                    [&](TServerMethods1Client& client) {
+                        cari = client.MobilCariBilgisiGetir(0, _idsi.toStdString());
+                    }) ||
+        !cari) {
         return;
     }
     adres1->setText(Metin(cari->ADRES1()));
@@ -175,17 +174,13 @@ bool Tkullanicikayit::AlanlariKontrolEt() {
 }
 
 bool Tkullanicikayit::IstekGonder() {
-    con->Close();
-    if (!BaglantiAc(*con, 1)) {
-        return false;
-    }
-    BaglantiKapatici kapat(*con);
-    TServerMethods1Client client(con.get());
     auto t = [](const QLineEdit* edit) { return edit->text().toStdString(); };
-    client.MailGonserCari(_idsi.toStdString(), "Şifre Değiştirme İsteği", t(firmaadi), t(adres1), t(adres2),
-                          t(ilce), t(sehir), t(telefon), t(fax), t(vd), t(vn), t(yetkili), t(kullaniciadi),
-                          t(sifre), t(mail), t(kargoambar));
-    return true;
+    con->Close();
+    return CallServer(*con, 1, [&](TServerMethods1Client& client) {
+        client.MailGonserCari(_idsi.toStdString(), "Şifre Değiştirme İsteği", t(firmaadi), t(adres1),
+                              t(adres2), t(ilce), t(sehir), t(telefon), t(fax), t(vd), t(vn), t(yetkili),
+                              t(kullaniciadi), t(sifre), t(mail), t(kargoambar));
+    });
 }
 
 void Tkullanicikayit::Button2Click() {

@@ -86,24 +86,23 @@ bool Tmailform::MailKontrolEt() {
 
 bool MailGonder(DSConnection& con, const std::string& idsi, const std::string& baslik,
                 const std::string& konu) {
-    if (!BaglantiAc(con, 1)) {
-        return true;
-    }
-    BaglantiKapatici kapat(con);
+    bool gitti = false;
     try {
-        TServerMethods1Client client(&con);
-        std::shared_ptr<TMobilCariBilgisi> c = client.MobilCariBilgisiGetir(0, idsi);
-        if (!c) {
-            return true;
-        }
-        client.MailGonserCariNormal(idsi, baslik, c->CARIADI(), c->ADRES1(), c->ADRES2(), c->ILCE(),
-                                    c->SEHIR(), c->TEL1(), c->FAX1(), c->VERGIDAIRESI(), c->VERGINO(),
-                                    c->YETKILI(), c->KULLANICIADI(), c->SIFRE(), c->MAIL(), std::string(),
-                                    konu);
+        const bool acildi = CallServer(con, 1, [&](TServerMethods1Client& client) {
+            std::shared_ptr<TMobilCariBilgisi> c = client.MobilCariBilgisiGetir(0, idsi);
+            if (!c) {
+                return;
+            }
+            client.MailGonserCariNormal(idsi, baslik, c->CARIADI(), c->ADRES1(), c->ADRES2(), c->ILCE(),
+                                        c->SEHIR(), c->TEL1(), c->FAX1(), c->VERGIDAIRESI(), c->VERGINO(),
+                                        c->YETKILI(), c->KULLANICIADI(), c->SIFRE(), c->MAIL(), std::string(),
+                                        konu);
+            gitti = true;
+        });
+        return !(acildi && gitti);
     } catch (const std::exception&) {
         return true;
     }
-    return false;
 }
 
 void Tmailform::Button2Click() {
