@@ -16,6 +16,7 @@
 #include "window/siparismodulu.h"
 #include "window/tabdrawing.h"
 #include "window/tgirisform.h"
+#include "window/yenidengiris.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,6 +105,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    YenidenGirisKaldir();
     // The pages watch the window's events and reach it through AnaPencere; they go first,
     // while the window is still whole, so that no page sees the window's own teardown.
     delete duyuruModulu;
@@ -450,6 +452,8 @@ bool TForm1::GirisYap() {
         return false;
     }
     MusteriTipiKurallari(sbilgi.MusteriTipi());
+    // From now on a call whose session has ended asks for the password again.
+    YenidenGirisKur(this, &bagc);
     return true;
 }
 

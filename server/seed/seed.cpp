@@ -1,12 +1,14 @@
 // The demo business and the large benchmark catalogue, written into an empty database.
 #include "server/services/services.h"
 
+#include "common/dates.h"
 #include "common/error.h"
 #include "common/lineamounts.h"
 #include "common/numbers.h"
 #include "platform/identity.h"
 #include "server/seed/demofiles.h"
 #include "server/seed/partgenerator.h"
+#include "server/store/passwords.h"
 #include "server/store/query.h"
 #include "server/store/searchtext.h"
 #include "server/store/stockwriter.h"
@@ -31,14 +33,12 @@ class SeedClock {
 public:
     SeedClock() : now_(std::time(nullptr)) {}
     // "YYYY-MM-DD" `days` days from today (negative: in the past).
-    std::string Day(int days) const { return Format(days, 0, 0, "%Y-%m-%d"); }
+    std::string Day(int days) const { return Format(days, 0, 0, true); }
     // "YYYY-MM-DDTHH:MM:SS" `days` days from today at the given time.
-    std::string At(int days, int hour, int minute) const {
-        return Format(days, hour, minute, "%Y-%m-%dT%H:%M:%S");
-    }
+    std::string At(int days, int hour, int minute) const { return Format(days, hour, minute, false); }
 
 private:
-    std::string Format(int days, int hour, int minute, const char* format) const {
+    std::string Format(int days, int hour, int minute, bool dateOnly) const {
         std::tm tm{};
         localtime_r(&now_, &tm);
         tm.tm_mday += days;
@@ -46,11 +46,8 @@ private:
         tm.tm_min = minute;
         tm.tm_sec = 0;
         tm.tm_isdst = -1;
-        std::time_t t = std::mktime(&tm);
-        localtime_r(&t, &tm);
-        char buf[32];
-        std::strftime(buf, sizeof buf, format, &tm);
-        return buf;
+        std::string text = LocalDateTimeText(std::chrono::system_clock::from_time_t(std::mktime(&tm)));
+        return dateOnly ? text.substr(0, 10) : text;
     }
     std::time_t now_;
 };
@@ -241,6 +238,9 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
             Params().Add("r", ids.reps[1]).Add("a", ids.accounts[0]));
 
     ids.accountUsers.assign(ids.accounts.size(), 0);
+    // Every demo user has the published demo password: one salted hash serves them all (a hash
+    // takes about 50 ms, and the password is no secret).
+    const std::string passwordHash = HashPassword(kDemoPassword);
     auto addUser = [&](std::string_view identity, std::string_view userName, int type, bool active,
                        long long account, long long rep) {
         std::string mail = std::string(userName) + "@kullanici.example.com.tr";
@@ -248,7 +248,7 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
                        [](unsigned char c) { return std::tolower(c); });
         Params p;
         p.Add("name", std::string(userName))
-            .Add("pw", std::string(kDemoPassword))
+            .Add("pw", passwordHash)
             .Add("mail", mail)
             .Add("type", type)
             .Add("active", active ? 1 : 0)
@@ -263,7 +263,7 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
         }
         long long user =
             InsertReturningId(sql,
-                              "INSERT INTO users (user_name, password, mail, customer_type, active, "
+                              "INSERT INTO users (user_name, password_hash, mail, customer_type, active, "
                               "account_id, sales_rep_id, created_at) VALUES (:name, :pw, :mail, :type, "
                               ":active, " +
                                   accountSql + ", " + repSql + ", :created)",

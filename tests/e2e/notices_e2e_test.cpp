@@ -5,9 +5,9 @@
 // `zubra-server admin list-outbox` shows. Also the pictures of these windows for the README.
 
 #include "client/config.h"
+#include "client/kayanserit.h"
 #include "notices/duyurumodulu.h"
 #include "notices/duyurusayfasi.h"
-#include "client/kayanserit.h"
 #include "notices/resimgosterici.h"
 #include "notices/tacilisreklam.h"
 #include "requests/tkullanicikayit.h"
@@ -78,16 +78,18 @@ protected:
     QString Caption(TForm1& form, QWidget* page) {
         return form.Sayfalar()->tabText(form.Sayfalar()->indexOf(page));
     }
-    // `zubra-server admin list-outbox` on the server's database.
-    QString Outbox() {
+    // `zubra-server admin COMMAND ARGUMENTS` on the server's database; its output.
+    QString Admin(const QStringList& command) {
         QProcess admin;
         admin.start(QString::fromStdString(ServerProcess::Binary()),
-                    {QStringLiteral("admin"), QStringLiteral("--db"),
-                     QString::fromStdString(server->Database()), QStringLiteral("list-outbox")});
+                    QStringList{QStringLiteral("admin"), QStringLiteral("--db"),
+                                QString::fromStdString(server->Database())} +
+                        command);
         EXPECT_TRUE(admin.waitForFinished(30000));
         EXPECT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().toStdString();
         return QString::fromUtf8(admin.readAllStandardOutput());
     }
+    QString Outbox() { return Admin({QStringLiteral("list-outbox")}); }
 
     ScriptedMessagePoint messages;
     RecordingExitPoint exits;
@@ -231,6 +233,22 @@ TEST_F(NoticesRoad, MailAndPasswordRequestReachTheOutbox) {
     EXPECT_NE(outbox.indexOf(QStringLiteral("Şifre Değiştirme İsteği")), -1);
     EXPECT_NE(outbox.indexOf(QStringLiteral("\"yetkili\":\"MURAT KAYA\"")), -1);
     EXPECT_NE(outbox.indexOf(QStringLiteral("DEMO-BAYI3")), -1);
+
+    // The wanted password is kept only as its hash; the administrator gives it to the user, who
+    // then logs in with it as typed.
+    EXPECT_EQ(outbox.indexOf(QStringLiteral("YENİ2024")), -1) << "no password in clear";
+    QString number;
+    for (const QString& line : outbox.split(u'\n')) {
+        if (line.contains(QStringLiteral("Şifre Değiştirme İsteği"))) {
+            number = line.section(u'\t', 0, 0);
+        }
+    }
+    ASSERT_FALSE(number.isEmpty()) << outbox.toStdString();
+    Admin({QStringLiteral("apply-password-request"), number});
+    ServerProxy proxy = server->Proxy();
+    proxy.connection->SetLogin("BAYI3", QStringLiteral("YENİ2024").toStdString());
+    EXPECT_EQ(proxy->BuyukGetir("DEMO-BAYI3")->ADI(), "BAYI3");
+    Admin({QStringLiteral("set-password"), QStringLiteral("BAYI3"), QStringLiteral("1234")});
 }
 
 // Pictures for the README: the main window with its badges, banners and notice line, the
