@@ -42,15 +42,29 @@ struct PencereKontrolleri {
     QAction* Deitir1 = nullptr;
     QAction* SatrSil1 = nullptr;
     QAction* HepsiniSil1 = nullptr;
+    // The stock menu's back-order balances, and the order lines and stock movements of the
+    // focused stock.
+    QAction* B1 = nullptr;
+    QAction* S3 = nullptr;
+    QAction* StokHareketleri1 = nullptr;
+    // The previous orders page, its busy indicator, its popup menu and that menu's three items.
+    QWidget* sonceki = nullptr;
+    QWidget* gifoncekiler = nullptr;
+    QMenu* poponceki = nullptr;
+    QAction* S1 = nullptr;
+    QAction* SipariBakiyeleriniz1 = nullptr;
+    QAction* T1 = nullptr;
+    // The back-order balances page, and the general menu's reports.
+    QWidget* sTabbakiyeler = nullptr;
+    QAction* R1 = nullptr;
 };
 
-// The main window's controls that the notices use: the announcements and back-order pages, the
-// announcements' busy indicator, the header banner, the strip above the pages, and the bottom
+// The main window's controls that the notices use besides the pages' ones: the announcements
+// page and its busy indicator, the header banner, the strip above the pages, and the bottom
 // panel with its picture strip (the picture held by Image3) above the notice line.
 struct DuyuruKontrolleri {
     QWidget* sTabSheetduyuru = nullptr;
     QWidget* gifduyuru = nullptr;
-    QWidget* sTabbakiyeler = nullptr;
     QLabel* RxGIFAnimator1 = nullptr;
     QLabel* RxGIFAnimator2 = nullptr;
     QWidget* Panel5 = nullptr;

@@ -259,7 +259,7 @@ void DuyuruModulu::BalonlariYaz(const BalonBasliklari& b) {
     SayfaBasligi(k.syeniler, b.yeniler);
     SayfaBasligi(k.skampanyali, b.kampanyali);
     SayfaBasligi(d.sTabSheetduyuru, b.duyuru);
-    SayfaBasligi(d.sTabbakiyeler, b.bakiyeler);
+    SayfaBasligi(k.sTabbakiyeler, b.bakiyeler);
 }
 
 void DuyuruModulu::SayfaBasligi(QWidget* page, const QString& baslik) {

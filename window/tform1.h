@@ -19,6 +19,7 @@
 
 class DuyuruModulu;
 class KayanSerit;
+class HesapGecmisiModulu;
 class MesgulGosterge;
 class QAction;
 class QLabel;
@@ -172,6 +173,9 @@ public:
     SiparisModulu* siparisModulu = nullptr;
     // The notices: announcements, badges, notice line, banners, opening advertisements.
     DuyuruModulu* duyuruModulu = nullptr;
+    // The account-history pages and windows (previous orders, back-orders, order lines, stock
+    // movements, reports).
+    HesapGecmisiModulu* hesapModulu = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

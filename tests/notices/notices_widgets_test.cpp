@@ -201,7 +201,6 @@ TEST_F(NoticeSteps, TheNoticeControlsAreTheFramesNamedOnes) {
     const DuyuruKontrolleri k = form.DuyuruAlanlari();
     const std::pair<const char*, QObject*> controls[] = {{"sTabSheetduyuru", k.sTabSheetduyuru},
                                                          {"gifduyuru", k.gifduyuru},
-                                                         {"sTabbakiyeler", k.sTabbakiyeler},
                                                          {"RxGIFAnimator1", k.RxGIFAnimator1},
                                                          {"RxGIFAnimator2", k.RxGIFAnimator2},
                                                          {"Panel5", k.Panel5},
