@@ -1,5 +1,6 @@
 #include "client/messages.h"
 
+#include "client/sistemsesi.h"
 #include "client/uithread.h"
 
 #include <QAbstractButton>
@@ -41,13 +42,11 @@ private:
     bool closedWithoutButton_ = false;
 };
 
-void BeepSound(SystemSound sound) {
-    if (sound != SystemSound::None && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        QApplication::beep();
-    }
+std::atomic<SoundFunction> soundFunction{&MasaustuSesiCal};
+QString& ApplicationTitleStore() {
+    static QString title;
+    return title;
 }
-
-std::atomic<SoundFunction> soundFunction{&BeepSound};
 std::atomic<int> messageFontPointSize{0};
 
 // Shows requests as QMessageBox dialogs.
@@ -281,6 +280,14 @@ void ShowApplicationError(std::exception_ptr error) {
     ShowApplicationError(text);
 }
 
+void SetApplicationTitle(const QString& title) {
+    ApplicationTitleStore() = title;
+}
+
+QString CurrentApplicationTitle() {
+    return ApplicationTitleStore();
+}
+
 void SetMessageFontPointSize(int points) {
     messageFontPointSize = points;
 }
@@ -296,7 +303,7 @@ void PlaySystemSound(SystemSound sound) {
 }
 
 SoundFunction SetSoundFunction(SoundFunction function) {
-    return soundFunction.exchange(function != nullptr ? function : &BeepSound);
+    return soundFunction.exchange(function != nullptr ? function : &MasaustuSesiCal);
 }
 
 BuiltMessageBox::~BuiltMessageBox() = default;
@@ -314,8 +321,7 @@ std::unique_ptr<BuiltMessageBox> BuildMessageBox(const MessageRequest& request, 
     auto built = std::make_unique<BuiltMessageBox>();
     auto box = std::make_unique<MessageBoxWithCancel>(parent);
     box->setIcon(IconOf(request.kind));
-    box->setWindowTitle(request.caption.isEmpty() ? QGuiApplication::applicationDisplayName()
-                                                  : request.caption);
+    box->setWindowTitle(request.caption.isEmpty() ? CurrentApplicationTitle() : request.caption);
     // Server texts are shown as they are, never read as markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(request.text);

@@ -120,12 +120,18 @@ void BaglantiHatasiGoster();
 void ShowApplicationError(std::exception_ptr error);
 void ShowApplicationError(const QString& text);
 
+// The application's title, which captions the general error display and boxes without a
+// caption of their own ("Zubra Group B2B", set at start). It is deliberately no application
+// display name: the platform would append that to every window's title bar.
+void SetApplicationTitle(const QString& title);
+QString CurrentApplicationTitle();
+
 // The program's message font size (points); 0 keeps the system font. Set to 15 at start.
 void SetMessageFontPointSize(int points);
 int MessageFontPointSize();
 
-// Plays a system sound through the replaceable sound function (default: the desktop's beep
-// for every sound but None).
+// Plays a system sound through the replaceable sound function (default: the desktop's own
+// sound of each kind, MasaustuSesiCal in sistemsesi.h).
 void PlaySystemSound(SystemSound sound);
 using SoundFunction = void (*)(SystemSound);
 SoundFunction SetSoundFunction(SoundFunction function);

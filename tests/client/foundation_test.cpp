@@ -1,9 +1,11 @@
 #include "client/await.h"
 #include "client/baglantiac.h"
+#include "client/buyukharf.h"
 #include "client/config.h"
 #include "client/messages.h"
 #include "client/numberlocale.h"
 #include "client/pageload.h"
+#include "client/sistemsesi.h"
 #include "client/uithread.h"
 #include "common/error.h"
 #include "remote/connection.h"
@@ -219,6 +221,36 @@ TEST_F(FoundationTest, ClosingTheRealBoxWithoutAButtonAnswersCancel) {
     EXPECT_EQ(sounds, std::vector<SystemSound>{SystemSound::Question});
     SetMessageFontPointSize(0);
     SetSoundFunction(previous);
+}
+
+TEST(SistemSesiTest, EachMessageKindHasADesktopSoundOfItsOwn) {
+    const std::pair<int, const char*> kinds[] = {{mtBilgi, "dialog-information"},
+                                                 {mtUyari, "dialog-warning"},
+                                                 {mtHata, "dialog-error"},
+                                                 {mtSoru, "window-question"}};
+    for (const auto& [kind, name] : kinds) {
+        const MessageRequest request = MesajIstegi(QStringLiteral("x"), kind, {MsgButton::OK}, -1);
+        ASSERT_NE(MasaustuSesAdi(request.sound), nullptr) << kind;
+        EXPECT_STREQ(MasaustuSesAdi(request.sound), name) << kind;
+    }
+    EXPECT_EQ(MasaustuSesAdi(SystemSound::None), nullptr);
+}
+
+TEST(BuyukHarfTest, TurkishUpperCaseAndTheDottedCapitalI) {
+    struct Case {
+        QString typed;
+        QString shown;
+    };
+    const Case cases[] = {{QStringLiteral("bayi3"), QStringLiteral("BAYİ3")},
+                          {QStringLiteral("ışık"), QStringLiteral("IŞIK")},
+                          {QStringLiteral("çğöşü"), QStringLiteral("ÇĞÖŞÜ")},
+                          {QStringLiteral("BAYI3"), QStringLiteral("BAYI3")},
+                          {QStringLiteral("ab1"), QStringLiteral("AB1")}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(TurkceBuyukHarf(c.typed), c.shown) << c.typed.toStdString();
+    }
+    EXPECT_EQ(NoktaliIKatla(QStringLiteral("BAYİ3")), QStringLiteral("BAYI3"));
+    EXPECT_EQ(NoktaliIKatla(QStringLiteral("ŞİFRE")), QStringLiteral("ŞIFRE"));
 }
 
 TEST_F(FoundationTest, JobCompletionRunsOnTheUiThreadAfterTheWork) {

@@ -14,6 +14,7 @@
 #include "client/messages.h"
 #include "common/error.h"
 #include "common/numbers.h"
+#include "notices/tacilisreklam.h"
 #include "orders/radyogrubu.h"
 #include "orders/sepetsayfasi.h"
 #include "orders/tonaysip.h"
@@ -120,6 +121,8 @@ protected:
             dialog->sifre->setText(QStringLiteral("1234"));
             dialog->Button1->click();
         });
+        // The demo's opening advertisements follow the start-up job; this road closes them.
+        WhenModal<Tacilisreklam>([](Tacilisreklam* window) { window->Button1xxx->click(); });
         form.FormCreate();
         ASSERT_TRUE(exits.Codes().empty()) << "the login was refused";
         form.setWindowState(Qt::WindowNoState);

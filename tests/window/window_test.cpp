@@ -1,5 +1,6 @@
 #include "client/config.h"
 #include "client/messages.h"
+#include "notices/duyurumodulu.h"
 #include "platform/identity.h"
 #include "tests/client/support/fakes.h"
 #include "window/clientstart.h"
@@ -46,7 +47,11 @@ TEST_F(WindowTest, FormCreateSetsTitlesIdentityConnectionAndWebItem) {
     TForm1 form;
     form.Hazirla();
 
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Zubra Group B2B"));
+    // The title is the application's own, never a display name that the platform would append
+    // to every title bar ("Zubra Group B2B Programı — Zubra Group B2B").
+    EXPECT_EQ(CurrentApplicationTitle(), QStringLiteral("Zubra Group B2B"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_EQ(form.windowIconText(), QStringLiteral("Zubra Group B2B"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Zubra Group B2B Programı"));
     EXPECT_EQ(MessageFontPointSize(), 15);
 
@@ -74,10 +79,10 @@ TEST_F(WindowTest, FormCreateSetsTitlesIdentityConnectionAndWebItem) {
     EXPECT_EQ(pencere.Sayfalar(), form.findChild<QTabWidget*>(QStringLiteral("sPageControl1")));
     EXPECT_EQ(pencere.Pencere(), &form);
 
-    EXPECT_EQ(form._acilisadet, 0);
-    EXPECT_FALSE(form._acilisgoruldu);
+    EXPECT_EQ(form.duyuruModulu->_acilisadet, 0);
     ASSERT_NE(form.acilisIsi, nullptr);
     EXPECT_EQ(form.acilisIsi->form, &form);
+    EXPECT_EQ(form.acilisIsi->duyurular, form.duyuruModulu);
 }
 
 TEST_F(WindowTest, StyleFromResourcesOrErrorAndDefaultLook) {
