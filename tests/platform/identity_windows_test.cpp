@@ -1,13 +1,15 @@
 // The Windows answers of the identity routines, as far as the system answers them. Run under
-// Wine by scripts/windows-check.sh; where Wine answers with its own fixed values (its disk
-// serial, its adapter) the tests name them, elsewhere they check the form of the answer and
-// compare it with a second source of the system (environment, IP helper).
+// Wine by scripts/windows-check.sh. Where Wine answers with a fixed value of its own (its disk
+// serial) the tests name it; elsewhere they check the form of the answer and compare it with a
+// second source of the system (environment variables, the IP helper's adapter list).
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
+// Winsock before windows.h, which would bring the old winsock.h otherwise.
 #include <winsock2.h>
+
+#include <windows.h>
 
 #include <iphlpapi.h>
 #include <objbase.h>

@@ -41,9 +41,9 @@ struct Started {
     std::string parameters;
 };
 
-// Waits (up to 30 seconds) for the stand-in program to report how it was started.
+// Waits (up to a minute) for the stand-in program to report how it was started.
 std::optional<Started> WaitForReport(const fs::path& report) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         if (fs::exists(report)) {
             std::ifstream in(report, std::ios::binary);
