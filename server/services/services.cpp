@@ -7,6 +7,7 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -311,7 +312,8 @@ PacketPtr OrdersPacket(soci::session& sql, const std::string& where, Params para
     }
     std::vector<ColumnDef> rest{{"CARINO", F::Integer},
                                 {"IDNO", withRepName ? F::Float : F::Integer},
-                                {"TARIH", F::DateTime},
+                                // The report's TARIH is the day of the order.
+                                {"TARIH", withRepName ? F::Date : F::DateTime},
                                 {"KUR", F::String, 5},
                                 {"KURTL", F::Float},
                                 {"VERENIDNO", F::Integer},
@@ -345,7 +347,8 @@ PacketPtr OrdersPacket(soci::session& sql, const std::string& where, Params para
             out->SetInt(o, c++, id);
         }
         if (!raw->IsNull(r, 3)) {
-            out->SetDouble(o, c, raw->AsDouble(r, 3)); // TARIH
+            const double at = raw->AsDouble(r, 3);
+            out->SetDouble(o, c, withRepName ? std::floor(at) : at); // TARIH
         }
         ++c;
         out->SetString(o, c++, raw->StringView(r, 4)); // KUR

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -307,6 +309,10 @@ std::map<std::string, Check> Checks() {
                        "TESLIM", "VEREN", "CARIKOD", "CARIADI", "DURUM", "KARGOADI", "VERGI", "NETTUTAR",
                        "TUTAR");
         EXPECT_GT(p->RowCount(), 0u);
+        // The report's TARIH is the day of the order.
+        const size_t tarih = static_cast<size_t>(p->ColumnIndex("TARIH"));
+        EXPECT_EQ(p->Column(tarih).type, FieldType::Date);
+        EXPECT_EQ(p->AsDouble(0, tarih), std::floor(p->AsDouble(0, tarih)));
         EXPECT_EQ(w.rep1Proxy->RaporAlinanSiparisler(*w.rep1, today, today - 400)->RowCount(), 0u);
     };
     c["RaporEnCokSatilanStoklar"] = [](World& w) {
