@@ -13,6 +13,8 @@ packages=(
   libssl-dev libcurl4-openssl-dev openssl libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd qpdf poppler-utils haproxy
+  # The Windows check (scripts/windows-check.sh): mingw-w64 cross compiler, Wine to run its tests.
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64
 )
 
 missing=()
