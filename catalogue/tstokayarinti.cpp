@@ -239,12 +239,14 @@ void Tstokayarinti::FiyatDuzenlenebilir(bool duzenlenebilir, bool paneliGoster, 
 }
 
 void Tstokayarinti::TutarHesapla() {
-    const LineAmounts a = ::TutarHesapla(birimfiyat->Value(), adet->Okunan(), kdvoran, edindirim1->Value(),
-                                         edindirim2->Value(), edindirim3->Value(), edindirim4->Value());
-    indtutar->SetValue(a.discount);
-    kdvdahiltutar->SetValue(a.taxIncludedUnit);
+    // The figures the stored line will have (the basket shows the same ones): the discount is
+    // the gross less the rounded net unit price times the quantity.
+    const LineFigures f = LineFiguresOf(birimfiyat->Value(), adet->Okunan(), kdvoran, edindirim1->Value(),
+                                        edindirim2->Value(), edindirim3->Value(), edindirim4->Value());
+    indtutar->SetValue(f.discount);
+    kdvdahiltutar->SetValue(f.taxIncludedUnit);
     // The total is the rounded tax-inclusive unit price times the quantity.
-    geneltutar->SetValue(a.total);
+    geneltutar->SetValue(f.taxIncluded);
 }
 
 bool Tstokayarinti::IndirimVarmi() const {

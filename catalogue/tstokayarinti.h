@@ -62,7 +62,8 @@ public:
     // its stored rates, so the dialog must not compute with others).
     void FiyatDuzenlenebilir(bool duzenlenebilir, bool paneliGoster, bool oranlarDuzenlenebilir = true);
 
-    // The amounts (TutarHesapla of common/lineamounts.h) written into the amount fields.
+    // The amounts (LineFiguresOf of common/lineamounts.h, as the stored line will show them)
+    // written into the amount fields.
     void TutarHesapla();
     bool IndirimVarmi() const;
     // F4: the price divided by 1.2, then the amounts again.
