@@ -7,6 +7,7 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
+#include "client/data/fittedtext.h"
 #include "client/handlerguard.h"
 #include "client/messages.h"
 #include "client/pageload.h"
@@ -358,7 +359,8 @@ void StokListesiSayfasi::cxGrid1DBTableView1FiyatBilgisiCustomDrawCell(QPainter&
     if (lines.endsWith(u'\n')) {
         lines.chop(1);
     }
-    painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, lines);
+    // Shrunk, or cut with "…", rather than losing an amount's leading digits in a narrow cell.
+    DrawFittedText(painter, text, Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, lines);
 }
 
 std::int32_t StokListesiSayfasi::OdakliStokNo() const {

@@ -351,7 +351,8 @@ TEST_F(LineFiguresRoad, DialogDiscountIsTheStoredLinesDiscount) {
 
 // Pictures of the ordering pages for the README: the stock list in its wide and narrow
 // layouts, the line-entry dialog, the basket and the order dialog. Runs only when
-// ZUBRA_SCREENSHOTS names the folder to write them to.
+// ZUBRA_SCREENSHOTS names the folder to write them to; the main window has the size
+// ZUBRA_SCREENSHOT_SIZE gives ("1920x1080"), a common laptop screen's 1366x768 without it.
 TEST_F(OrderingRoad, Screenshots) {
     const QString target = QString::fromUtf8(qgetenv("ZUBRA_SCREENSHOTS"));
     if (target.isEmpty()) {
@@ -369,7 +370,12 @@ TEST_F(OrderingRoad, Screenshots) {
         EXPECT_TRUE(widget.grab().save(target + u'/' + QString::fromLatin1(name))) << name;
     };
 
-    form.resize(1500, 900);
+    QSize size(1366, 768);
+    if (const QStringList wh = QString::fromUtf8(qgetenv("ZUBRA_SCREENSHOT_SIZE")).split(u'x');
+        wh.size() == 2) {
+        size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+    form.resize(size);
     form.araedit->setText(QStringLiteral("FREN DISKI"));
     QTest::keyClick(form.araedit, Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return !stokSayfasi.Araniyor(); }));
@@ -379,7 +385,7 @@ TEST_F(OrderingRoad, Screenshots) {
     QCoreApplication::processEvents();
     stokSayfasi.StokSutunlariniAyarla();
     save(form, "stoklistesi-dar.png");
-    form.resize(1500, 900);
+    form.resize(size);
     QCoreApplication::processEvents();
     stokSayfasi.StokSutunlariniAyarla();
 
