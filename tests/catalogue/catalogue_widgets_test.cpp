@@ -354,7 +354,7 @@ TEST_F(CatalogueTest, ServerPictureOnlyWhenTheSizeMatchesAndItIsJpeg) {
         {"jpeg", jpeg, jpeg.size(), true, nullptr},
         {"no picture", QByteArray(), 0, false, nullptr},
         {"short stream", long4096, 5000, false, nullptr},
-        {"png", Encoded("PNG"), Encoded("PNG").size(), false, "ConvertError: "},
+        {"png", Encoded("PNG"), Encoded("PNG").size(), false, kResimOkunamadi},
     };
     for (const PictureCase& c : cases) {
         {
@@ -371,7 +371,7 @@ TEST_F(CatalogueTest, ServerPictureOnlyWhenTheSizeMatchesAndItIsJpeg) {
         } else {
             ASSERT_EQ(messages.Count(), before + 1) << c.name;
             EXPECT_EQ(messages.Messages().back().request.style, MessageStyle::Plain);
-            EXPECT_TRUE(messages.Messages().back().request.text.startsWith(QString::fromLatin1(c.message)));
+            EXPECT_TRUE(messages.Messages().back().request.text.startsWith(QString::fromUtf8(c.message)));
         }
         EXPECT_FALSE(pencere.bagc.Connected()) << c.name;
     }
