@@ -3,7 +3,9 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/xlswriter.h"
+#include "platform/identity.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -18,7 +20,13 @@ SaveFileChooser& Chooser() {
 }
 
 QString DialogChooser(QWidget* parent, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+    QFileDialog dialog(parent, QString(), ExcelKayitKlasoru(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().front();
 }
 
 std::string Utf8(const QString& text) {
@@ -123,6 +131,12 @@ void WriteSummaryRow(xls::Sheet& sheet, int row, const DataGrid& grid, const std
 }
 
 } // namespace
+
+QString ExcelKayitKlasoru() {
+    const QString belgeler = QString::fromStdString(BelgelerKlasoruAl());
+    // A dialog pointed at a missing folder would fall back to the working folder.
+    return !belgeler.isEmpty() && QDir(belgeler).exists() ? belgeler : QDir::homePath();
+}
 
 QString ExcelFileFilter() {
     return QStringLiteral("Excel (*.xls*)");

@@ -14,8 +14,12 @@ class QWidget;
 // The save dialog's filter, "Excel|*.xls*" in the dialog's own notation.
 QString ExcelFileFilter();
 
-// Asks for the file name to save to; returns an empty text when the user cancels. Tests
-// replace it to answer without a dialog.
+// The folder the save dialog opens in: the user's documents folder (the home folder when it
+// does not exist), not the program's working folder.
+QString ExcelKayitKlasoru();
+
+// Asks for the file name to save to (a save dialog in ExcelKayitKlasoru); returns an empty
+// text when the user cancels. Tests replace it to answer without a dialog.
 using SaveFileChooser = std::function<QString(QWidget* parent, const QString& filter)>;
 void SetSaveFileChooser(SaveFileChooser chooser); // an empty chooser restores the file dialog
 

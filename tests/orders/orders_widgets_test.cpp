@@ -19,6 +19,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -412,6 +415,33 @@ TEST_F(BasketTest, ExcelKaydetWritesTheGridToAnXlsFile) {
     Sayfa().Button2->click();
     SetSaveFileChooser({});
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("sepet.xls"))));
+}
+
+// The save dialog opens in the user's documents folder, not the program's working folder.
+TEST_F(BasketTest, ExcelKaydetAsksInTheDocumentsFolder) {
+    Line("A-1", "FILTRE", 100, 10, 18, 1);
+    Show();
+    QTemporaryDir home;
+    const QString documents = home.filePath(QStringLiteral("Belgeler"));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config"))));
+    QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+    dirs.close();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    QString opened;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        opened = d->directory().absolutePath();
+        d->reject();
+    });
+    const size_t before = messages.Count();
+    Sayfa().Button2->click();
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    EXPECT_EQ(opened, QDir(documents).absolutePath());
+    EXPECT_EQ(messages.Count(), before) << "a cancelled save says nothing";
+    EXPECT_TRUE(QDir(documents).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(BasketTest, CustomerTypeRulesOfTheBasketGrid) {
