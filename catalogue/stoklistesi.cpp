@@ -28,6 +28,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kBaslik = QStringLiteral("Stok Listesi");
@@ -228,6 +230,12 @@ void StokListesiSayfasi::SpeedButton2Click() {
 }
 
 void StokListesiSayfasi::Ara(const QString& text) {
+    if (araniyor_) {
+        // Asked for while a search runs (an announcement's target): it runs after that one
+        // rather than being lost; a later request replaces a waiting one.
+        bekleyenArama_ = text;
+        return;
+    }
     if (araedit_ && araedit_->isEnabled()) {
         araedit_->setText(text);
         SpeedButton2Click();
@@ -275,6 +283,10 @@ void StokListesiSayfasi::AramaBaslat() {
         }
         StokSutunlariniAyarla();
         emit AramaBitti(is->hata);
+        if (bekleyenArama_) {
+            const QString text = *std::exchange(bekleyenArama_, std::nullopt);
+            Ara(text);
+        }
     });
 }
 

@@ -678,6 +678,21 @@ TEST_F(StockPageTest, ProductAlreadyInTheBasketOpensItsLineForChange) {
     EXPECT_EQ(server.Calls("SepetVer2").size(), 3u);
 }
 
+// A search asked for while one runs (an announcement's target) is not lost: it runs after it.
+TEST_F(StockPageTest, SearchAskedForDuringASearchRunsAfterIt) {
+    pencere->araedit->setText(QStringLiteral("SGU"));
+    QTest::keyClick(pencere->araedit, Qt::Key_Return);
+    ASSERT_TRUE(Sayfa().Araniyor());
+    Sayfa().Ara(QStringLiteral("BALATA"));
+    ASSERT_TRUE(WaitUntil([&] { return server.Calls("StokAraGetir").size() == 2 && !Sayfa().Araniyor(); }));
+    const auto searches = server.Calls("StokAraGetir");
+    EXPECT_EQ(AsText(searches[0].inputs[0]), "SGU");
+    EXPECT_EQ(AsText(searches[1].inputs[0]), "BALATA");
+    EXPECT_EQ(pencere->araedit->text(), QStringLiteral("BALATA"));
+    ASSERT_EQ(Sayfa().stok->RecordCount(), 1);
+    EXPECT_EQ(Sayfa().stok->FieldByName(QStringLiteral("BARKOD")).AsString(), QStringLiteral("ABC-200"));
+}
+
 // Whatever is typed into the quantity, the quantity and the total the dialog shows when it
 // sends are those of the line sent: the field takes whole numbers 1 to 10000 only, and a 0
 // left in it is corrected in sight (with a warning) before anything goes out.

@@ -139,8 +139,8 @@ TEST_F(BasketTest, DoubleClickInSecTogglesTheTickElsewhereOpensTheLine) {
     EXPECT_EQ(server.Calls("SepetSecimGuncelle").size(), 1u);
 }
 
-// A tick the server did not store is not shown either: the order takes the server's ticks, so
-// the totals must be those of what would be ordered.
+// A tick the server did not store is not shown either, and the user is told so: the order
+// takes the server's ticks, so the totals must be those of what would be ordered.
 struct TickFailure {
     const char* name;
     bool callFails;      // SepetSecimGuncelle raises; otherwise the connection does not open
@@ -167,8 +167,16 @@ TEST_P(BasketTickFailure, TickTheServerDidNotStoreIsNotShown) {
     DataGrid& grid = *Sayfa().cxGrid2;
     grid.SetFocusedRecord(0);
     grid.SetFocusedColumn(grid.ColumnByField(QStringLiteral("SEC")));
+    const size_t before = messages.Count();
     Sayfa().cxGridDBTableView1DblClick();
+    // The user is told: the standard message for a connection that did not open, the tick's
+    // own error for a call the server failed.
+    ASSERT_GT(messages.Count(), before);
+    EXPECT_EQ(messages.Messages().back().request.text,
+              QString::fromUtf8(c.callFails ? kSecimKaydedilemedi : kBaglantiHatasiMetni));
+    const size_t afterOne = messages.Count();
     Sayfa().Button4->click();
+    EXPECT_EQ(messages.Count() - afterOne, afterOne - before) << "told once, not once per line";
     EXPECT_EQ(server.Calls("SepetSecimGuncelle").size(), (c.callFails ? 1u : 0u) + c.tickAllCalls);
     EXPECT_FALSE(SecimVarmi(*Sayfa().sepet));
     EXPECT_EQ(Sayfa().geneltoplaml->text(), QStringLiteral("0,00"));
