@@ -15,6 +15,7 @@
 #include "tests/catalogue/support/testpencere.h"
 #include "tests/client/support/fakes.h"
 #include "window/siparismodulu.h"
+#include "window/style.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -291,6 +292,50 @@ TEST_F(BasketTest, NothingTickedSendsNothing) {
     Sayfa().Button1->click();
     EXPECT_EQ(Texts(QStringLiteral("Gönderilecek Parça Yok ")).size(), 1u);
     EXPECT_TRUE(server.Calls("TeslimVer").empty());
+}
+
+// The order dialog neither grows nor moves its summary when a company's notice appears under
+// the list, with a notice of two lines too (it used to push everything under it down).
+TEST_F(BasketTest, OrderDialogKeepsItsLayoutWhenTheNoticeAppears) {
+    Line("A-1", "FILTRE", 100, 10, 18, 1);
+    server.overdueText =
+        "Vadesi geçmiş 35.637,77 TL bakiyeniz bulunmaktadır (44 gün). Lütfen ödemenizi yapınız.";
+    {
+        std::lock_guard lock(server.Mutex());
+        server.companies.push_back(
+            {30,
+             {301, "Ambar",
+              "Saat 16:00'ya kadar verilen siparişler aynı gün kargoya verilir; cumartesi "
+              "günleri yalnızca sabah teslim alınır."}});
+    }
+    Show();
+    ApplyVisualStyle(*qApp);                  // as the program looks
+    std::vector<std::pair<int, int>> layouts; // dialog height, summary position
+    QString longNotice;
+    WhenModal<TONAYSIP>([&](TONAYSIP* d) {
+        QCoreApplication::processEvents();
+        layouts.emplace_back(d->height(), d->Label2->y());
+        for (int type : {1, 2, 0}) {
+            d->boxkargo->Button(type)->click();
+            if (d->kargocombo->count() > 1) {
+                d->kargocombo->setCurrentIndex(1);
+            }
+            QCoreApplication::processEvents();
+            layouts.emplace_back(d->height(), d->Label2->y());
+            if (type == 2) {
+                longNotice = d->uyarikargo->text();
+            }
+        }
+        d->Button2->click();
+    });
+    Sayfa().Button1->click();
+    qApp->setStyleSheet(QString());
+    EXPECT_TRUE(longNotice.startsWith(QStringLiteral("Saat 16:00"))) << "the two-line notice was shown";
+    ASSERT_EQ(layouts.size(), 4u);
+    for (size_t i = 1; i < layouts.size(); ++i) {
+        EXPECT_EQ(layouts[i].first, layouts[0].first) << "height after cargo type " << i;
+        EXPECT_EQ(layouts[i].second, layouts[0].second) << "summary after cargo type " << i;
+    }
 }
 
 TEST_F(BasketTest, OrderWithTheSecondDeliveryTypeAndTheOnlyCompany) {
