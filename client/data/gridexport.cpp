@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QtDebug>
 
 #include <string>
 
@@ -213,8 +214,10 @@ bool WriteGridToXls(const DataGrid& grid, const QString& path, QString* error) {
     }
     std::string reason;
     if (!book.Save(QFile::encodeName(path).toStdString(), &reason)) {
+        // The writer's own (English) reason is for the log; the user reads the program's words.
+        qWarning().noquote() << QString::fromStdString(reason);
         if (error) {
-            *error = QString::fromStdString(reason);
+            *error = QStringLiteral("Dosya kaydedilemedi: ") + QDir::toNativeSeparators(path);
         }
         return false;
     }

@@ -23,7 +23,8 @@ QString ExcelKayitKlasoru();
 using SaveFileChooser = std::function<QString(QWidget* parent, const QString& filter)>;
 void SetSaveFileChooser(SaveFileChooser chooser); // an empty chooser restores the file dialog
 
-// Writes the grid to the file; false with the reason when it cannot be written.
+// Writes the grid to the file; false with the reason ("Dosya kaydedilemedi: <path>") when it
+// cannot be written.
 bool WriteGridToXls(const DataGrid& grid, const QString& path, QString* error = nullptr);
 
 // Asks for a name, gives it the extension ".xls" (replacing any other, or appended) and
