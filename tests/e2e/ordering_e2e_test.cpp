@@ -12,6 +12,7 @@
 #include "client/data/datagrid.h"
 #include "client/data/gridmodel.h"
 #include "client/messages.h"
+#include "client/qtturkce.h"
 #include "common/error.h"
 #include "common/numbers.h"
 #include "orders/radyogrubu.h"
@@ -28,6 +29,9 @@
 #include "window/tgirisform.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -422,6 +426,22 @@ TEST_F(OrderingRoad, Screenshots) {
         d->Button2->click();
     });
     sepetSayfasi.Button1->click();
+
+    // "Excel Kaydet": Qt's save dialog in Turkish, in the user's documents folder.
+    QtTurkceYukle(*qApp);
+    const QString documents = folder.path() + QStringLiteral("/Belgeler");
+    QDir().mkpath(documents);
+    QDir().mkpath(folder.path() + QStringLiteral("/config"));
+    QFile dirs(folder.path() + QStringLiteral("/config/user-dirs.dirs"));
+    dirs.open(QIODevice::WriteOnly);
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+    dirs.close();
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        d->resize(760, 440);
+        save(*d, "excel-kaydet.png");
+        d->reject();
+    });
+    sepetSayfasi.Button2->click();
     qApp->setStyleSheet(QString());
 }
 
