@@ -2,10 +2,16 @@
 // load tool in the manner of wrk. It starts zubra-server itself on a temporary demo database
 // (or uses --port of a running one), drives it from one thread with asynchronous connections,
 // and, when nginx is installed, measures nginx serving a static file as large as the method's
-// answer on the same machine, for the ratio.
+// answer on the same machine, for the ratio. Every call carries the session of a demo login, and
+// the cost of the session check per call is printed beside the cost of the small call itself.
 //
 //   load_bench [--connections 32] [--seconds 10] [--method KargoVer] [--body '{"_parameters":[]}']
 //              [--port P] [--server-log] [--threads N]
+
+#include "remote/authorization.h"
+#include "server/rpc/dispatch.h"
+#include "server/services/context.h"
+#include "server/services/services.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -308,6 +314,71 @@ std::optional<double> MeasureNginx(const Settings& settings, const std::string& 
 
 } // namespace
 
+// One call to the server on a new connection; the answer with its headers.
+http::response<http::string_body> CallOnce(unsigned short port, http::request<http::string_body> call) {
+    net::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(tcp::endpoint{net::ip::make_address("127.0.0.1"), port});
+    call.set(http::field::host, "127.0.0.1");
+    call.prepare_payload();
+    http::write(stream, call);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(stream, buffer, response);
+    return response;
+}
+
+// The session of the demo dealer BAYI3, as the login dialog gets it.
+std::string LogIn(unsigned short port) {
+    http::request<http::string_body> login{http::verb::post, "/datasnap/rest/TServerMethods1/BuyukGetir", 11};
+    login.set(http::field::authorization, BasicAuthorization("BAYI3", "1234"));
+    login.body() = R"({"_parameters":["DEMO-BAYI3"]})";
+    auto answer = CallOnce(port, login);
+    return std::string(answer[kSessionHeader]);
+}
+
+// Microseconds per run of `work`, on this thread, over at least half a second.
+template <class Work> double MicrosecondsPer(Work work) {
+    int runs = 0;
+    auto start = Clock::now();
+    std::chrono::duration<double, std::micro> spent{};
+    do {
+        for (int i = 0; i < 200; ++i) {
+            work();
+        }
+        runs += 200;
+        spent = Clock::now() - start;
+    } while (spent < std::chrono::milliseconds(500));
+    return spent.count() / runs;
+}
+
+// The session check alone against the whole small call, both in-process on one thread over the
+// database the server used, and against the small call's cost on the server under load
+// (processors / calls per second).
+void SessionCheckCost(const std::string& db, const Settings& settings, double rate) {
+    auto registry = std::make_shared<Registry>();
+    auto store = OpenStore(db);
+    RegisterServices(*registry, store, ServiceConfig{});
+    auto ctx = std::make_shared<ServiceContext>();
+    ctx->store = store;
+    CallContext login;
+    login.authorization = BasicAuthorization("BAYI3", "1234");
+    Dispatch(*registry, "BuyukGetir", R"({"_parameters":["DEMO-BAYI3"]})", login);
+    const std::string header = BearerAuthorization(login.newSession);
+    double check = MicrosecondsPer([&] { SessionCaller(*ctx, header); });
+    double call = MicrosecondsPer([&] {
+        CallContext c;
+        c.authorization = header;
+        Dispatch(*registry, settings.method, settings.body, c);
+    });
+    double underLoad = rate > 0 ? 1e6 * std::thread::hardware_concurrency() / rate : 0;
+    std::printf("session check per call (in-process) %8.1f us\n", check);
+    std::printf("%-34s %9.1f us in-process (check included), %.1f us of server time under load\n",
+                (settings.method + " per call").c_str(), call, underLoad);
+    std::printf("session check / small call          %8.1f %% in-process, %.1f %% under load\n",
+                100 * check / call, underLoad > 0 ? 100 * check / underLoad : 0);
+}
+
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     Settings settings;
@@ -374,26 +445,18 @@ int main(int argc, char** argv) {
     http::request<http::string_body> call{http::verb::post,
                                           "/datasnap/rest/TServerMethods1/" + settings.method, 11};
     call.set(http::field::content_type, "application/json");
+    call.set(http::field::authorization, BearerAuthorization(LogIn(port)));
     call.body() = settings.body;
     Results ours = Drive(port, call, settings);
     double rate =
         Report(("zubra-server " + settings.method + (settings.serverLog ? " (logging)" : "")).c_str(), ours);
 
     // The answer's bytes, for nginx to serve the same size.
-    std::string answer;
-    {
-        net::io_context ioc;
-        beast::tcp_stream stream(ioc);
-        stream.connect(tcp::endpoint{net::ip::make_address("127.0.0.1"), port});
-        call.set(http::field::host, "127.0.0.1");
-        call.prepare_payload();
-        http::write(stream, call);
-        beast::flat_buffer buffer;
-        http::response<http::string_body> response;
-        http::read(stream, buffer, response);
-        answer = response.body();
-    }
+    std::string answer = CallOnce(port, call).body();
     StopChild(server);
+    if (settings.port == 0) {
+        SessionCheckCost("sqlite:" + (folder / "load.db").string(), settings, rate);
+    }
 
     std::optional<double> ceiling = MeasureNginx(settings, answer, folder);
     if (ceiling && *ceiling > 0) {

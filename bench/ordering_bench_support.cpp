@@ -3,6 +3,7 @@
 #include "client/messages.h"
 #include "server/rpc/registry.h"
 #include "server/services/services.h"
+#include "tests/server/demologin.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -51,7 +52,10 @@ LocalServer::LocalServer(std::shared_ptr<Store> store, int cap) {
 
 Client::Client(LocalServer& server) {
     pencere = std::make_unique<TestPencere>(server.server->Port());
-    auto login = server.client->BuyukGetir("DEMO-BAYI3");
+    // Logs in as the login dialog does, so the window's connection and the setup client carry
+    // the session.
+    auto login = LogIn(pencere->bagc, "DEMO-BAYI3", "BAYI3");
+    server.connection->Session()->Set(pencere->bagc.Session()->Get());
     pencere->sbilgi.Kopyala(*login);
     modul = std::make_unique<SiparisModulu>(*pencere);
     modul->MusteriTipiKurallari(pencere->sbilgi.MusteriTipi());

@@ -12,6 +12,8 @@
 //   --folder  where the SQLite databases are made and kept (default: a temporary folder, removed)
 //   --pg      also measure on this PostgreSQL database (seeded with the large catalogue when empty)
 //   --pg-only skip the SQLite catalogues
+#include "common/dates.h"
+#include "remote/authorization.h"
 #include "server/services/context.h"
 #include "server/services/services.h"
 #include "server/store/query.h"
@@ -65,12 +67,7 @@ Figures Summarise(std::vector<double> ms) {
 }
 
 std::string Today() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
+    return LocalDateTimeText().substr(0, 10);
 }
 
 // Texts of one kind taken from the catalogue itself, spread over it.
@@ -215,10 +212,16 @@ void Measure(const std::string& catalogue, const std::string& db, const std::str
     RegisterServices(*registry, store, config);
     auto login = std::make_shared<TSonucBilgisi>();
     login->SetBILGISAYARID("DEMO-BAYI3");
+    // The session of a login as the dialog makes it; every call below carries it.
+    CallContext session;
     {
-        auto record = std::get<ObjectPtr>((*registry->Find("BuyukGetir"))({std::string("DEMO-BAYI3")})[0]);
+        CallContext call;
+        call.authorization = BasicAuthorization("BAYI3", "1234");
+        auto record =
+            std::get<ObjectPtr>((*registry->Find("BuyukGetir"))({std::string("DEMO-BAYI3")}, call)[0]);
         login->Kopyala(*std::dynamic_pointer_cast<TSonucBilgisi>(record));
         login->SetBILGISAYARID("DEMO-BAYI3");
+        session.authorization = BearerAuthorization(call.newSession);
     }
     struct Kind {
         std::string name;
@@ -233,6 +236,7 @@ void Measure(const std::string& catalogue, const std::string& db, const std::str
     InProcessServer server(registry, HttpServerOptions{}, 4);
     auto connection = server.NewConnection();
     connection->Open();
+    connection->Session()->Set(ParseBearerAuthorization(session.authorization));
     TServerMethods1Client client(connection.get());
 #endif
     for (const Kind& kind : kinds) {
@@ -246,7 +250,7 @@ void Measure(const std::string& catalogue, const std::string& db, const std::str
             [&](const std::string& t) {
                 auto copy = std::make_shared<TSonucBilgisi>();
                 copy->Kopyala(*login);
-                rows += std::get<PacketPtr>(search({t, ObjectPtr(copy)})[0])->RowCount();
+                rows += std::get<PacketPtr>(search({t, ObjectPtr(copy)}, session)[0])->RowCount();
             },
             &serviceCpuMs));
         Report(catalogue, kind.name, "service", service, &bare);

@@ -46,9 +46,8 @@ void Run(const char* name, const std::string& database, const Settings& s) {
     server.Start();
 
     // Parts to order: the first hits of a broad search.
-    ServerProxy setup = server.Proxy();
-    auto dealer = setup->BuyukGetir("DEMO-BAYI3");
-    dealer->SetBILGISAYARID("DEMO-BAYI3");
+    ServerProxy setup = server.LoginProxy("DEMO-BAYI3");
+    auto dealer = setup.login;
     auto found = setup->StokAraGetir("A", *dealer);
     std::vector<std::int32_t> parts;
     int column = found->ColumnIndex("STOK_STOKNO");
@@ -71,9 +70,8 @@ void Run(const char* name, const std::string& database, const Settings& s) {
         threads.emplace_back([&, c] {
             char identity[32];
             std::snprintf(identity, sizeof identity, "DEMO-CARI-%02d", 4 + c % 21);
-            ServerProxy proxy = server.Proxy();
-            auto record = proxy->BuyukGetir(identity);
-            record->SetBILGISAYARID(identity);
+            ServerProxy proxy = server.LoginProxy(identity);
+            auto record = proxy.login;
             std::int32_t account = record->CARINO();
             proxy->SepetHepsiniSil(*record);
             std::vector<double> mine;

@@ -40,6 +40,21 @@ struct PencereKontrolleri {
     QAction* Deitir1 = nullptr;
     QAction* SatrSil1 = nullptr;
     QAction* HepsiniSil1 = nullptr;
+    // The stock menu's back-order balances, and the order lines and stock movements of the
+    // focused stock.
+    QAction* B1 = nullptr;
+    QAction* S3 = nullptr;
+    QAction* StokHareketleri1 = nullptr;
+    // The previous orders page, its busy indicator, its popup menu and that menu's three items.
+    QWidget* sonceki = nullptr;
+    QWidget* gifoncekiler = nullptr;
+    QMenu* poponceki = nullptr;
+    QAction* S1 = nullptr;
+    QAction* SipariBakiyeleriniz1 = nullptr;
+    QAction* T1 = nullptr;
+    // The back-order balances page, and the general menu's reports.
+    QWidget* sTabbakiyeler = nullptr;
+    QAction* R1 = nullptr;
 };
 
 class AnaPencere {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -111,4 +112,13 @@ bool ParseDateTimeText(const std::string& text, double& dayNumber) {
     }
     dayNumber = date + time;
     return true;
+}
+
+std::string LocalDateTimeText(std::chrono::system_clock::time_point moment) {
+    std::time_t t = std::chrono::system_clock::to_time_t(moment);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    return buf;
 }

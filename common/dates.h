@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 // Dates travel as day numbers counted from 30 December 1899, the fraction being the time of day.
@@ -20,3 +21,8 @@ std::string DateTimeText(double dayNumber);
 bool ParseDateText(const std::string& text, double& dayNumber);
 bool ParseTimeText(const std::string& text, double& dayNumber);
 bool ParseDateTimeText(const std::string& text, double& dayNumber);
+
+// A moment as the server's local time, "YYYY-MM-DDTHH:MM:SS" (its first ten characters are the
+// date); without an argument the current moment.
+std::string
+LocalDateTimeText(std::chrono::system_clock::time_point moment = std::chrono::system_clock::now());

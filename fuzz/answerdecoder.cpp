@@ -8,13 +8,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MethodAndBody input = SplitMethodAndBody(data, size);
     DecodeErrorText(input.body);
-    const MethodSpec* spec = FindMethod(input.method);
-    if (spec == nullptr) {
+    const MethodSpec* catalogued = FindMethod(input.method);
+    if (catalogued == nullptr) {
         return 0;
     }
     std::vector<Value> values;
     try {
-        values = DecodeAnswer(*spec, input.body);
+        values = DecodeAnswer(*catalogued, input.body);
     } catch (const ConvertError&) {
         return 0;
     }

@@ -7,17 +7,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MethodAndBody input = SplitMethodAndBody(data, size);
-    const MethodSpec* spec = FindMethod(input.method);
-    if (spec == nullptr) {
+    const MethodSpec* catalogued = FindMethod(input.method);
+    if (catalogued == nullptr) {
         return 0;
     }
     std::vector<Value> inputs;
     try {
-        inputs = DecodeCall(*spec, input.body);
+        inputs = DecodeCall(*catalogued, input.body);
     } catch (const ConvertError&) {
         return 0;
     }
-    std::string again = EncodeCall(*spec, inputs);
-    DecodeCall(*spec, again);
+    std::string again = EncodeCall(*catalogued, inputs);
+    DecodeCall(*catalogued, again);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "remote/connection_impl.h"
 
 #include "common/error.h"
+#include "remote/authorization.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -73,6 +74,16 @@ ConnectionFailure ConnectFailure(const boost::system::error_code& error) {
 }
 
 } // namespace
+
+std::string SessionToken::Get() const {
+    std::lock_guard lock(mutex_);
+    return token_;
+}
+
+void SessionToken::Set(std::string token) {
+    std::lock_guard lock(mutex_);
+    token_ = std::move(token);
+}
 
 DSConnection::DSConnection() : impl_(std::make_unique<Impl>()) {}
 
@@ -160,5 +171,18 @@ std::unique_ptr<DSConnection> DSConnection::CloneConnection() const {
     clone->LoginPrompt = LoginPrompt;
     clone->ConnectTimeout = ConnectTimeout;
     clone->CallTimeout = CallTimeout;
+    clone->session_ = session_;
     return clone;
+}
+
+void DSConnection::SetLogin(const std::string& user, const std::string& password) {
+    loginAuthorization_ = BasicAuthorization(user, password);
+}
+
+std::string DSConnection::Authorization() const {
+    if (!loginAuthorization_.empty()) {
+        return loginAuthorization_;
+    }
+    std::string token = session_->Get();
+    return token.empty() ? std::string() : BearerAuthorization(token);
 }

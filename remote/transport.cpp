@@ -1,6 +1,7 @@
 #include "remote/transport.h"
 
 #include "common/error.h"
+#include "remote/authorization.h"
 #include "remote/connection_impl.h"
 #include "remote/paddedbody.h"
 #include "remote/wire.h"
@@ -9,6 +10,8 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <simdjson.h>
+
+#include <mutex>
 
 static_assert(kJsonPadding >= simdjson::SIMDJSON_PADDING);
 
@@ -39,7 +42,31 @@ bool ClosedByServer(boost::asio::ip::tcp::socket& socket, bool tls) {
     return ec || n == 0 || tls;
 }
 
+std::mutex reloginMutex;
+ReloginHook reloginHook;
+
+// After a 401: true when there is a new session to send the call with. Another call of the
+// program may have logged in again meanwhile; then its session serves.
+bool AskLoginAgain(DSConnection& connection, const std::string& tokenSent) {
+    if (connection.Session()->Get() != tokenSent) {
+        return true;
+    }
+    ReloginHook hook;
+    {
+        std::lock_guard lock(reloginMutex);
+        hook = reloginHook;
+    }
+    // The hook runs without the lock held: it shows a dialog on the user-interface thread, which
+    // a call waiting for the lock there would block.
+    return hook && hook() && connection.Session()->Get() != tokenSent;
+}
+
 } // namespace
+
+void SetReloginHook(ReloginHook hook) {
+    std::lock_guard lock(reloginMutex);
+    reloginHook = std::move(hook);
+}
 
 std::string MethodTarget(const DSConnection& connection, std::string_view method) {
     std::string target = "/";
@@ -67,6 +94,9 @@ HttpAnswer PostJson(DSConnection& connection, std::string_view target, std::stri
     request.set(http::field::host, connection.HostName + ":" + connection.Port);
     request.set(http::field::user_agent, "zubra-b2b");
     request.set(http::field::content_type, "application/json");
+    if (std::string authorization = connection.Authorization(); !authorization.empty()) {
+        request.set(http::field::authorization, authorization);
+    }
     request.keep_alive(true);
     request.body() = std::move(body);
     request.prepare_payload();
@@ -119,6 +149,9 @@ HttpAnswer PostJson(DSConnection& connection, std::string_view target, std::stri
     }
 
     auto response = parser.release();
+    if (auto token = response.find(kSessionHeader); token != response.end() && !token->value().empty()) {
+        connection.Session()->Set(std::string(token->value()));
+    }
     HttpAnswer answer;
     answer.status = static_cast<int>(response.result_int());
     answer.keepAlive = response.keep_alive();
@@ -137,7 +170,11 @@ std::vector<Value> CallServerMethod(DSConnection& connection, const MethodSpec& 
     } catch (const ConvertError& e) {
         throw CallError(std::string(method.name) + ": " + e.what());
     }
-    HttpAnswer answer = PostJson(connection, MethodTarget(connection, method.name), std::move(body));
+    std::string tokenSent = connection.Session()->Get();
+    HttpAnswer answer = PostJson(connection, MethodTarget(connection, method.name), body);
+    if (answer.status == 401 && AskLoginAgain(connection, tokenSent)) {
+        answer = PostJson(connection, MethodTarget(connection, method.name), std::move(body));
+    }
     if (answer.status != 200) {
         std::string text = DecodeErrorText(answer.body);
         if (text.empty()) {

@@ -1,16 +1,21 @@
 #include "server/admin.h"
 
+#include "common/dates.h"
 #include "common/error.h"
-#include "server/services/accountservices.h"
+#include "server/services/context.h"
 #include "server/services/services.h"
+#include "server/store/passwords.h"
 #include "server/store/query.h"
 #include "server/store/stockwriter.h"
 #include "server/store/store.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -25,6 +30,12 @@ Commands:
   add-user USER PASSWORD TYPE [ACCOUNT_CODE|REP_NAME]
                                                 a user of customer type 1-4; types 1-2 name their
                                                 representative (made when missing), 3-4 their account
+  set-password USER [PASSWORD]                  a user's new password, kept as a salted hash; without
+                                                PASSWORD it is read from the first line of standard
+                                                input (so it stays out of the process list). Ends
+                                                the user's open sessions.
+  set-active USER 0|1                           deactivates (0) or activates (1) a user; deactivating
+                                                ends the user's open sessions at once
   register-computer IDENTITY USER [COMPUTER]    the computer identity a user logs in from
   set-expected-version N                        the client version the login record announces
                                                 (kept in the database; overrides --expected-version)
@@ -35,16 +46,10 @@ Commands:
                                                 quantity); new codes become items. Nothing is
                                                 imported when a line is bad.
   list-outbox [N]                               the last N requests and mails (default 50)
+  apply-password-request N [USER]               gives the user who sent password-change request N
+                                                the password he asked for (kept as its hash); USER
+                                                names the user for a request of the web form
 )";
-
-std::string NowText() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    return buf;
-}
 
 std::optional<long long> WholeNumber(const std::string& text) {
     if (text.empty()) {
@@ -133,11 +138,11 @@ int AddAccount(Store& store, const std::vector<std::string>& a, std::ostream& ou
             return;
         }
         std::int64_t rep = a.size() == 3 ? RepByName(sql, a[2]) : 0;
-        id = QueryInt(
-            sql,
-            "INSERT INTO accounts (code, name, sales_rep_id, created_at) VALUES (:c, :n, "
-            "CASE WHEN :r1 = 0 THEN NULL ELSE :r2 END, :at) RETURNING id",
-            Params().Add("c", a[0]).Add("n", a[1]).Add("r1", rep).Add("r2", rep).Add("at", NowText()));
+        id = QueryInt(sql,
+                      "INSERT INTO accounts (code, name, sales_rep_id, created_at) VALUES (:c, :n, "
+                      "CASE WHEN :r1 = 0 THEN NULL ELSE :r2 END, :at) RETURNING id",
+                      Params().Add("c", a[0]).Add("n", a[1]).Add("r1", rep).Add("r2", rep).Add(
+                          "at", LocalDateTimeText()));
         if (rep != 0) {
             Execute(sql, "INSERT INTO rep_accounts (rep_id, account_id) VALUES (:r, :a)",
                     Params().Add("r", rep).Add("a", id));
@@ -181,24 +186,126 @@ int AddUser(Store& store, const std::vector<std::string>& a, std::ostream& out, 
         }
         id = QueryInt(
             sql,
-            "INSERT INTO users (user_name, password, customer_type, active, account_id, sales_rep_id, "
+            "INSERT INTO users (user_name, password_hash, customer_type, active, account_id, sales_rep_id, "
             "created_at) VALUES (:u, :p, :t, 1, CASE WHEN :a1 = 0 THEN NULL ELSE :a2 END, "
             "CASE WHEN :r1 = 0 THEN NULL ELSE :r2 END, :at) RETURNING id",
             Params()
                 .Add("u", a[0])
-                .Add("p", a[1])
+                .Add("p", HashPassword(a[1]))
                 .Add("t", *type)
                 .Add("a1", account)
                 .Add("a2", account)
                 .Add("r1", rep)
                 .Add("r2", rep)
-                .Add("at", NowText()));
+                .Add("at", LocalDateTimeText()));
     });
     if (!problem.empty()) {
         err << problem << "\n";
         return 1;
     }
     out << "user " << a[0] << " added as number " << id << "\n";
+    return 0;
+}
+
+int SetPassword(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    if (a.empty() || a.size() > 2 || a[0].empty()) {
+        err << "set-password needs USER [PASSWORD]\n";
+        return 2;
+    }
+    std::string password;
+    if (a.size() == 2) {
+        password = a[1];
+    } else {
+        std::getline(std::cin, password);
+        if (!password.empty() && password.back() == '\r') {
+            password.pop_back();
+        }
+    }
+    if (password.empty()) {
+        err << "the password must not be empty\n";
+        return 2;
+    }
+    std::string hash = HashPassword(password);
+    long long changed = 0;
+    store.Write([&](soci::session& sql) {
+        changed = Execute(sql, "UPDATE users SET password_hash = :h WHERE user_name = :u",
+                          Params().Add("h", hash).Add("u", a[0]));
+        Execute(sql, "DELETE FROM sessions WHERE user_id IN (SELECT id FROM users WHERE user_name = :u)",
+                Params().Add("u", a[0]));
+    });
+    if (changed == 0) {
+        err << "no user " << a[0] << "\n";
+        return 1;
+    }
+    out << "password of " << a[0] << " set\n";
+    return 0;
+}
+
+int SetActive(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    if (a.size() != 2 || a[0].empty() || (a[1] != "0" && a[1] != "1")) {
+        err << "set-active needs USER 0|1\n";
+        return 2;
+    }
+    int active = a[1] == "1" ? 1 : 0;
+    long long changed = 0;
+    store.Write([&](soci::session& sql) {
+        changed = Execute(sql, "UPDATE users SET active = :a WHERE user_name = :u",
+                          Params().Add("a", active).Add("u", a[0]));
+        if (active == 0) {
+            Execute(sql, "DELETE FROM sessions WHERE user_id IN (SELECT id FROM users WHERE user_name = :u)",
+                    Params().Add("u", a[0]));
+        }
+    });
+    if (changed == 0) {
+        err << "no user " << a[0] << "\n";
+        return 1;
+    }
+    out << "user " << a[0] << (active ? " activated" : " deactivated") << "\n";
+    return 0;
+}
+
+int ApplyPasswordRequest(Store& store, const std::vector<std::string>& a, std::ostream& out,
+                         std::ostream& err) {
+    auto number = a.size() == 1 || a.size() == 2 ? WholeNumber(a[0]) : std::nullopt;
+    if (!number || *number < 1) {
+        err << "apply-password-request needs the number of a request [and a user]\n";
+        return 2;
+    }
+    std::string problem, user;
+    store.Write([&](soci::session& sql) {
+        std::string fields =
+            QueryText(sql, "SELECT fields FROM outbox WHERE id = :i AND kind IN ('istek', 'istekformu')",
+                      Params().Add("i", *number));
+        nlohmann::json json = nlohmann::json::parse(fields.empty() ? "{}" : fields, nullptr, false);
+        std::string hash = json.is_object() && json.value("sifre", nlohmann::json()).is_string()
+                               ? json["sifre"].get<std::string>()
+                               : std::string();
+        std::int64_t userId =
+            json.is_object() && json.value("kullanici_no", nlohmann::json()).is_number_integer()
+                ? json["kullanici_no"].get<std::int64_t>()
+                : 0;
+        if (a.size() == 2) {
+            userId = QueryInt(sql, "SELECT id FROM users WHERE user_name = :u", Params().Add("u", a[1]));
+        }
+        if (!LooksLikePasswordHash(hash) || userId <= 0) {
+            problem = "request " + a[0] + " is no password-change request with a password";
+            return;
+        }
+        user = QueryText(sql, "SELECT user_name FROM users WHERE id = :u", Params().Add("u", userId));
+        if (user.empty()) {
+            problem = "the user of request " + a[0] + " no longer exists";
+            return;
+        }
+        Execute(sql, "UPDATE users SET password_hash = :h WHERE id = :u",
+                Params().Add("h", hash).Add("u", userId));
+        Execute(sql, "DELETE FROM sessions WHERE user_id = :u", Params().Add("u", userId));
+        Execute(sql, "UPDATE outbox SET status = 'applied' WHERE id = :i", Params().Add("i", *number));
+    });
+    if (!problem.empty()) {
+        err << problem << "\n";
+        return 1;
+    }
+    out << "password of " << user << " set from request " << a[0] << "\n";
     return 0;
 }
 
@@ -217,11 +324,14 @@ int RegisterComputer(Store& store, const std::vector<std::string>& a, std::ostre
         }
         // A computer belongs to one user: registering it again moves it.
         Execute(sql, "DELETE FROM computers WHERE identity = :i", Params().Add("i", a[0]));
-        Execute(
-            sql,
-            "INSERT INTO computers (identity, user_id, computer_name, registered_at) VALUES (:i, :u, :n, "
-            ":at)",
-            Params().Add("i", a[0]).Add("u", user).Add("n", a.size() == 3 ? a[2] : "").Add("at", NowText()));
+        Execute(sql,
+                "INSERT INTO computers (identity, user_id, computer_name, registered_at) VALUES (:i, :u, :n, "
+                ":at)",
+                Params()
+                    .Add("i", a[0])
+                    .Add("u", user)
+                    .Add("n", a.size() == 3 ? a[2] : "")
+                    .Add("at", LocalDateTimeText()));
     });
     if (!problem.empty()) {
         err << problem << "\n";
@@ -411,15 +521,7 @@ int ListOutbox(Store& store, const std::vector<std::string>& a, std::ostream& ou
 } // namespace
 
 std::string DefaultDatabase() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::string(home) + "/.local/share";
-    } else {
-        base = ".";
-    }
-    return "sqlite:" + base + "/zubra-server/zubra.db";
+    return "sqlite:" + ServerDataFolder() + "/zubra.db";
 }
 
 int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -446,10 +548,13 @@ int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
     using Command = int (*)(Store&, const std::vector<std::string>&, std::ostream&, std::ostream&);
     static const std::map<std::string, Command> commands{{"add-account", AddAccount},
                                                          {"add-user", AddUser},
+                                                         {"set-password", SetPassword},
+                                                         {"set-active", SetActive},
                                                          {"register-computer", RegisterComputer},
                                                          {"set-expected-version", SetExpectedVersion},
                                                          {"import-stock", ImportStock},
-                                                         {"list-outbox", ListOutbox}};
+                                                         {"list-outbox", ListOutbox},
+                                                         {"apply-password-request", ApplyPasswordRequest}};
     auto it = commands.find(command);
     if (it == commands.end()) {
         err << "unknown admin command \"" << command << "\"\n" << kAdminUsage;

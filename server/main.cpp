@@ -49,12 +49,13 @@ Options:
   --max-connections-per-address N
                            open connections from one address per port, 0 for no cap (default 200;
                            behind a load balancer every connection comes from its address)
+  --session-idle MINUTES   a session unused this long ends (default 720, 12 hours)
   --quiet                  no log line per call
   --help                   this text
 
 Once listening it prints "zubra-server listening on port <P> web <W>" on standard output.
-It logs one line per call (method, status, milliseconds) on standard error and stops on
-SIGINT or SIGTERM.
+It logs one line per call (method, status, milliseconds) and every failed or refused login on
+standard error, and stops on SIGINT or SIGTERM.
 )";
 
 struct Options {
@@ -70,6 +71,7 @@ struct Options {
     int workers = 0;
     int maxConnections = 2000;
     int maxConnectionsPerAddress = 200;
+    int sessionIdleMinutes = 12 * 60;
     bool quiet = false;
 };
 
@@ -139,6 +141,8 @@ Options ParseOptions(int argc, char** argv) {
             options.maxConnections = ParseNumber(name, value(), 0, 1000000);
         } else if (name == "--max-connections-per-address") {
             options.maxConnectionsPerAddress = ParseNumber(name, value(), 0, 1000000);
+        } else if (name == "--session-idle") {
+            options.sessionIdleMinutes = ParseNumber(name, value(), 1, 60 * 24 * 365);
         } else if (name == "--quiet") {
             options.quiet = true;
         } else if (ParseWebHostOption(name, value, options.web)) {
@@ -164,10 +168,13 @@ Options ParseOptions(int argc, char** argv) {
 
 // One line per call on standard error, written with a single write so that lines of
 // concurrent calls never mix.
-void LogCall(std::string_view method, int status, double milliseconds) {
-    std::string line = CallLogLine(method, status, milliseconds);
+void LogLine(std::string line) {
     line += '\n';
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+void LogCall(std::string_view method, int status, double milliseconds) {
+    LogLine(CallLogLine(method, status, milliseconds));
 }
 
 // The web port's own start page and health check, beside the web host's pages.
@@ -204,6 +211,9 @@ int Serve(const Options& options) {
     Seed(*store, options.seed, options.items);
     ServiceConfig config;
     config.expectedVersion = options.expectedVersion;
+    config.sessionIdle = std::chrono::minutes(options.sessionIdleMinutes);
+    // Failed logins are told even with --quiet: they are what an operator looks for.
+    config.log = [](const std::string& text) { LogLine(text); };
     RegisterServices(*registry, store, config);
 
     net::io_context ioc{options.threads};

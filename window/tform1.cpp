@@ -1,5 +1,6 @@
 #include "window/tform1.h"
 
+#include "account/hesapgecmisimodulu.h"
 #include "client/await.h"
 #include "client/config.h"
 #include "client/exitpoint.h"
@@ -12,6 +13,7 @@
 #include "window/siparismodulu.h"
 #include "window/tabdrawing.h"
 #include "window/tgirisform.h"
+#include "window/yenidengiris.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,11 +98,17 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     // The ordering pages take the frame's controls they use through AnaPencere.
     siparisModulu = new SiparisModulu(*this, this);
+    // The account history; the stock menu's items act on the stock list's focused stock.
+    hesapModulu = new HesapGecmisiModulu(
+        *this, [this] { return siparisModulu != nullptr ? siparisModulu->OdakliStokNo() : -1; }, this);
 }
 
 TForm1::~TForm1() {
+    YenidenGirisKaldir();
     // The pages watch the window's events and reach it through AnaPencere; they go first,
     // while the window is still whole, so that no page sees the window's own teardown.
+    delete hesapModulu;
+    hesapModulu = nullptr;
     delete siparisModulu;
     siparisModulu = nullptr;
 }
@@ -134,7 +142,18 @@ PencereKontrolleri TForm1::Kontroller() {
             .PopupMenu1 = PopupMenu1,
             .Deitir1 = Deitir1,
             .SatrSil1 = SatrSil1,
-            .HepsiniSil1 = HepsiniSil1};
+            .HepsiniSil1 = HepsiniSil1,
+            .B1 = B1,
+            .S3 = S3,
+            .StokHareketleri1 = StokHareketleri1,
+            .sonceki = sonceki,
+            .gifoncekiler = gifoncekiler,
+            .poponceki = poponceki,
+            .S1 = S1,
+            .SipariBakiyeleriniz1 = SipariBakiyeleriniz1,
+            .T1 = T1,
+            .sTabbakiyeler = sTabbakiyeler,
+            .R1 = R1};
 }
 
 void TForm1::BuildMenus() {
@@ -153,7 +172,7 @@ void TForm1::BuildMenus() {
     popstok = NamedMenu("popstok", this);
     S2 = NamedAction(popstok, "S2", QStringLiteral("Sepete Ekle"));
     popstok->addSeparator();
-    B1 = NamedAction(popstok, "B1", QStringLiteral("Sipariş Bakiyeleriniz")); // does nothing
+    B1 = NamedAction(popstok, "B1", QStringLiteral("Sipariş Bakiyeleriniz"));
     popstok->addSeparator();
     S3 = NamedAction(popstok, "S3", QStringLiteral("Siparişleri Göster"));
     popstok->addSeparator();
@@ -421,6 +440,8 @@ bool TForm1::GirisYap() {
         return false;
     }
     MusteriTipiKurallari(sbilgi.MusteriTipi());
+    // From now on a call whose session has ended asks for the password again.
+    YenidenGirisKur(this, &bagc);
     return true;
 }
 

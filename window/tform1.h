@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class HesapGecmisiModulu;
 class MesgulGosterge;
 class QAction;
 class QLabel;
@@ -163,6 +164,9 @@ public:
 
     // The ordering pages (stock list, basket, new and campaign products).
     SiparisModulu* siparisModulu = nullptr;
+    // The account-history pages and windows (previous orders, back-orders, order lines, stock
+    // movements, reports).
+    HesapGecmisiModulu* hesapModulu = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

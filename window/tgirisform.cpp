@@ -255,12 +255,16 @@ void Tgirisform::Button1Click() {
 }
 
 void Tgirisform::Button2Click() {
-    EndProcess(0);
+    if (!yenidenGiris) {
+        EndProcess(0);
+    }
     reject();
 }
 
 void Tgirisform::Devamet(const std::string& i) {
     Bilgim->SetDisip(i);
+    girisAdi_ = adi->text().toStdString();
+    girisSifre_ = sifre->text().toStdString();
     bagim->HostName = CurrentConfig().serverHost;
     auto is = std::make_shared<GirisIsi>();
     QPointer<Tgirisform> self(this);
@@ -275,6 +279,9 @@ void Tgirisform::Devamet(const std::string& i) {
 
 bool Tgirisform::GirisBilgisiAl() {
     std::unique_ptr<DSConnection> clone = bagim->CloneConnection();
+    // The server checks the typed user name and password and answers the session that every
+    // later call of the program carries.
+    clone->SetLogin(girisAdi_, girisSifre_);
     std::shared_ptr<TSonucBilgisi> record;
     const bool opened = CallServer(*clone, 0, [this, &record](TServerMethods1Client& client) {
         try {
@@ -321,7 +328,7 @@ void Tgirisform::Karar(bool dogrusonuc) {
         sifre->text() == QString::fromStdString(Bilgim->SIFRE())) {
         AyarKaydet();
         if (Bilgim->AKTIF() == 1) {
-            if (Bilgim->MusteriTipi() == 1 || Bilgim->MusteriTipi() == 2) {
+            if (!yenidenGiris && (Bilgim->MusteriTipi() == 1 || Bilgim->MusteriTipi() == 2)) {
                 if (!CariSecimAc()) {
                     EndProcess(0);
                     return;

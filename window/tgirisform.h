@@ -32,6 +32,9 @@ public:
     TSonucBilgisi* Bilgim = nullptr;
     // The computer identity, the argument of the login call.
     std::string idsi;
+    // Asked again while the program runs, after the server ended the session: a confirmed
+    // login only closes the dialog (no customer selection), "Vazgeç" only cancels it.
+    bool yenidenGiris = false;
 
     QLabel* Image1 = nullptr;
     QLabel* RxLabel1 = nullptr;
@@ -74,4 +77,7 @@ private:
     // The decision after the login call (user-interface thread).
     void Karar(bool dogrusonuc);
     void Reddet(const QString& text, int kind);
+
+    // The typed user name and password of the running login, sent with its call.
+    std::string girisAdi_, girisSifre_;
 };

@@ -1,5 +1,6 @@
 #include "server/http/apiroutes.h"
 
+#include "remote/authorization.h"
 #include "server/rpc/dispatch.h"
 
 #include <chrono>
@@ -40,11 +41,22 @@ void AddApiRoutes(Router& router, std::shared_ptr<const Registry> registry, Call
             return response;
         }
         auto start = std::chrono::steady_clock::now();
-        RpcAnswer answer = Dispatch(*registry, method, request.body());
+        CallContext call;
+        call.authorization = std::string(request[http::field::authorization]);
+        call.peerAddress = PeerAddress(request);
+        RpcAnswer answer = Dispatch(*registry, method, request.body(), call);
         if (logger) {
             std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
             logger(method, answer.status, elapsed.count());
         }
-        return JsonResponse(static_cast<HttpStatus>(answer.status), std::move(answer.body));
+        auto response = JsonResponse(static_cast<HttpStatus>(answer.status), std::move(answer.body));
+        if (!call.newSession.empty()) {
+            response.set(kSessionHeader, call.newSession);
+            response.set(http::field::cache_control, "no-store");
+        }
+        if (answer.status == 401) {
+            response.set(http::field::www_authenticate, "Bearer realm=\"zubra\"");
+        }
+        return response;
     });
 }

@@ -22,3 +22,9 @@ HttpResponse JsonResponse(HttpStatus status, std::string body);
 HttpResponse ErrorResponse(HttpStatus status, std::string_view text);
 // The path of a request target without its query.
 std::string_view TargetPath(std::string_view target);
+
+// The connection writes the caller's network address into this field of every request it hands
+// on, replacing whatever the client sent; handlers read it with PeerAddress.
+inline constexpr std::string_view kPeerAddressField = "X-Zubra-Peer";
+void SetPeerAddress(HttpRequest& request, const std::string& address);
+std::string PeerAddress(const HttpRequest& request);

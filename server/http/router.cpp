@@ -20,6 +20,14 @@ std::string_view TargetPath(std::string_view target) {
     return target.substr(0, target.find('?'));
 }
 
+void SetPeerAddress(HttpRequest& request, const std::string& address) {
+    request.set(kPeerAddressField, address);
+}
+
+std::string PeerAddress(const HttpRequest& request) {
+    return std::string(request[kPeerAddressField]);
+}
+
 void Router::AddExact(std::string path, RequestHandler handler) {
     routes_.push_back({std::move(path), false, std::move(handler)});
 }

@@ -146,6 +146,11 @@ template <class Stream> void HttpSession<Stream>::OnRead(beast::error_code ec, s
         DoClose();
         return;
     }
+    // The caller's address as this server sees it, for the per-address login limits; a
+    // client's own field of that name is overwritten.
+    beast::error_code peerError;
+    auto peer = beast::get_lowest_layer(stream_).socket().remote_endpoint(peerError);
+    SetPeerAddress(parser_->get(), peerError ? std::string() : peer.address().to_string());
     const HttpServerOptions& options = Options();
     if (options.workers && options.slowRequest && options.slowRequest(parser_->get())) {
         // Answered on the worker pool; the answer comes back to this session's strand.

@@ -20,15 +20,6 @@ constexpr double kLastDay = 2958465;
 // A period longer than this lists only the months that have figures.
 constexpr int kMonthsListedWhole = 120;
 
-std::string LocalNow() {
-    std::time_t tt = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    return buf;
-}
-
 // A date argument of RaporGetir as "YYYY-MM-DD"; nothing for NaN, infinities and days outside
 // 1900-9999.
 std::optional<std::string> DateOfArgument(double dayNumber) {
@@ -505,7 +496,7 @@ std::string RaporPdf(Store& store, int raporno, int /*bolum*/, int idno, int car
     if (!d1 || !d2 || carino < 0) {
         return {};
     }
-    std::string stamp = printedAt.empty() ? LocalNow() : printedAt;
+    std::string stamp = printedAt.empty() ? LocalDateTimeText() : printedAt;
     // The data first, on a leased session; the drawing after the session went back to the pool.
     std::optional<BulkReceivables> bulk;
     std::optional<AccountSummary> summary;
@@ -551,6 +542,6 @@ std::string SanalPosMakbuzPdf(Store& store, int sirano, const std::string& print
     if (!receipt) {
         return {};
     }
-    receipt->printedAt = printedAt.empty() ? LocalNow() : printedAt;
+    receipt->printedAt = printedAt.empty() ? LocalDateTimeText() : printedAt;
     return CardPaymentReceiptPdf(*receipt);
 }

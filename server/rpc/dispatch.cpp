@@ -11,6 +11,12 @@ RpcAnswer Failure(int status, std::string_view text) {
 } // namespace
 
 RpcAnswer Dispatch(const Registry& registry, std::string_view method, const std::string& body) {
+    CallContext call;
+    return Dispatch(registry, method, body, call);
+}
+
+RpcAnswer Dispatch(const Registry& registry, std::string_view method, const std::string& body,
+                   CallContext& call) {
     try {
         const MethodSpec* spec = FindMethod(method);
         if (spec == nullptr) {
@@ -28,7 +34,11 @@ RpcAnswer Dispatch(const Registry& registry, std::string_view method, const std:
         }
         std::vector<Value> outsAndResult;
         try {
-            outsAndResult = (*handler)(inputs);
+            outsAndResult = (*handler)(inputs, call);
+        } catch (const UnauthorizedError& e) {
+            return Failure(401, e.what());
+        } catch (const ForbiddenError& e) {
+            return Failure(403, e.what());
         } catch (const BadRequestError& e) {
             return Failure(400, e.what());
         } catch (const NotFoundError& e) {

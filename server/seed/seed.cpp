@@ -1,12 +1,14 @@
 // The demo business and the large benchmark catalogue, written into an empty database.
 #include "server/services/services.h"
 
+#include "common/dates.h"
 #include "common/error.h"
 #include "common/lineamounts.h"
 #include "common/numbers.h"
 #include "platform/identity.h"
 #include "server/seed/demofiles.h"
 #include "server/seed/partgenerator.h"
+#include "server/store/passwords.h"
 #include "server/store/query.h"
 #include "server/store/searchtext.h"
 #include "server/store/stockwriter.h"
@@ -31,14 +33,12 @@ class SeedClock {
 public:
     SeedClock() : now_(std::time(nullptr)) {}
     // "YYYY-MM-DD" `days` days from today (negative: in the past).
-    std::string Day(int days) const { return Format(days, 0, 0, "%Y-%m-%d"); }
+    std::string Day(int days) const { return Format(days, 0, 0, true); }
     // "YYYY-MM-DDTHH:MM:SS" `days` days from today at the given time.
-    std::string At(int days, int hour, int minute) const {
-        return Format(days, hour, minute, "%Y-%m-%dT%H:%M:%S");
-    }
+    std::string At(int days, int hour, int minute) const { return Format(days, hour, minute, false); }
 
 private:
-    std::string Format(int days, int hour, int minute, const char* format) const {
+    std::string Format(int days, int hour, int minute, bool dateOnly) const {
         std::tm tm{};
         localtime_r(&now_, &tm);
         tm.tm_mday += days;
@@ -46,11 +46,8 @@ private:
         tm.tm_min = minute;
         tm.tm_sec = 0;
         tm.tm_isdst = -1;
-        std::time_t t = std::mktime(&tm);
-        localtime_r(&t, &tm);
-        char buf[32];
-        std::strftime(buf, sizeof buf, format, &tm);
-        return buf;
+        std::string text = LocalDateTimeText(std::chrono::system_clock::from_time_t(std::mktime(&tm)));
+        return dateOnly ? text.substr(0, 10) : text;
     }
     std::time_t now_;
 };
@@ -241,6 +238,9 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
             Params().Add("r", ids.reps[1]).Add("a", ids.accounts[0]));
 
     ids.accountUsers.assign(ids.accounts.size(), 0);
+    // Every demo user has the published demo password: one salted hash serves them all (a hash
+    // takes about 50 ms, and the password is no secret).
+    const std::string passwordHash = HashPassword(kDemoPassword);
     auto addUser = [&](std::string_view identity, std::string_view userName, int type, bool active,
                        long long account, long long rep) {
         std::string mail = std::string(userName) + "@kullanici.example.com.tr";
@@ -248,7 +248,7 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
                        [](unsigned char c) { return std::tolower(c); });
         Params p;
         p.Add("name", std::string(userName))
-            .Add("pw", std::string(kDemoPassword))
+            .Add("pw", passwordHash)
             .Add("mail", mail)
             .Add("type", type)
             .Add("active", active ? 1 : 0)
@@ -263,7 +263,7 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
         }
         long long user =
             InsertReturningId(sql,
-                              "INSERT INTO users (user_name, password, mail, customer_type, active, "
+                              "INSERT INTO users (user_name, password_hash, mail, customer_type, active, "
                               "account_id, sales_rep_id, created_at) VALUES (:name, :pw, :mail, :type, "
                               ":active, " +
                                   accountSql + ", " + repSql + ", :created)",
@@ -352,6 +352,45 @@ struct LineSeed {
     std::array<double, 4> rates;
 };
 
+// The part the first demo dealer orders in every order (its position in the demo catalogue).
+constexpr int kFavouritePart = 42;
+
+// One order of the demo history: its age in days, its status and, when something of it was
+// delivered, the age of its invoice.
+struct OrderSeed {
+    int age;
+    int status;
+    int issuedAge;
+};
+
+// The orders of the account at position `a`. The first demo dealer has one order in every
+// state: shipped in full, prepared in part (one of them invoiced today), cancelled, prepared,
+// seen, confirmed and taken today. The others have three to seven orders of the last four
+// months; every third also one taken today and every fourth one shipped today, so that the
+// representatives' reports of today show rows.
+std::vector<OrderSeed> OrderPlan(size_t a, SeedRandom& rng) {
+    if (a == 0) {
+        return {{95, 7, 93}, {64, 5, 62}, {38, 7, 36}, {24, 8, 0}, {12, 6, 0},
+                {6, 5, 0},   {3, 4, 0},   {1, 3, 0},   {0, 2, 0}};
+    }
+    std::vector<OrderSeed> plan;
+    int orders = rng.Int(3, 7);
+    for (int o = 0; o < orders; ++o) {
+        int age = rng.Int(1, 120);
+        int status = age > 30   ? (rng.Chance(0.3) ? 5 : 7)
+                     : age > 10 ? (rng.Chance(0.4) ? 5 : 6)
+                                : (std::array<int, 4>{2, 3, 4, 6})[static_cast<size_t>(rng.Int(0, 3))];
+        plan.push_back({age, status, std::max(0, age - rng.Int(1, 3))});
+    }
+    if (a % 3 == 1) {
+        plan.push_back({0, 2, 0});
+    }
+    if (a % 4 == 2) {
+        plan.push_back({2, 7, 0});
+    }
+    return plan;
+}
+
 void SeedHistory(soci::session& sql, const SeedClock& clock, Ids& ids) {
     SeedRandom rng(777);
     const int partPool =
@@ -373,16 +412,15 @@ void SeedHistory(soci::session& sql, const SeedClock& clock, Ids& ids) {
                              "Önceki dönemden devir", opening, 0, 0, 0});
 
         // Orders of the last four months; the older ones shipped, some only in part.
-        int orders = rng.Int(3, 7);
+        std::vector<OrderSeed> plan = OrderPlan(a, rng);
         double invoiced = 0;
-        for (int o = 0; o < orders; ++o) {
-            int age = rng.Int(1, 120);
-            int status = age > 30   ? (rng.Chance(0.3) ? 5 : 7)
-                         : age > 10 ? (rng.Chance(0.4) ? 5 : 6)
-                                    : (std::array<int, 4>{2, 3, 4, 6})[static_cast<size_t>(rng.Int(0, 3))];
+        for (const OrderSeed& planned : plan) {
+            const int age = planned.age;
+            const int status = planned.status;
             auto [cargoType, company] =
                 ids.cargo[static_cast<size_t>(rng.Int(0, static_cast<int>(ids.cargo.size()) - 1))];
-            std::string at = clock.At(-age, rng.Int(8, 17), rng.Int(0, 59));
+            std::string at = clock.At(-age, age == 0 ? rng.Int(8, 10) : rng.Int(8, 17), rng.Int(0, 59));
+            const bool repNote = a == 0 ? status == 5 : rng.Chance(0.3);
             long long order = InsertReturningId(
                 sql,
                 "INSERT INTO orders (account_id, ordered_at, status, delivery_type_id, cargo_type_id, "
@@ -397,17 +435,28 @@ void SeedHistory(soci::session& sql, const SeedClock& clock, Ids& ids) {
                     .Add("c", cargoType)
                     .Add("k", company)
                     .Add("m", rng.Chance(0.5) ? "Acil gönderim rica ederiz." : "")
-                    .Add("dn", status >= 5 ? "Siparişiniz hazırlandı." : "")
-                    .Add("rn", rng.Chance(0.3) ? "Müşteri fiyat teyidi aldı." : "")
+                    .Add("dn", status >= 5 && status <= 7 ? "Siparişiniz hazırlandı."
+                               : status == 8              ? "Müşterinin isteğiyle iptal edildi."
+                                                          : "")
+                    .Add("rn", repNote ? "Müşteri fiyat teyidi aldı." : "")
                     .Add("u", user));
             int lines = rng.Int(2, 6);
             std::vector<LineSeed> delivered;
             for (int l = 1; l <= lines; ++l) {
-                size_t part = static_cast<size_t>(rng.Int(0, partPool - 1));
+                // The first demo dealer orders one part again and again, so its order lines and
+                // movements of that part fill their windows.
+                size_t part = a == 0 && l == 1 ? static_cast<size_t>(kFavouritePart % partPool)
+                                               : static_cast<size_t>(rng.Int(0, partPool - 1));
                 double qty = rng.Int(1, 12);
                 double done = status == 7   ? qty
                               : status == 5 ? std::max(0.0, qty - rng.Int(1, static_cast<int>(qty)))
                                             : 0;
+                if (a == 0 && l == 1 && status == 5) {
+                    qty = 6; // the dealer's part deliveries always deliver some of the part
+                    done = 4;
+                }
+                // A cancelled order keeps nothing to deliver.
+                double remaining = status == 8 ? 0 : qty - done;
                 LineSeed line{ids.parts[part], qty, ids.listPrices[part], rates};
                 Execute(sql,
                         "INSERT INTO order_lines (order_id, line_no, stock_id, quantity, unit_price, "
@@ -427,7 +476,7 @@ void SeedHistory(soci::session& sql, const SeedClock& clock, Ids& ids) {
                             .Add("r3", rates[2])
                             .Add("r4", rates[3])
                             .Add("dl", done)
-                            .Add("rm", qty - done)
+                            .Add("rm", remaining)
                             .Add("at", at)
                             .Add("u", user));
                 if (done > 0) {
@@ -439,7 +488,7 @@ void SeedHistory(soci::session& sql, const SeedClock& clock, Ids& ids) {
                 continue;
             }
             // The invoice of what was delivered.
-            int issuedAge = std::max(0, age - rng.Int(1, 3));
+            int issuedAge = planned.issuedAge;
             std::string issued = clock.Day(-issuedAge);
             char documentNo[24];
             std::snprintf(documentNo, sizeof documentNo, "ZBF%07d", invoiceNo++);

@@ -1,6 +1,6 @@
 // Back-order balances: the account's order lines still to be delivered, and the changes a user
 // makes to them (cancel the balance, set a new balance, set a new price and discount).
-#include "server/services/accountservices.h"
+#include "server/services/context.h"
 
 #include <cmath>
 
@@ -11,9 +11,11 @@ constexpr int kStatusCancelled = 8;
 // The largest balance one line takes.
 constexpr double kMaxBalance = 1000000;
 
-std::vector<Value> BakiyelerVer2(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> BakiyelerVer2(const ServiceContext& ctx, const Caller& caller,
+                                 const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
+    CheckAccount(lease.Session(), caller, account);
     return {OrderLinesPacket(lease.Session(),
                              "o.account_id = :acc AND l.remaining > 0 AND o.status <> :cancelled",
                              Params().Add("acc", account).Add("cancelled", kStatusCancelled))};
@@ -23,14 +25,18 @@ std::vector<Value> BakiyelerVer2(const ServiceContext& ctx, const std::vector<Va
 // the account of the login record and the line belongs to that account; answers the rows changed
 // (1), or 0 when nothing was allowed or found.
 template <class Change>
-std::int32_t ChangeLine(const ServiceContext& ctx, const std::vector<Value>& in, Change change) {
+std::int32_t ChangeLine(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in,
+                        Change change) {
     auto record = ArgLogin(in, 0);
     std::int32_t line = ArgInt(in, 3);
     long long changed = 0;
     ctx.store->Write([&](soci::session& sql) {
-        Caller caller = ResolveCaller(sql, *record);
-        std::int64_t account = record->CARINO();
-        if (line <= 0 || !CanActFor(sql, caller, account)) {
+        std::int64_t account = RecordAccount(sql, caller, *record);
+        if (line <= 0 || account == 0 ||
+            !CheckDocument(sql, caller,
+                           "SELECT o.account_id FROM order_lines l JOIN orders o ON o.id = l.order_id "
+                           "WHERE l.id = :id",
+                           line)) {
             return;
         }
         if (QueryInt(
@@ -46,8 +52,9 @@ std::int32_t ChangeLine(const ServiceContext& ctx, const std::vector<Value>& in,
 }
 
 // Cancels what is still to be delivered on the line.
-std::vector<Value> BakiyeDuzenle(const ServiceContext& ctx, const std::vector<Value>& in) {
-    return {ChangeLine(ctx, in, [](soci::session& sql, const Caller&, std::int32_t line) {
+std::vector<Value> BakiyeDuzenle(const ServiceContext& ctx, const Caller& caller,
+                                 const std::vector<Value>& in) {
+    return {ChangeLine(ctx, caller, in, [](soci::session& sql, const Caller&, std::int32_t line) {
         return Execute(sql, "UPDATE order_lines SET remaining = 0 WHERE id = :l AND remaining > 0",
                        Params().Add("l", line));
     })};
@@ -55,13 +62,14 @@ std::vector<Value> BakiyeDuzenle(const ServiceContext& ctx, const std::vector<Va
 
 // Sets a new balance (a whole number from 0); the ordered quantity grows with it when the new
 // balance is more than was left to deliver, so delivered + remaining never exceeds it.
-std::vector<Value> BakiyeDegistir(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> BakiyeDegistir(const ServiceContext& ctx, const Caller& caller,
+                                  const std::vector<Value>& in) {
     double balance = ArgDouble(in, 5);
     if (!std::isfinite(balance) || balance < 0 || balance > kMaxBalance || balance != std::floor(balance)) {
-        ArgLogin(in, 0);
+        CheckRecord(caller, *ArgLogin(in, 0));
         return {std::int32_t{0}};
     }
-    return {ChangeLine(ctx, in, [balance](soci::session& sql, const Caller&, std::int32_t line) {
+    return {ChangeLine(ctx, caller, in, [balance](soci::session& sql, const Caller&, std::int32_t line) {
         return Execute(
             sql,
             "UPDATE order_lines SET remaining = :b1, quantity = CASE WHEN delivered + :b2 > quantity "
@@ -72,22 +80,25 @@ std::vector<Value> BakiyeDegistir(const ServiceContext& ctx, const std::vector<V
 
 // A new unit price and discount rate; only a sales representative of customer type 2 (as the
 // server knows the user) sets them.
-std::vector<Value> BakiyeFiyatDegistir(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> BakiyeFiyatDegistir(const ServiceContext& ctx, const Caller& caller,
+                                       const std::vector<Value>& in) {
     double price = ArgDouble(in, 7);
     double rate = ArgDouble(in, 8);
     if (!std::isfinite(price) || price < 0 || !std::isfinite(rate) || rate < 0 || rate > 100) {
-        ArgLogin(in, 0);
+        CheckRecord(caller, *ArgLogin(in, 0));
         return {std::int32_t{0}};
     }
-    return {ChangeLine(ctx, in, [price, rate](soci::session& sql, const Caller& caller, std::int32_t line) {
-        if (!caller.IsRep() || caller.customerType != 2) {
-            return 0LL;
-        }
-        return Execute(sql,
-                       "UPDATE order_lines SET unit_price = :p, rate1 = :r, rate2 = 0, rate3 = 0, rate4 = 0 "
-                       "WHERE id = :l",
-                       Params().Add("p", price).Add("r", rate).Add("l", line));
-    })};
+    return {ChangeLine(
+        ctx, caller, in, [price, rate](soci::session& sql, const Caller& caller, std::int32_t line) {
+            if (!caller.IsRep() || caller.customerType != 2) {
+                return 0LL;
+            }
+            return Execute(
+                sql,
+                "UPDATE order_lines SET unit_price = :p, rate1 = :r, rate2 = 0, rate3 = 0, rate4 = 0 "
+                "WHERE id = :l",
+                Params().Add("p", price).Add("r", rate).Add("l", line));
+        })};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Basket: the account's basket lines on the server, their ticks, changes and deletions.
 #include "server/services/context.h"
+#include "server/services/pricing.h"
 
 #include "common/dates.h"
 
@@ -67,9 +68,12 @@ std::vector<ColumnDef> BasketColumns() {
             {"KALAN", F::Float}};
 }
 
-std::vector<Value> SepetVer2(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> SepetVer2(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
+    if (!CheckAccount(lease.Session(), caller, account)) {
+        return {EmptyPacket(BasketColumns())};
+    }
     using F = FieldType;
     auto raw = QueryPacket(
         lease.Session(),
@@ -235,7 +239,7 @@ bool LinePrice(const Caller& caller, const ServerPrice& list, double fiyat, cons
     return true;
 }
 
-std::vector<Value> SepetEkle2(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> SepetEkle2(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     std::int32_t account = ArgInt(in, 1);
     std::int32_t stock = ArgInt(in, 2);
@@ -247,8 +251,8 @@ std::vector<Value> SepetEkle2(const ServiceContext& ctx, const std::vector<Value
     }
     std::int32_t result = 0;
     ctx.store->Write([&](soci::session& sql) {
-        Caller caller = ResolveCaller(sql, *record);
-        if (!CanActFor(sql, caller, account)) {
+        CheckRecord(caller, *record);
+        if (!CheckAccount(sql, caller, account)) {
             return;
         }
         ServerPrice list = PriceFromList(ctx, sql, stock, account, caller.CampaignsAllowed());
@@ -286,7 +290,8 @@ std::vector<Value> SepetEkle2(const ServiceContext& ctx, const std::vector<Value
     return {result};
 }
 
-std::vector<Value> SepetGuncelle2(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> SepetGuncelle2(const ServiceContext& ctx, const Caller& caller,
+                                  const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     std::int32_t account = ArgInt(in, 1);
     double quantity = ArgDouble(in, 5);
@@ -298,14 +303,15 @@ std::vector<Value> SepetGuncelle2(const ServiceContext& ctx, const std::vector<V
     }
     std::int32_t result = 0;
     ctx.store->Write([&](soci::session& sql) {
+        CheckRecord(caller, *record);
+        if (!CheckAccount(sql, caller, account) ||
+            !CheckDocument(sql, caller, "SELECT account_id FROM basket_lines WHERE id = :id", line)) {
+            return;
+        }
         std::int64_t stock =
             QueryInt(sql, "SELECT stock_id FROM basket_lines WHERE id = :id AND account_id = :a",
                      Params().Add("id", line).Add("a", account));
         if (stock == 0) {
-            return;
-        }
-        Caller caller = ResolveCaller(sql, *record);
-        if (!CanActFor(sql, caller, account)) {
             return;
         }
         ServerPrice list = PriceFromList(ctx, sql, stock, account, caller.CampaignsAllowed());
@@ -336,15 +342,19 @@ std::vector<Value> SepetGuncelle2(const ServiceContext& ctx, const std::vector<V
     return {result};
 }
 
-std::vector<Value> SepetSecimGuncelle(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> SepetSecimGuncelle(const ServiceContext& ctx, const Caller& caller,
+                                      const std::vector<Value>& in) {
     std::int32_t line = ArgInt(in, 0);
     std::int32_t mark = ArgInt(in, 1);
     if (mark != 0 && mark != 1) {
         throw BadRequestError("secim must be 0 or 1");
     }
     ctx.store->Write([&](soci::session& sql) {
-        Execute(sql, "UPDATE basket_lines SET selected = :m WHERE id = :id",
-                Params().Add("m", mark).Add("id", line));
+        // The line's own account decides: a tick in another dealer's basket is refused.
+        if (CheckDocument(sql, caller, "SELECT account_id FROM basket_lines WHERE id = :id", line)) {
+            Execute(sql, "UPDATE basket_lines SET selected = :m WHERE id = :id",
+                    Params().Add("m", mark).Add("id", line));
+        }
     });
     return {};
 }
@@ -362,15 +372,16 @@ void LogDeletion(const ServiceContext& ctx, soci::session& sql, std::int64_t acc
                 .Add("t", ctx.Now()));
 }
 
-std::vector<Value> SepetSatirSil(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> SepetSatirSil(const ServiceContext& ctx, const Caller& caller,
+                                 const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     std::int32_t line = ArgInt(in, 1);
     const std::string& description = ArgString(in, 2);
     std::int32_t result = 0;
     ctx.store->Write([&](soci::session& sql) {
-        Caller caller = ResolveCaller(sql, *record);
-        std::int64_t account = record->CARINO();
-        if (!CanActFor(sql, caller, account)) {
+        std::int64_t account = RecordAccount(sql, caller, *record);
+        if (account == 0 ||
+            !CheckDocument(sql, caller, "SELECT account_id FROM basket_lines WHERE id = :id", line)) {
             return;
         }
         std::int64_t stock =
@@ -387,13 +398,13 @@ std::vector<Value> SepetSatirSil(const ServiceContext& ctx, const std::vector<Va
     return {result};
 }
 
-std::vector<Value> SepetHepsiniSil(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> SepetHepsiniSil(const ServiceContext& ctx, const Caller& caller,
+                                   const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     std::int32_t result = 0;
     ctx.store->Write([&](soci::session& sql) {
-        Caller caller = ResolveCaller(sql, *record);
-        std::int64_t account = record->CARINO();
-        if (!CanActFor(sql, caller, account)) {
+        std::int64_t account = RecordAccount(sql, caller, *record);
+        if (account == 0) {
             return;
         }
         if (Execute(sql, "DELETE FROM basket_lines WHERE account_id = :a", Params().Add("a", account)) > 0) {
@@ -407,12 +418,11 @@ std::vector<Value> SepetHepsiniSil(const ServiceContext& ctx, const std::vector<
 } // namespace
 
 void RegisterBasket(Registry& registry, ContextPtr ctx) {
-    registry.Add("SepetVer2", [ctx](const std::vector<Value>& in) { return SepetVer2(*ctx, in); });
-    registry.Add("SepetEkle2", [ctx](const std::vector<Value>& in) { return SepetEkle2(*ctx, in); });
-    registry.Add("SepetGuncelle2", [ctx](const std::vector<Value>& in) { return SepetGuncelle2(*ctx, in); });
-    registry.Add("SepetSecimGuncelle",
-                 [ctx](const std::vector<Value>& in) { return SepetSecimGuncelle(*ctx, in); });
-    registry.Add("SepetSatirSil", [ctx](const std::vector<Value>& in) { return SepetSatirSil(*ctx, in); });
-    registry.Add("SepetHepsiniSil",
-                 [ctx](const std::vector<Value>& in) { return SepetHepsiniSil(*ctx, in); });
+    auto add = [&](const char* name, ServiceFunction fn) { AddService(registry, ctx, name, fn); };
+    add("SepetVer2", SepetVer2);
+    add("SepetEkle2", SepetEkle2);
+    add("SepetGuncelle2", SepetGuncelle2);
+    add("SepetSecimGuncelle", SepetSecimGuncelle);
+    add("SepetSatirSil", SepetSatirSil);
+    add("SepetHepsiniSil", SepetHepsiniSil);
 }

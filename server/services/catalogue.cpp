@@ -1,5 +1,6 @@
 // Catalogue: stock search with the account's prices, pictures, new and campaign products.
 #include "server/services/context.h"
+#include "server/services/pricing.h"
 #include "server/store/stocksearch.h"
 
 #include "common/numbers.h"
@@ -154,20 +155,24 @@ PacketPtr StockRows(const ServiceContext& ctx, soci::session& sql, const std::st
     return out;
 }
 
-std::vector<Value> StokAraGetir(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> StokAraGetir(const ServiceContext& ctx, const Caller& caller,
+                                const std::vector<Value>& in) {
     const std::string& text = ArgString(in, 0);
     auto record = ArgLogin(in, 1);
     Store::Lease lease = ctx.store->Acquire();
     soci::session& sql = lease.Session();
-    Caller caller = ResolveCaller(sql, *record);
-    // A dealer always sees his own account's prices, whatever account the record names.
-    std::int64_t account = caller.IsDealer() ? caller.accountId : record->CARINO();
+    // A dealer sees his own account's prices; a sales representative those of the account chosen
+    // on the sales desk, when it is one of his, else the list prices.
+    std::int64_t account = RecordAccount(sql, caller, *record);
+    if (caller.IsDealer()) {
+        account = caller.accountId;
+    }
     StockSearchSql search = BuildStockSearch(ctx.store->GetDialect(), text, ctx.config.searchRowCap);
     return {StockRows(ctx, sql, search.sql, std::move(search.params), account, caller.CampaignsAllowed(),
                       StockList::Search)};
 }
 
-std::vector<Value> ResimVer5(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> ResimVer5(const ServiceContext& ctx, const Caller&, const std::vector<Value>& in) {
     std::int32_t stock = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
     auto bytes = ctx.store->ReadBlob(lease.Session(), "SELECT bytes FROM pictures WHERE stock_id = ?", stock);
@@ -176,29 +181,33 @@ std::vector<Value> ResimVer5(const ServiceContext& ctx, const std::vector<Value>
     return {size, std::move(stream)};
 }
 
-std::vector<Value> YenilerVer2(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> YenilerVer2(const ServiceContext& ctx, const Caller& caller,
+                               const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
+    std::int64_t priced = CheckAccount(lease.Session(), caller, account) ? account : 0;
     return {StockRows(ctx, lease.Session(),
                       "SELECT id, 0 AS rnk FROM stock_items WHERE is_new = 1 AND active = 1", Params(),
-                      account, true, StockList::New)};
+                      priced, true, StockList::New)};
 }
 
-std::vector<Value> KampanyaliVer2(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> KampanyaliVer2(const ServiceContext& ctx, const Caller& caller,
+                                  const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     std::int32_t customerType = ArgInt(in, 1);
-    if (customerType == 4) {
-        // Dealers of type 4 buy without campaigns.
+    Store::Lease lease = ctx.store->Acquire();
+    std::int64_t priced = CheckAccount(lease.Session(), caller, account) ? account : 0;
+    if (customerType == 4 || !caller.CampaignsAllowed()) {
+        // Dealers of type 4 buy without campaigns (as the server knows the user).
         return {EmptyPacket(StockColumns(StockList::Campaign))};
     }
-    Store::Lease lease = ctx.store->Acquire();
     std::string today = ctx.Today();
     return {StockRows(
         ctx, lease.Session(),
         "SELECT c.stock_id AS id, 0 AS rnk FROM campaigns c JOIN stock_items si ON si.id = c.stock_id "
         "WHERE si.active = 1 AND (c.starts_on IS NULL OR c.starts_on <= :from_) "
         "AND (c.ends_on IS NULL OR c.ends_on >= :to_)",
-        Params().Add("from_", today).Add("to_", today), account, true, StockList::Campaign)};
+        Params().Add("from_", today).Add("to_", today), priced, true, StockList::Campaign)};
 }
 
 } // namespace
@@ -214,8 +223,9 @@ StockQuery StokAraGetirQuery(Dialect dialect, const std::string& text, int cap, 
 }
 
 void RegisterCatalogue(Registry& registry, ContextPtr ctx) {
-    registry.Add("StokAraGetir", [ctx](const std::vector<Value>& in) { return StokAraGetir(*ctx, in); });
-    registry.Add("ResimVer5", [ctx](const std::vector<Value>& in) { return ResimVer5(*ctx, in); });
-    registry.Add("YenilerVer2", [ctx](const std::vector<Value>& in) { return YenilerVer2(*ctx, in); });
-    registry.Add("KampanyaliVer2", [ctx](const std::vector<Value>& in) { return KampanyaliVer2(*ctx, in); });
+    auto add = [&](const char* name, ServiceFunction fn) { AddService(registry, ctx, name, fn); };
+    add("StokAraGetir", StokAraGetir);
+    add("ResimVer5", ResimVer5);
+    add("YenilerVer2", YenilerVer2);
+    add("KampanyaliVer2", KampanyaliVer2);
 }

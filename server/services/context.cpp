@@ -1,21 +1,8 @@
 #include "server/services/context.h"
 
-#include "common/lineamounts.h"
-#include "common/numbers.h"
-
-#include <cmath>
-#include <ctime>
+#include "common/dates.h"
 
 namespace {
-
-std::string FormatLocal(std::chrono::system_clock::time_point t, const char* format) {
-    std::time_t tt = std::chrono::system_clock::to_time_t(t);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, format, &tm);
-    return buf;
-}
 
 template <class T> const T& Get(const std::vector<Value>& in, std::size_t i, const char* kind) {
     if (i >= in.size()) {
@@ -31,7 +18,12 @@ template <class T> const T& Get(const std::vector<Value>& in, std::size_t i, con
 } // namespace
 
 std::string ServiceContext::Now() const {
-    return FormatLocal(config.clock ? config.clock() : std::chrono::system_clock::now(), "%Y-%m-%dT%H:%M:%S");
+    return LocalDateTimeText(config.clock ? config.clock() : std::chrono::system_clock::now());
+}
+
+std::int64_t ServiceContext::EpochSeconds() const {
+    auto now = config.clock ? config.clock() : std::chrono::system_clock::now();
+    return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
 }
 
 std::string ServiceContext::Today() const {
@@ -69,37 +61,6 @@ std::string ClipText(const std::string& text, std::size_t bytes) {
     return text.substr(0, cut);
 }
 
-Caller ResolveCaller(soci::session& sql, const TSonucBilgisi& record) {
-    static const char* const kColumns =
-        "SELECT u.id, u.active, u.customer_type, COALESCE(u.account_id, 0), COALESCE(u.sales_rep_id, 0), "
-        "u.user_name FROM users u ";
-    std::vector<ColumnDef> cols{{"id", FieldType::LargeInt},  {"active", FieldType::Integer},
-                                {"type", FieldType::Integer}, {"account", FieldType::LargeInt},
-                                {"rep", FieldType::LargeInt}, {"name", FieldType::String}};
-    PacketPtr p;
-    if (!record.BILGISAYARID().empty()) {
-        p = QueryPacket(sql,
-                        std::string(kColumns) + "JOIN computers c ON c.user_id = u.id WHERE c.identity = :id",
-                        Params().Add("id", record.BILGISAYARID()), cols);
-    }
-    if ((!p || p->RowCount() == 0) && record.Sirano() > 0) {
-        p = QueryPacket(sql, std::string(kColumns) + "WHERE u.id = :id", Params().Add("id", record.Sirano()),
-                        cols);
-    }
-    Caller c;
-    if (!p || p->RowCount() == 0) {
-        return c;
-    }
-    c.known = true;
-    c.userId = p->AsInt(0, 0);
-    c.active = p->AsInt(0, 1) == 1;
-    c.customerType = static_cast<int>(p->AsInt(0, 2));
-    c.accountId = p->AsInt(0, 3);
-    c.repId = p->AsInt(0, 4);
-    c.userName = p->AsString(0, 5);
-    return c;
-}
-
 bool CanActFor(soci::session& sql, const Caller& caller, std::int64_t accountId) {
     if (accountId <= 0) {
         return false;
@@ -114,88 +75,34 @@ bool CanActFor(soci::session& sql, const Caller& caller, std::int64_t accountId)
     return false;
 }
 
-AccountDiscounts AccountDiscounts::Load(soci::session& sql, std::int64_t accountId) {
-    AccountDiscounts d;
-    d.base_ =
-        QueryDouble(sql, "SELECT discount_rate FROM accounts WHERE id = :a", Params().Add("a", accountId));
-    auto p = QueryPacket(sql,
-                         "SELECT brand, main_group, rate1, rate2, rate3, rate4 FROM account_discounts WHERE "
-                         "account_id = :a",
-                         Params().Add("a", accountId),
-                         {{"brand", FieldType::String},
-                          {"grp", FieldType::String},
-                          {"r1", FieldType::Float},
-                          {"r2", FieldType::Float},
-                          {"r3", FieldType::Float},
-                          {"r4", FieldType::Float}});
-    for (size_t r = 0; r < p->RowCount(); ++r) {
-        Rule rule{p->AsString(r, 0), p->AsString(r, 1), {}};
-        for (size_t i = 0; i < 4; ++i) {
-            rule.rates.rates[i] = p->AsDouble(r, 2 + i);
-        }
-        d.rules_.push_back(std::move(rule));
+void CheckRecord(const Caller& caller, const TSonucBilgisi& record) {
+    if (record.Sirano() != caller.userId || record.BILGISAYARID() != caller.computerId) {
+        throw ForbiddenError("The login record does not belong to this session");
     }
-    return d;
 }
 
-DiscountRates AccountDiscounts::For(const std::string& brand, const std::string& group) const {
-    const Rule* best = nullptr;
-    int bestScore = -1;
-    for (const Rule& r : rules_) {
-        bool brandOk = r.brand.empty() || r.brand == brand;
-        bool groupOk = r.group.empty() || r.group == group;
-        if (!brandOk || !groupOk) {
-            continue;
-        }
-        int score = (r.brand.empty() ? 0 : 2) + (r.group.empty() ? 0 : 1);
-        if (score > bestScore) {
-            best = &r;
-            bestScore = score;
-        }
+bool CheckAccount(soci::session& sql, const Caller& caller, std::int64_t accountId) {
+    if (accountId <= 0) {
+        return false;
     }
-    if (best != nullptr) {
-        return best->rates;
+    if (!CanActFor(sql, caller, accountId)) {
+        throw ForbiddenError("Account " + std::to_string(accountId) + " is not yours to see");
     }
-    DiscountRates d;
-    d.rates[0] = base_;
-    return d;
+    return true;
 }
 
-std::string DiscountText(const DiscountRates& rates) {
-    std::string text;
-    for (double r : rates.rates) {
-        if (r > 0) {
-            if (!text.empty()) {
-                text += "+";
-            }
-            text += FormatGeneral(r, NumberSeparators{U',', U'.'});
-        }
-    }
-    return text;
+std::int64_t RecordAccount(soci::session& sql, const Caller& caller, const TSonucBilgisi& record) {
+    CheckRecord(caller, record);
+    return CheckAccount(sql, caller, record.CARINO()) ? record.CARINO() : 0;
 }
 
-ItemPrice PriceItem(double listPrice, double campaignPrice, int campaignFlag, double taxRate,
-                    const DiscountRates& accountRates) {
-    ItemPrice p;
-    p.listPrice = listPrice;
-    bool campaign = campaignFlag > 0 && campaignPrice > 0;
-    if (campaign) {
-        p.campaignPrice = campaignPrice;
-        p.campaignFlag = campaignFlag;
-        p.price = campaignPrice;
-    } else {
-        p.price = listPrice;
-        p.discounts = accountRates;
+bool CheckDocument(soci::session& sql, const Caller& caller, const std::string& query, std::int64_t id) {
+    std::int64_t account = QueryInt(sql, query, Params().Add("id", id));
+    if (account == 0) {
+        return false;
     }
-    p.discountText = DiscountText(p.discounts);
-    const auto& d = p.discounts.rates;
-    LineAmounts a = TutarHesapla(p.price, 1, taxRate, d[0], d[1], d[2], d[3]);
-    p.netPrice = a.netUnit;
-    p.taxIncluded = a.taxIncludedUnit;
-    return p;
-}
-
-LineFigures LineFiguresOf(double unitPrice, double quantity, double taxRate, const DiscountRates& rates) {
-    const auto& d = rates.rates;
-    return LineFiguresOf(unitPrice, std::llround(quantity), taxRate, d[0], d[1], d[2], d[3]);
+    if (!CanActFor(sql, caller, account)) {
+        throw ForbiddenError("Document " + std::to_string(id) + " is not yours to see");
+    }
+    return true;
 }

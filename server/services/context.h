@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/lineamounts.h"
 #include "remote/records.h"
 #include "remote/value.h"
 #include "server/services/services.h"
@@ -21,6 +20,8 @@ struct ServiceContext {
     // The server's local time as "YYYY-MM-DDTHH:MM:SS", and today's date "YYYY-MM-DD".
     std::string Now() const;
     std::string Today() const;
+    // The same clock in seconds since 1970 (session and login-failure times).
+    std::int64_t EpochSeconds() const;
 };
 using ContextPtr = std::shared_ptr<const ServiceContext>;
 
@@ -36,9 +37,8 @@ std::shared_ptr<TSonucBilgisi> ArgLogin(const std::vector<Value>& in, std::size_
 // calls are stored with a bound).
 std::string ClipText(const std::string& text, std::size_t bytes);
 
-// Who makes a call, as the server knows the user: found by the computer identity of the login
-// record, else by its user number. The customer type and account come from the server's own
-// user record, never from what the record claims.
+// Who makes a call: the user of the call's session, as the server's own user record describes
+// him. Never taken from what a login record or an argument claims.
 struct Caller {
     bool known = false;
     bool active = false;
@@ -47,6 +47,7 @@ struct Caller {
     std::int64_t accountId = 0;
     std::int64_t repId = 0;
     std::string userName;
+    std::string computerId; // the computer identity the session was opened from
 
     bool IsRep() const { return known && active && (customerType == 1 || customerType == 2); }
     bool IsDealer() const { return known && active && (customerType == 3 || customerType == 4); }
@@ -55,54 +56,24 @@ struct Caller {
     // Dealers of type 4 work without campaigns.
     bool CampaignsAllowed() const { return !(known && customerType == 4); }
 };
-Caller ResolveCaller(soci::session& sql, const TSonucBilgisi& record);
 // A dealer acts for his own account; a sales representative for the accounts assigned to him.
 bool CanActFor(soci::session& sql, const Caller& caller, std::int64_t accountId);
 
-// The four cascaded discount rates of an account, optionally per brand and main group.
-struct DiscountRates {
-    std::array<double, 4> rates{0, 0, 0, 0};
-};
-class AccountDiscounts {
-public:
-    AccountDiscounts() = default;
-    static AccountDiscounts Load(soci::session& sql, std::int64_t accountId);
-    // The most specific rule: brand and group, then brand, then group, then the account's
-    // general rule; without any rule the account's discount rate as the first rate.
-    DiscountRates For(const std::string& brand, const std::string& group) const;
-
-private:
-    struct Rule {
-        std::string brand, group;
-        DiscountRates rates;
-    };
-    std::vector<Rule> rules_;
-    double base_ = 0;
-};
-
-// The account's prices of one stock item.
-struct ItemPrice {
-    double listPrice = 0;     // LISTEFIYAT1
-    double campaignPrice = 0; // KAMPFIYAT, 0 without a campaign
-    int campaignFlag = 0;     // K
-    double price = 0;         // FIYAT: the basket unit price
-    DiscountRates discounts;  // IND1..IND4
-    std::string discountText; // INDIRIMYAZI
-    double netPrice = 0;      // NETFIYAT
-    double taxIncluded = 0;   // KDVDAHIL
-};
-// A campaign item is sold at its campaign price, which is already the distributor's special
-// price: the account's discounts do not apply to it on top. Without a campaign the account's
-// cascaded discounts apply to the list price.
-ItemPrice PriceItem(double listPrice, double campaignPrice, int campaignFlag, double taxRate,
-                    const DiscountRates& accountRates);
-
-// "10+5", "12,5+5": the rates above 0 joined by "+", Turkish decimal comma; "" without any.
-std::string DiscountText(const DiscountRates& rates);
-
-// The figures of one basket or order line (common/lineamounts.h), from its stored values: the
-// same function the client's line entry shows them with.
-LineFigures LineFiguresOf(double unitPrice, double quantity, double taxRate, const DiscountRates& rates);
+// The checks every method makes before it reads or changes anything; each throws
+// ForbiddenError (403) for what the caller may not see.
+//
+// A login record that a call carries must be the caller's own: the session's user number and
+// computer identity.
+void CheckRecord(const Caller& caller, const TSonucBilgisi& record);
+// An account number of a call: true when it names an account the caller may act for; false for
+// 0 or less (no account: nothing to show, nothing to change); ForbiddenError for any other.
+bool CheckAccount(soci::session& sql, const Caller& caller, std::int64_t accountId);
+// The account of the login record after CheckRecord and CheckAccount; 0 for none.
+std::int64_t RecordAccount(soci::session& sql, const Caller& caller, const TSonucBilgisi& record);
+// The account a document (order, invoice, collection, basket line, card payment) belongs to,
+// found by `query` with the parameter :id; ForbiddenError when the caller may not act for it.
+// False when there is no such document.
+bool CheckDocument(soci::session& sql, const Caller& caller, const std::string& query, std::int64_t id);
 
 // The statement behind a stock list: the rows of the stock items that `hits` (a select of id
 // and rnk) names, with the facts their prices are computed from. StokAraGetirQuery is the one
@@ -114,9 +85,53 @@ struct StockQuery {
 StockQuery StockListQuery(const std::string& hits, Params params, const std::string& today);
 StockQuery StokAraGetirQuery(Dialect dialect, const std::string& text, int cap, const std::string& today);
 
-// Registration of each subject's handlers.
-void RegisterLogin(Registry& registry, ContextPtr ctx);
-void RegisterCatalogue(Registry& registry, ContextPtr ctx);
-void RegisterBasket(Registry& registry, ContextPtr ctx);
-void RegisterOrders(Registry& registry, ContextPtr ctx);
-void RegisterNotices(Registry& registry, ContextPtr ctx);
+// A handler over the shared context, for the caller of a valid session.
+using ServiceFunction = std::vector<Value> (*)(const ServiceContext&, const Caller&,
+                                               const std::vector<Value>&);
+// Registers `fn` behind the session check: a call without a valid session answers 401 before
+// `fn` runs (sessions.cpp).
+void AddService(Registry& registry, const ContextPtr& ctx, const char* name, ServiceFunction fn);
+
+// Sessions (sessions.cpp). A session is a random token that the login hands out; the database
+// keeps its SHA-256, the user, the computer identity and when it was last used.
+//
+// Opens a session for the user and answers its token.
+std::string OpenSession(const ServiceContext& ctx, soci::session& sql, std::int64_t userId,
+                        const std::string& computerId, const std::string& address);
+// The caller of an "Authorization: Bearer <token>" header. UnauthorizedError (401) when there is
+// no token, it is unknown or idle longer than the configured time, or its user is no longer
+// active (the last two also delete the session).
+Caller SessionCaller(const ServiceContext& ctx, const std::string& authorization);
+
+// Registration of each subject's handlers, one file per subject; RegisterServices calls them in
+// turn, and each replaces the "not available yet" answers of the methods it serves.
+void RegisterLogin(Registry& registry, ContextPtr ctx);      // login.cpp
+void RegisterCatalogue(Registry& registry, ContextPtr ctx);  // catalogue.cpp
+void RegisterBasket(Registry& registry, ContextPtr ctx);     // basket.cpp
+void RegisterOrders(Registry& registry, ContextPtr ctx);     // orders.cpp
+void RegisterNotices(Registry& registry, ContextPtr ctx);    // notices.cpp
+void RegisterHistory(Registry& registry, ContextPtr ctx);    // history.cpp
+void RegisterStatement(Registry& registry, ContextPtr ctx);  // statement.cpp
+void RegisterBackOrders(Registry& registry, ContextPtr ctx); // backorders.cpp
+void RegisterSalesDesk(Registry& registry, ContextPtr ctx);  // salesdesk.cpp
+void RegisterRequests(Registry& registry, ContextPtr ctx);   // requests.cpp
+
+// Helpers shared by several subjects (services.cpp).
+
+// Order lines with their amounts, stock facts and delivered / remaining quantities, in order
+// and line order: the rows behind the order detail, the order-line history and the back-order
+// balances. `where` is a condition over o (orders) and l (order_lines).
+PacketPtr OrderLinesPacket(soci::session& sql, const std::string& where, Params params);
+
+// Orders with their totals (VERGI, NETTUTAR, TUTAR with tax) and texts, oldest first; `where` is a
+// condition over o (orders). With `withRepName` the first column is SATICIADI and IDNO is a number.
+PacketPtr OrdersPacket(soci::session& sql, const std::string& where, Params params, bool withRepName);
+
+// A condition that keeps the rows whose account `column` the caller may see: a sales
+// representative the accounts assigned to him, a dealer his own, anyone else none.
+std::string VisibleAccountCondition(const Caller& caller, const std::string& column, Params& params);
+
+// The settings row that holds the client version the login record announces; set by
+// `zubra-server admin set-expected-version`, it overrides the --expected-version default.
+inline constexpr const char* kExpectedVersionSetting = "expected_client_version";
+int ExpectedClientVersion(soci::session& sql, int fallback);

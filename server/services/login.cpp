@@ -1,10 +1,92 @@
-// Login: the login record recorded for a computer identity.
-#include "server/services/accountservices.h"
+// Login: the login record recorded for a computer identity, answered in full only to the user
+// who proves his password, with a new session.
 #include "server/services/context.h"
+
+#include "remote/authorization.h"
+#include "server/store/passwords.h"
+
+#include <algorithm>
 
 namespace {
 
-std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value>& in) {
+// Failed logins after which each further one locks the subject for a while.
+constexpr int kFreeFailures = 5;
+// The first lock; each further failure doubles it, up to the longest.
+constexpr std::int64_t kFirstLockSeconds = 2;
+constexpr std::int64_t kLongestLockSeconds = 15 * 60;
+// Failures older than this are forgotten.
+constexpr std::int64_t kFailureMemorySeconds = 3600;
+
+// A hash that matches no password: a login for a wrong user name verifies against it, so that
+// it takes as long as one with a wrong password and the time tells nothing.
+const std::string& DecoyHash() {
+    static const std::string hash = HashPassword("\x01 no user has this password \x01");
+    return hash;
+}
+
+std::string ComputerSubject(const std::string& identity) {
+    return "computer:" + ClipText(identity, 200);
+}
+
+std::string AddressSubject(const std::string& address) {
+    return "address:" + ClipText(address, 64);
+}
+
+// True while a subject is locked after too many failures.
+bool Locked(soci::session& sql, const std::string& subject, std::int64_t now) {
+    return QueryInt(sql, "SELECT locked_until FROM login_failures WHERE subject = :s",
+                    Params().Add("s", subject)) > now;
+}
+
+// Counts one failure of the subject; from the sixth on the subject is locked, for 2 s, then 4,
+// 8, ... up to 15 minutes. Answers the failures counted.
+std::int64_t CountFailure(soci::session& sql, const std::string& subject, std::int64_t now) {
+    auto p =
+        QueryPacket(sql, "SELECT failures, last_failure_at FROM login_failures WHERE subject = :s",
+                    Params().Add("s", subject), {{"n", FieldType::LargeInt}, {"at", FieldType::LargeInt}});
+    std::int64_t failures = 1;
+    if (p->RowCount() == 1 && now - p->AsInt(0, 1) <= kFailureMemorySeconds) {
+        failures = p->AsInt(0, 0) + 1;
+    }
+    std::int64_t lockedUntil = 0;
+    if (failures > kFreeFailures) {
+        std::int64_t lock = kFirstLockSeconds;
+        for (std::int64_t i = kFreeFailures + 1; i < failures && lock < kLongestLockSeconds; ++i) {
+            lock *= 2;
+        }
+        lockedUntil = now + std::min(lock, kLongestLockSeconds);
+    }
+    Execute(sql, "DELETE FROM login_failures WHERE subject = :s", Params().Add("s", subject));
+    Execute(sql,
+            "INSERT INTO login_failures (subject, failures, last_failure_at, locked_until) VALUES (:s, :n, "
+            ":at, :until)",
+            Params().Add("s", subject).Add("n", failures).Add("at", now).Add("until", lockedUntil));
+    return failures;
+}
+
+void Log(const ServiceContext& ctx, const std::string& text) {
+    if (ctx.config.log) {
+        ctx.config.log(text);
+    }
+}
+
+// Printable ASCII of a text the caller chose, for a log line he cannot forge.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (char c : text.substr(0, 80)) {
+        auto u = static_cast<unsigned char>(c);
+        out += (u >= 0x20 && u < 0x7F) ? c : '?';
+    }
+    return out;
+}
+
+// The login. The Authorization header carries the typed user name and password ("Basic");
+// the record is answered in full, with FSIFRE the typed password and a new session token, only
+// when both match the user recorded for the computer. Otherwise the record tells only whether
+// the computer is known (FVarmi) and the client version (FVersion), with an empty FSIFRE, so the
+// login dialog shows its usual warning; a wrong user name and a wrong password look the same.
+// The stored password hash never leaves the server.
+std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value>& in, CallContext& call) {
     const std::string& identity = ArgString(in, 0);
     auto record = std::make_shared<TSonucBilgisi>();
     record->SetBILGISAYARID(identity);
@@ -12,41 +94,76 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
     if (identity.empty()) {
         return {ObjectPtr(record)};
     }
-    Store::Lease lease = ctx.store->Acquire();
-    record->SetVersion(ExpectedClientVersion(lease.Session(), ctx.config.expectedVersion));
-    // A sales representative user is the representative himself; a dealer sees the
-    // representative of his account.
-    auto p = QueryPacket(lease.Session(),
-                         "SELECT u.id, u.user_name, u.password, u.mail, u.customer_type, u.active, "
-                         "COALESCE(a.id, 0), COALESCE(a.code, ''), COALESCE(a.name, ''), COALESCE(r.id, 0), "
-                         "COALESCE(r.name, ''), COALESCE(r.phone, ''), COALESCE(r.mail, ''), c.computer_name "
-                         "FROM computers c JOIN users u ON u.id = c.user_id "
-                         "LEFT JOIN accounts a ON a.id = u.account_id "
-                         "LEFT JOIN sales_reps r ON r.id = COALESCE(u.sales_rep_id, a.sales_rep_id) "
-                         "WHERE c.identity = :id",
-                         Params().Add("id", identity),
-                         {{"id", FieldType::Integer},
-                          {"user", FieldType::String},
-                          {"password", FieldType::String},
-                          {"mail", FieldType::String},
-                          {"type", FieldType::Integer},
-                          {"active", FieldType::Integer},
-                          {"account", FieldType::Integer},
-                          {"code", FieldType::String},
-                          {"name", FieldType::String},
-                          {"rep", FieldType::Integer},
-                          {"repName", FieldType::String},
-                          {"repPhone", FieldType::String},
-                          {"repMail", FieldType::String},
-                          {"computer", FieldType::String}});
-    if (p->RowCount() == 0) {
+    std::optional<BasicCredentials> credentials = ParseBasicAuthorization(call.authorization);
+    std::int64_t now = ctx.EpochSeconds();
+    PacketPtr p;
+    bool locked = false;
+    {
+        Store::Lease lease = ctx.store->Acquire();
+        soci::session& sql = lease.Session();
+        record->SetVersion(ExpectedClientVersion(sql, ctx.config.expectedVersion));
+        // A sales representative user is the representative himself; a dealer sees the
+        // representative of his account.
+        p = QueryPacket(sql,
+                        "SELECT u.id, u.user_name, u.password_hash, u.mail, u.customer_type, u.active, "
+                        "COALESCE(a.id, 0), COALESCE(a.code, ''), COALESCE(a.name, ''), COALESCE(r.id, 0), "
+                        "COALESCE(r.name, ''), COALESCE(r.phone, ''), COALESCE(r.mail, ''), c.computer_name "
+                        "FROM computers c JOIN users u ON u.id = c.user_id "
+                        "LEFT JOIN accounts a ON a.id = u.account_id "
+                        "LEFT JOIN sales_reps r ON r.id = COALESCE(u.sales_rep_id, a.sales_rep_id) "
+                        "WHERE c.identity = :id",
+                        Params().Add("id", identity),
+                        {{"id", FieldType::Integer},
+                         {"user", FieldType::String},
+                         {"hash", FieldType::String},
+                         {"mail", FieldType::String},
+                         {"type", FieldType::Integer},
+                         {"active", FieldType::Integer},
+                         {"account", FieldType::Integer},
+                         {"code", FieldType::String},
+                         {"name", FieldType::String},
+                         {"rep", FieldType::Integer},
+                         {"repName", FieldType::String},
+                         {"repPhone", FieldType::String},
+                         {"repMail", FieldType::String},
+                         {"computer", FieldType::String}});
+        if (credentials) {
+            locked = Locked(sql, ComputerSubject(identity), now) ||
+                     (!call.peerAddress.empty() && Locked(sql, AddressSubject(call.peerAddress), now));
+        }
+    }
+    bool known = p->RowCount() == 1;
+    record->SetVarmi(known);
+    if (!credentials) {
+        // No password typed: the computer check and the version only.
         return {ObjectPtr(record)};
     }
+    std::string where = "computer " + Printable(identity) + " from " + Printable(call.peerAddress);
+    if (locked) {
+        Log(ctx, "login refused (too many failed logins): " + where);
+        return {ObjectPtr(record)};
+    }
+    bool userMatches = known && credentials->user == p->AsString(0, 1);
+    bool passwordMatches =
+        VerifyPassword(userMatches ? p->AsString(0, 2) : DecoyHash(), credentials->password);
+    if (!userMatches || !passwordMatches) {
+        std::int64_t failures = 0;
+        ctx.store->Write([&](soci::session& sql) {
+            if (known) {
+                failures = CountFailure(sql, ComputerSubject(identity), now);
+            }
+            if (!call.peerAddress.empty()) {
+                failures = std::max(failures, CountFailure(sql, AddressSubject(call.peerAddress), now));
+            }
+        });
+        Log(ctx, "login failed: " + where + " (" + std::to_string(failures) + " failures)");
+        return {ObjectPtr(record)};
+    }
+
     auto i32 = [&](size_t col) { return static_cast<std::int32_t>(p->AsInt(0, col)); };
-    record->SetVarmi(true);
     record->SetSirano(i32(0));
     record->SetADI(p->AsString(0, 1));
-    record->SetSIFRE(p->AsString(0, 2));
+    record->SetSIFRE(credentials->password);
     record->SetKullanicimail(p->AsString(0, 3));
     record->SetMusteriTipi(i32(4));
     record->SetAKTIF(i32(5));
@@ -58,11 +175,23 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
     record->SetSaticiTelefon(p->AsString(0, 11));
     record->SetSaticiMail(p->AsString(0, 12));
     record->SetBilgiSayarAdi(p->AsString(0, 13));
+    ctx.store->Write([&](soci::session& sql) {
+        Execute(sql, "DELETE FROM login_failures WHERE subject = :s",
+                Params().Add("s", ComputerSubject(identity)));
+        // An inactive user sees his record (the dialog tells him so) but gets no session.
+        if (record->AKTIF() == 1) {
+            call.newSession = OpenSession(ctx, sql, record->Sirano(), identity, call.peerAddress);
+        }
+    });
     return {ObjectPtr(record)};
 }
 
 } // namespace
 
+// The login is the one method that runs without a session, so it is registered with the whole
+// call rather than through AddService.
 void RegisterLogin(Registry& registry, ContextPtr ctx) {
-    registry.Add("BuyukGetir", [ctx](const std::vector<Value>& in) { return BuyukGetir(*ctx, in); });
+    registry.Add("BuyukGetir", Handler([ctx](const std::vector<Value>& in, CallContext& call) {
+                     return BuyukGetir(*ctx, in, call);
+                 }));
 }

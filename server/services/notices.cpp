@@ -11,12 +11,11 @@
 
 namespace {
 
-std::vector<Value> BalonGetir(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> BalonGetir(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     Store::Lease lease = ctx.store->Acquire();
     soci::session& sql = lease.Session();
-    Caller caller = ResolveCaller(sql, *record);
-    std::int64_t account = caller.IsDealer() ? caller.accountId : record->CARINO();
+    std::int64_t account = RecordAccount(sql, caller, *record);
     std::string today = ctx.Today();
     auto out = std::make_shared<DataPacket>(std::vector<ColumnDef>{{"SEPET", FieldType::Integer},
                                                                    {"YENI", FieldType::Integer},
@@ -51,16 +50,20 @@ std::vector<Value> BalonGetir(const ServiceContext& ctx, const std::vector<Value
     return {PacketPtr(out)};
 }
 
-std::vector<Value> KayanYaziGetir(const ServiceContext& ctx, const std::vector<Value>&) {
+std::vector<Value> KayanYaziGetir(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
     Store::Lease lease = ctx.store->Acquire();
     return {QueryText(lease.Session(), "SELECT value FROM settings WHERE name = 'notice_line'", Params())};
 }
 
 // The warning shown on the basket page when the account has debts past their due date: the
 // credits pay the oldest debts first; what stays unpaid of a debt due before today is overdue.
-std::vector<Value> CariVadeGunGecmismiBul(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> CariVadeGunGecmismiBul(const ServiceContext& ctx, const Caller& caller,
+                                          const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
+    if (!CheckAccount(lease.Session(), caller, account)) {
+        return {std::string()};
+    }
     auto p =
         QueryPacket(lease.Session(),
                     "SELECT debit, credit, CASE WHEN due_on = '' THEN moved_at ELSE due_on END AS due "
@@ -99,7 +102,7 @@ std::vector<Value> CariVadeGunGecmismiBul(const ServiceContext& ctx, const std::
             " TL bakiyeniz bulunmaktadır (" + std::to_string(days) + " gün). Lütfen ödemenizi yapınız."};
 }
 
-std::vector<Value> AcilisReklamAdet(const ServiceContext& ctx, const std::vector<Value>&) {
+std::vector<Value> AcilisReklamAdet(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
     Store::Lease lease = ctx.store->Acquire();
     return {static_cast<std::int32_t>(QueryInt(
         lease.Session(), "SELECT COUNT(*) FROM opening_screens WHERE kind = 'ad' AND active = 1", Params()))};
@@ -128,7 +131,7 @@ const std::vector<ColumnDef>& ScreenColumns() {
 
 // One opening advertisement by its 0-based position; a position out of range gives an empty
 // record (the client shows nothing new) rather than an error.
-std::vector<Value> AcilisREklamVer(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> AcilisREklamVer(const ServiceContext& ctx, const Caller&, const std::vector<Value>& in) {
     std::int32_t position = ArgInt(in, 0);
     if (position < 0) {
         return {ObjectPtr(std::make_shared<TAcilisEkran>())};
@@ -145,7 +148,7 @@ std::vector<Value> AcilisREklamVer(const ServiceContext& ctx, const std::vector<
     return {ObjectPtr(Screen(ctx, lease.Session(), *p, 0))};
 }
 
-std::vector<Value> AcilisEkranlarVer2(const ServiceContext& ctx, const std::vector<Value>&) {
+std::vector<Value> AcilisEkranlarVer2(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
     Store::Lease lease = ctx.store->Acquire();
     auto p =
         QueryPacket(lease.Session(),
@@ -169,21 +172,30 @@ std::vector<Value> Banner(const ServiceContext& ctx, int slot) {
     return {size, std::move(stream)};
 }
 
+std::vector<Value> BannerResimVer(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
+    return Banner(ctx, 1);
+}
+
+std::vector<Value> BannerResimVer2(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
+    return Banner(ctx, 2);
+}
+
+std::vector<Value> BannerResimVer3(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
+    return Banner(ctx, 3);
+}
+
 } // namespace
 
 void RegisterNotices(Registry& registry, ContextPtr ctx) {
-    registry.Add("BalonGetir", [ctx](const std::vector<Value>& in) { return BalonGetir(*ctx, in); });
-    registry.Add("KayanYaziGetir", [ctx](const std::vector<Value>& in) { return KayanYaziGetir(*ctx, in); });
-    registry.Add("CariVadeGunGecmismiBul",
-                 [ctx](const std::vector<Value>& in) { return CariVadeGunGecmismiBul(*ctx, in); });
-    registry.Add("AcilisReklamAdet",
-                 [ctx](const std::vector<Value>& in) { return AcilisReklamAdet(*ctx, in); });
-    registry.Add("AcilisREklamVer",
-                 [ctx](const std::vector<Value>& in) { return AcilisREklamVer(*ctx, in); });
-    registry.Add("AcilisEkranlarVer2",
-                 [ctx](const std::vector<Value>& in) { return AcilisEkranlarVer2(*ctx, in); });
+    auto add = [&](const char* name, ServiceFunction fn) { AddService(registry, ctx, name, fn); };
+    add("BalonGetir", BalonGetir);
+    add("KayanYaziGetir", KayanYaziGetir);
+    add("CariVadeGunGecmismiBul", CariVadeGunGecmismiBul);
+    add("AcilisReklamAdet", AcilisReklamAdet);
+    add("AcilisREklamVer", AcilisREklamVer);
+    add("AcilisEkranlarVer2", AcilisEkranlarVer2);
     // Header banner and top strip are GIF pictures, the bottom strip a BMP.
-    registry.Add("BannerResimVer", [ctx](const std::vector<Value>&) { return Banner(*ctx, 1); });
-    registry.Add("BannerResimVer2", [ctx](const std::vector<Value>&) { return Banner(*ctx, 2); });
-    registry.Add("BannerResimVer3", [ctx](const std::vector<Value>&) { return Banner(*ctx, 3); });
+    add("BannerResimVer", BannerResimVer);
+    add("BannerResimVer2", BannerResimVer2);
+    add("BannerResimVer3", BannerResimVer3);
 }

@@ -8,19 +8,19 @@ constexpr int kStatusReceived = 2;
 // The longest order message kept.
 constexpr std::size_t kMaxMessageBytes = 4000;
 
-std::vector<Value> TeslimVer(const ServiceContext& ctx, const std::vector<Value>&) {
+std::vector<Value> TeslimVer(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
     Store::Lease lease = ctx.store->Acquire();
     return {QueryPacket(lease.Session(), "SELECT id, name FROM delivery_types ORDER BY sort_order, id",
                         Params(), {{"SIRANO", FieldType::Integer}, {"ADI", FieldType::String, 50}})};
 }
 
-std::vector<Value> KargoVer(const ServiceContext& ctx, const std::vector<Value>&) {
+std::vector<Value> KargoVer(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
     Store::Lease lease = ctx.store->Acquire();
     return {QueryPacket(lease.Session(), "SELECT id, name FROM cargo_types ORDER BY sort_order, id", Params(),
                         {{"SIRANO", FieldType::Integer}, {"ADI", FieldType::String, 50}})};
 }
 
-std::vector<Value> KargolarVer(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> KargolarVer(const ServiceContext& ctx, const Caller&, const std::vector<Value>& in) {
     std::int32_t type = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
     return {QueryPacket(
@@ -34,7 +34,8 @@ std::vector<Value> KargolarVer(const ServiceContext& ctx, const std::vector<Valu
 // delivered, everything remaining) and leave the basket. Nothing ticked, a delivery type,
 // cargo type or cargo company that does not exist (or a company of another cargo type), or a
 // caller who may not act for the account: false, and nothing changes.
-std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const Caller& caller,
+                                 const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     std::int32_t account = ArgInt(in, 1);
     std::int32_t delivery = ArgInt(in, 2);
@@ -43,8 +44,8 @@ std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const std::vector<Va
     std::int32_t company = ArgInt(in, 6);
     bool stored = false;
     ctx.store->Write([&](soci::session& sql) {
-        Caller caller = ResolveCaller(sql, *record);
-        if (!CanActFor(sql, caller, account)) {
+        CheckRecord(caller, *record);
+        if (!CheckAccount(sql, caller, account)) {
             return;
         }
         if (QueryInt(sql, "SELECT COUNT(*) FROM delivery_types WHERE id = :d", Params().Add("d", delivery)) ==
@@ -105,8 +106,9 @@ std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const std::vector<Va
 } // namespace
 
 void RegisterOrders(Registry& registry, ContextPtr ctx) {
-    registry.Add("TeslimVer", [ctx](const std::vector<Value>& in) { return TeslimVer(*ctx, in); });
-    registry.Add("KargoVer", [ctx](const std::vector<Value>& in) { return KargoVer(*ctx, in); });
-    registry.Add("KargolarVer", [ctx](const std::vector<Value>& in) { return KargolarVer(*ctx, in); });
-    registry.Add("SiparisKaydet", [ctx](const std::vector<Value>& in) { return SiparisKaydet(*ctx, in); });
+    auto add = [&](const char* name, ServiceFunction fn) { AddService(registry, ctx, name, fn); };
+    add("TeslimVer", TeslimVer);
+    add("KargoVer", KargoVer);
+    add("KargolarVer", KargolarVer);
+    add("SiparisKaydet", SiparisKaydet);
 }

@@ -1,6 +1,8 @@
 // Account requests and mail: the firm details known for a computer, and the requests and mails
 // a user sends from the program, kept in the outbox for the office.
-#include "server/services/accountservices.h"
+#include "server/services/context.h"
+
+#include "server/store/passwords.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,9 +12,15 @@ namespace {
 constexpr std::size_t kMaxFieldBytes = 4000;
 
 // The details of the account of the user registered for a computer identity; an empty record
-// for an unknown computer. The user's password is never handed out.
-std::vector<Value> MobilCariBilgisiGetir(const ServiceContext& ctx, const std::vector<Value>& in) {
+// for an unknown computer. The user's password is never handed out. Only the caller's own
+// computer (and user number, when one is given) may be asked for.
+std::vector<Value> MobilCariBilgisiGetir(const ServiceContext& ctx, const Caller& caller,
+                                         const std::vector<Value>& in) {
+    std::int32_t user = ArgInt(in, 0);
     const std::string& identity = ArgString(in, 1);
+    if ((user != 0 && user != caller.userId) || (!identity.empty() && identity != caller.computerId)) {
+        throw ForbiddenError("Only the details of one's own computer are given");
+    }
     auto info = std::make_shared<TMobilCariBilgisi>();
     if (identity.empty()) {
         return {ObjectPtr(info)};
@@ -82,17 +90,31 @@ constexpr const char* kFieldNames[] = {
     "idsi", "baslik", "firmaadi", "adres1",       "adres2", "ilce", "sehir",      "telefon", "fax",
     "vd",   "vn",     "yetkili",  "kullaniciadi", "sifre",  "mail", "kargoambar", "konu"};
 
-// Keeps a request or mail in the outbox with the time, the computer identity and every field;
-// answers its number.
-std::vector<Value> StoreRequest(const ServiceContext& ctx, const std::vector<Value>& in, const char* kind,
-                                size_t fieldCount) {
+// The position of the wanted password among the fields.
+constexpr size_t kPasswordField = 13;
+
+// Keeps a request or mail in the outbox with the time, the computer identity, the user who
+// sent it and every field; answers its number. The wanted password is kept only as its salted
+// hash (`zubra-server admin apply-password-request N` gives it to the user), never in clear.
+// The computer identity must be the caller's own.
+std::vector<Value> StoreRequest(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in,
+                                const char* kind, size_t fieldCount) {
+    if (ArgString(in, 0) != caller.computerId) {
+        throw ForbiddenError("A request is sent from one's own computer only");
+    }
     nlohmann::ordered_json fields;
     std::string body;
     for (size_t i = 0; i < fieldCount; ++i) {
         std::string value = ClipText(ArgString(in, i), kMaxFieldBytes);
+        if (i == kPasswordField) {
+            fields[kFieldNames[i]] = value.empty() ? std::string() : HashPassword(value);
+            body += std::string(kFieldNames[i]) + ": " + (value.empty() ? "" : "********") + "\n";
+            continue;
+        }
         fields[kFieldNames[i]] = value;
         body += std::string(kFieldNames[i]) + ": " + value + "\n";
     }
+    fields["kullanici_no"] = caller.userId;
     std::string identity = fields["idsi"].get<std::string>();
     std::string subject = fields["baslik"].get<std::string>();
     std::int64_t number = 0;
@@ -112,12 +134,14 @@ std::vector<Value> StoreRequest(const ServiceContext& ctx, const std::vector<Val
     return {static_cast<std::int32_t>(number)};
 }
 
-std::vector<Value> MailGonserCari(const ServiceContext& ctx, const std::vector<Value>& in) {
-    return StoreRequest(ctx, in, "istek", 16);
+std::vector<Value> MailGonserCari(const ServiceContext& ctx, const Caller& caller,
+                                  const std::vector<Value>& in) {
+    return StoreRequest(ctx, caller, in, "istek", 16);
 }
 
-std::vector<Value> MailGonserCariNormal(const ServiceContext& ctx, const std::vector<Value>& in) {
-    return StoreRequest(ctx, in, "mail", 17);
+std::vector<Value> MailGonserCariNormal(const ServiceContext& ctx, const Caller& caller,
+                                        const std::vector<Value>& in) {
+    return StoreRequest(ctx, caller, in, "mail", 17);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The sales desk: the accounts a user may see, found by text or by the state of their baskets
 // and orders, and the counters of the status buttons.
-#include "server/services/accountservices.h"
+#include "server/services/context.h"
 
 #include <array>
 
@@ -127,7 +127,7 @@ std::string ContainsPattern(const std::string& text) {
     return p + "%";
 }
 
-std::vector<Value> CariAra(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> CariAra(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     std::string text = ClipText(ArgString(in, 1), 200);
     while (!text.empty() && (text.back() == ' ' || text.front() == ' ')) {
@@ -135,7 +135,7 @@ std::vector<Value> CariAra(const ServiceContext& ctx, const std::vector<Value>& 
     }
     Store::Lease lease = ctx.store->Acquire();
     soci::session& sql = lease.Session();
-    Caller caller = ResolveCaller(sql, *record);
+    CheckRecord(caller, *record);
     if (text.empty()) {
         return {Customers(sql, caller, "1 = 1", Params())};
     }
@@ -155,12 +155,13 @@ std::vector<Value> CariAra(const ServiceContext& ctx, const std::vector<Value>& 
 }
 
 // Status list n: 1 the accounts with basket lines, 2-7 those with orders in that status.
-std::vector<Value> CariSepetVer(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> CariSepetVer(const ServiceContext& ctx, const Caller& caller,
+                                const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     std::int32_t n = ArgInt(in, 1);
     Store::Lease lease = ctx.store->Acquire();
     soci::session& sql = lease.Session();
-    Caller caller = ResolveCaller(sql, *record);
+    CheckRecord(caller, *record);
     if (n == 1) {
         return {Customers(sql, caller, "COALESCE(k.n, 0) > 0", Params())};
     }
@@ -185,18 +186,20 @@ std::int32_t ListCount(soci::session& sql, const Caller& caller, int status) {
         params));
 }
 
-std::vector<Value> SepetSayisi(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> SepetSayisi(const ServiceContext& ctx, const Caller& caller,
+                               const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     Store::Lease lease = ctx.store->Acquire();
-    Caller caller = ResolveCaller(lease.Session(), *record);
+    CheckRecord(caller, *record);
     return {ListCount(lease.Session(), caller, 1)};
 }
 
-std::vector<Value> TusSonuclariVer(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> TusSonuclariVer(const ServiceContext& ctx, const Caller& caller,
+                                   const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     Store::Lease lease = ctx.store->Acquire();
     soci::session& sql = lease.Session();
-    Caller caller = ResolveCaller(sql, *record);
+    CheckRecord(caller, *record);
     auto t = std::make_shared<TTusSonuclari>();
     t->SetAlindi(ListCount(sql, caller, 2));
     t->SetOnaylandi(ListCount(sql, caller, 3));

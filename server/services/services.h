@@ -12,6 +12,11 @@ class Store; // server/store/store.h
 struct ServiceConfig {
     int expectedVersion = 4; // the client version the login record announces
     int searchRowCap = 500;  // most rows a stock search answers
+    // A session not used for this long ends; the next call answers 401 and the client asks for
+    // the password again.
+    std::chrono::seconds sessionIdle{12 * 3600};
+    // Where failed and refused logins are told (a line of text each); empty tells nobody.
+    std::function<void(const std::string&)> log;
     // The server's clock (dates of basket lines and orders, overdue checks, campaign periods);
     // empty means the system clock. Tests set a fixed time.
     std::function<std::chrono::system_clock::time_point()> clock;

@@ -1,13 +1,15 @@
-# Business logic by subject over the store: login, catalogue and prices, basket, orders, notices.
+# Business logic by subject over the store: login, catalogue and prices, basket, orders, notices,
+# order history, statement, back-orders, sales desk and requests.
 add_library(server_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/services.cpp ${CMAKE_CURRENT_LIST_DIR}/services.h
   ${CMAKE_CURRENT_LIST_DIR}/context.cpp ${CMAKE_CURRENT_LIST_DIR}/context.h
+  ${CMAKE_CURRENT_LIST_DIR}/pricing.cpp ${CMAKE_CURRENT_LIST_DIR}/pricing.h
+  ${CMAKE_CURRENT_LIST_DIR}/sessions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/login.cpp
   ${CMAKE_CURRENT_LIST_DIR}/catalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/basket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/orders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notices.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/accountservices.h
   ${CMAKE_CURRENT_LIST_DIR}/history.cpp ${CMAKE_CURRENT_LIST_DIR}/statement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backorders.cpp ${CMAKE_CURRENT_LIST_DIR}/salesdesk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/requests.cpp)

@@ -1,17 +1,23 @@
 // The account statement and its documents: invoices with lines and totals, collections and
 // payments, card payment numbers and receipts, and the balance as text.
-#include "server/services/accountservices.h"
+#include "server/services/context.h"
 
 #include "common/numbers.h"
 #include "server/reports/reportqueries.h"
 
 namespace {
 
+// The account of an invoice, of a collection :id.
+const char* const kInvoiceAccount = "SELECT account_id FROM invoices WHERE id = :id";
+const char* const kCollectionAccount = "SELECT account_id FROM collections WHERE id = :id";
+
 // Movements in statement order: by date, then in the order they were booked. BAKIYE and D are
 // the client's to fill; IDNO names the invoice or collection behind a movement (0 for others).
-std::vector<Value> CariEkstreVer(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> CariEkstreVer(const ServiceContext& ctx, const Caller& caller,
+                                 const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
+    CheckAccount(lease.Session(), caller, account);
     using F = FieldType;
     return {
         QueryPacket(lease.Session(),
@@ -35,10 +41,13 @@ std::vector<Value> CariEkstreVer(const ServiceContext& ctx, const std::vector<Va
 }
 
 // The lines of an invoice of the account; none when the invoice belongs to another account.
-std::vector<Value> FaturaGetir(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> FaturaGetir(const ServiceContext& ctx, const Caller& caller,
+                               const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     std::int32_t invoice = ArgInt(in, 1);
     Store::Lease lease = ctx.store->Acquire();
+    CheckAccount(lease.Session(), caller, account);
+    CheckDocument(lease.Session(), caller, kInvoiceAccount, invoice);
     using F = FieldType;
     return {QueryPacket(
         lease.Session(),
@@ -120,9 +129,11 @@ std::vector<Value> FaturaGetir(const ServiceContext& ctx, const std::vector<Valu
 }
 
 // One row of invoice totals; none for an unknown invoice.
-std::vector<Value> FaturaAltGetir(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> FaturaAltGetir(const ServiceContext& ctx, const Caller& caller,
+                                  const std::vector<Value>& in) {
     std::int32_t invoice = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
+    CheckDocument(lease.Session(), caller, kInvoiceAccount, invoice);
     using F = FieldType;
     return {QueryPacket(lease.Session(),
                         "SELECT total, discount_total, expense_total, base, tax, total_with_tax, currency "
@@ -138,9 +149,10 @@ std::vector<Value> FaturaAltGetir(const ServiceContext& ctx, const std::vector<V
 }
 
 // The rows of a collection or payment document.
-std::vector<Value> Tahsilat(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> Tahsilat(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in) {
     std::int32_t collection = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
+    CheckDocument(lease.Session(), caller, kCollectionAccount, collection);
     using F = FieldType;
     return {
         QueryPacket(lease.Session(),
@@ -163,26 +175,36 @@ std::vector<Value> Tahsilat(const ServiceContext& ctx, const std::vector<Value>&
 }
 
 // The card payment behind a collection, 0 when it was paid otherwise.
-std::vector<Value> SanalposSiranoVer(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> SanalposSiranoVer(const ServiceContext& ctx, const Caller& caller,
+                                     const std::vector<Value>& in) {
     std::int32_t collection = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
+    CheckDocument(lease.Session(), caller, kCollectionAccount, collection);
     return {static_cast<std::int32_t>(QueryInt(lease.Session(),
                                                "SELECT MIN(id) FROM card_payments WHERE collection_id = :c "
                                                "AND status = 'approved'",
                                                Params().Add("c", collection)))};
 }
 
-std::vector<Value> SAnalPosPdfVer(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> SAnalPosPdfVer(const ServiceContext& ctx, const Caller& caller,
+                                  const std::vector<Value>& in) {
     std::int32_t payment = ArgInt(in, 0);
+    {
+        Store::Lease lease = ctx.store->Acquire();
+        CheckDocument(lease.Session(), caller, "SELECT account_id FROM card_payments WHERE id = :id",
+                      payment);
+    }
     std::string pdf = payment > 0 ? SanalPosMakbuzPdf(*ctx.store, payment, ctx.Now()) : std::string();
     auto size = static_cast<std::int64_t>(pdf.size());
     return {size, StreamBytes{std::move(pdf)}};
 }
 
 // The account's balance as text, debit minus credit ("1.250,00", "-9,50").
-std::vector<Value> CariDurumVer(const ServiceContext& ctx, const std::vector<Value>& in) {
+std::vector<Value> CariDurumVer(const ServiceContext& ctx, const Caller& caller,
+                                const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
+    CheckAccount(lease.Session(), caller, account);
     double balance = QueryDouble(lease.Session(),
                                  "SELECT SUM(debit - credit) FROM account_movements WHERE account_id = :acc",
                                  Params().Add("acc", account));

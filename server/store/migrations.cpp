@@ -1,5 +1,8 @@
 #include "server/store/migrations.h"
 
+#include "server/store/passwords.h"
+#include "server/store/query.h"
+
 #include <string_view>
 
 namespace {
@@ -398,6 +401,44 @@ const char* const kSearchPostgresql1[] = {
     "CREATE INDEX stock_items_search ON stock_items USING gin (search_text gin_trgm_ops)",
 };
 
+// Version 2: passwords only as salted hashes, sessions in the database (every instance of the
+// server sees every session), and the failed logins that slow down password guessing.
+const char* const kSchema2[] = {
+    "ALTER TABLE users ADD COLUMN password_hash TEXT NOT NULL DEFAULT ''",
+    // A session is known by the SHA-256 of its token: whoever reads the database (a backup, a
+    // replica) learns no token that would open a session.
+    R"(CREATE TABLE sessions (
+        token_hash TEXT PRIMARY KEY,
+        user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        computer_id TEXT NOT NULL DEFAULT '',
+        address TEXT NOT NULL DEFAULT '',
+        created_at BIGINT NOT NULL,
+        last_seen_at BIGINT NOT NULL))",
+    "CREATE INDEX sessions_user ON sessions(user_id)",
+    // Failed logins per computer identity ("computer:ID") and per address ("address:IP"); times
+    // in seconds since 1970.
+    R"(CREATE TABLE login_failures (
+        subject TEXT PRIMARY KEY,
+        failures INTEGER NOT NULL,
+        last_failure_at BIGINT NOT NULL,
+        locked_until BIGINT NOT NULL DEFAULT 0))",
+};
+
+// Hashes every password kept in clear, then drops the clear column, so no code can read or
+// write a password in clear any more.
+void HashStoredPasswords(soci::session& sql) {
+    auto users = QueryPacket(sql, "SELECT id, password FROM users", Params(),
+                             {{"id", FieldType::LargeInt}, {"password", FieldType::String}});
+    for (size_t r = 0; r < users->RowCount(); ++r) {
+        std::string password = users->AsString(r, 1);
+        Execute(sql, "UPDATE users SET password_hash = :h WHERE id = :i",
+                Params()
+                    .Add("h", password.empty() ? std::string() : HashPassword(password))
+                    .Add("i", users->AsInt(r, 0)));
+    }
+    sql << "ALTER TABLE users DROP COLUMN password";
+}
+
 std::vector<Migration> Build(Dialect dialect) {
     std::vector<Migration> all;
     Migration first{1, "schema of the whole business", {}};
@@ -414,6 +455,12 @@ std::vector<Migration> Build(Dialect dialect) {
         }
     }
     all.push_back(std::move(first));
+
+    Migration second{2, "password hashes, sessions and failed logins", {}, HashStoredPasswords};
+    for (const char* s : kSchema2) {
+        second.statements.push_back(ForDialect(s, dialect));
+    }
+    all.push_back(std::move(second));
     return all;
 }
 

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-// One step of the schema: its version, a short name and the statements that make it, all run
-// in one transaction together with the row that records the version.
+// One step of the schema: its version, a short name, the statements that make it and then, for
+// a change SQL alone cannot make, a piece of code; all run in one transaction together with the
+// row that records the version.
 struct Migration {
     int version;
     std::string name;
     std::vector<std::string> statements;
+    std::function<void(soci::session&)> code = {};
 };
 
 // Every migration for a dialect, in version order. A migration once released never changes;

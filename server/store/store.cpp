@@ -1,5 +1,6 @@
 #include "server/store/store.h"
 
+#include "common/dates.h"
 #include "common/error.h"
 #include "server/store/migrations.h"
 
@@ -11,8 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 namespace {
@@ -22,15 +25,6 @@ constexpr int kBusyTimeoutMs = 10000;
 // Memory map and page cache of each SQLite session.
 constexpr long long kMmapBytes = 1LL << 30;
 constexpr int kCacheKiB = 8192;
-
-std::string NowText() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    return buf;
-}
 
 // The SQLite connection parameter value, quoted when it holds blanks.
 std::string SqliteConnectString(const std::string& path) {
@@ -155,11 +149,26 @@ Store::Lease::~Lease() {
     }
 }
 
+// The kept statements of one pooled session; used only by the thread that holds its lease.
+struct Store::StatementCache {
+    std::map<std::string, sqlite_api::sqlite3_stmt*, std::less<>> statements;
+    ~StatementCache() {
+        for (auto& [query, statement] : statements) {
+            sqlite_api::sqlite3_finalize(statement);
+        }
+    }
+};
+
 Store::Store(Dialect dialect, std::string url, std::string sqlitePath, std::size_t poolSize)
     : dialect_(dialect), url_(std::move(url)), sqlitePath_(std::move(sqlitePath)), poolSize_(poolSize),
-      pool_(std::make_unique<soci::connection_pool>(poolSize)) {}
+      pool_(std::make_unique<soci::connection_pool>(poolSize)) {
+    statements_.resize(poolSize);
+}
 
-Store::~Store() = default;
+Store::~Store() {
+    // Kept statements go before their connections close.
+    statements_.clear();
+}
 
 std::shared_ptr<Store> Store::Open(const std::string& url, std::size_t poolSize) {
     if (poolSize == 0) {
@@ -304,7 +313,10 @@ void Store::Migrate() {
                 for (const std::string& statement : m.statements) {
                     s << statement;
                 }
-                std::string applied = NowText();
+                if (m.code) {
+                    m.code(s);
+                }
+                std::string applied = LocalDateTimeText();
                 int version = m.version;
                 std::string name = m.name;
                 s << "INSERT INTO schema_version (version, name, applied_at) VALUES (:v, :n, :a)",
@@ -411,9 +423,75 @@ std::optional<std::string> Store::ReadBlob(soci::session& sql, std::string_view 
     return std::string(PQgetvalue(result.r, 0, 0), static_cast<std::size_t>(PQgetlength(result.r, 0, 0)));
 }
 
+std::optional<std::vector<std::string>> Store::LookupRow(Lease& lease, std::string_view query,
+                                                         const std::string& key) {
+    soci::session& sql = lease.Session();
+    std::vector<std::string> row;
+    if (dialect_ == Dialect::Sqlite) {
+        std::unique_ptr<StatementCache>& cache = statements_.at(lease.Position());
+        if (!cache) {
+            cache = std::make_unique<StatementCache>();
+        }
+        auto it = cache->statements.find(query);
+        if (it == cache->statements.end()) {
+            sqlite_api::sqlite3_stmt* statement = nullptr;
+            if (sqlite_api::sqlite3_prepare_v3(SqliteHandle(sql), query.data(),
+                                               static_cast<int>(query.size()), SQLITE_PREPARE_PERSISTENT,
+                                               &statement, nullptr) != SQLITE_OK) {
+                throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(SqliteHandle(sql)));
+            }
+            it = cache->statements.emplace(std::string(query), statement).first;
+        }
+        sqlite_api::sqlite3_stmt* st = it->second;
+        sqlite_api::sqlite3_reset(st);
+        sqlite_api::sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), Transient());
+        int rc = sqlite_api::sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            for (int c = 0; c < sqlite_api::sqlite3_column_count(st); ++c) {
+                const unsigned char* text = sqlite_api::sqlite3_column_text(st, c);
+                row.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+            }
+        }
+        sqlite_api::sqlite3_reset(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(SqliteHandle(sql)));
+        }
+        if (rc == SQLITE_DONE) {
+            return std::nullopt;
+        }
+        return row;
+    }
+
+    std::string text = NumberedPlaceholders(query);
+    const char* values[] = {key.c_str()};
+    PgResult result{PQexecParams(PostgresHandle(sql), text.c_str(), 1, nullptr, values, nullptr, nullptr, 0)};
+    if (PQresultStatus(result.r) != PGRES_TUPLES_OK) {
+        throw Error(std::string("database error: ") + PQresultErrorMessage(result.r));
+    }
+    if (PQntuples(result.r) == 0) {
+        return std::nullopt;
+    }
+    for (int c = 0; c < PQnfields(result.r); ++c) {
+        row.emplace_back(PQgetisnull(result.r, 0, c) ? "" : PQgetvalue(result.r, 0, c));
+    }
+    return row;
+}
+
 std::string Store::IdListSql(std::string_view param) const {
     if (dialect_ == Dialect::Sqlite) {
         return "SELECT CAST(value AS INTEGER) AS id FROM json_each('[' || " + std::string(param) + " || ']')";
     }
     return "SELECT unnest(string_to_array(" + std::string(param) + ", ',')::integer[]) AS id";
+}
+
+std::string ServerDataFolder() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        base = std::string(home) + "/.local/share";
+    } else {
+        base = ".";
+    }
+    return base + "/zubra-server";
 }

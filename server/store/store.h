@@ -37,6 +37,7 @@ public:
         Lease& operator=(Lease&&) = delete;
         ~Lease();
         soci::session& Session() { return *session_; }
+        std::size_t Position() const { return pos_; }
 
     private:
         Store* store_;
@@ -79,6 +80,12 @@ public:
     // ("SELECT bytes FROM pictures WHERE stock_id = ?"); nothing when there is no row or the
     // value is NULL.
     std::optional<std::string> ReadBlob(soci::session& sql, std::string_view query, std::int64_t key);
+    // The first row of a query with one text parameter "?", every column as text (NULL as ""),
+    // nothing when there is none: for the lookup every call makes (the session check). On SQLite
+    // each pooled session prepares the statement once and keeps it, which saves most of the
+    // lookup's time; on PostgreSQL it is one plain round trip.
+    std::optional<std::vector<std::string>> LookupRow(Lease& lease, std::string_view query,
+                                                      const std::string& key);
 
     // SQL that turns the text parameter `param` (a comma-separated list of integers) into a
     // one-column table of ids named "id", for "WHERE x IN (...)".
@@ -94,4 +101,11 @@ private:
     std::string sqlitePath_;
     std::size_t poolSize_;
     std::unique_ptr<soci::connection_pool> pool_;
+    // Per pooled session (by its position): the SQLite statements LookupRow keeps, by query.
+    struct StatementCache;
+    std::vector<std::unique_ptr<StatementCache>> statements_;
 };
+
+// The server's own data folder: $XDG_DATA_HOME/zubra-server, else ~/.local/share/zubra-server,
+// else ./zubra-server. The default SQLite database and setup folder live there.
+std::string ServerDataFolder();

@@ -1,6 +1,8 @@
 #include "server/web/webhost.h"
 
+#include "common/dates.h"
 #include "common/numbers.h"
+#include "server/store/passwords.h"
 #include "server/store/query.h"
 #include "server/store/store.h"
 #include "server/web/webtext.h"
@@ -40,13 +42,7 @@ const char* const kStyle =
     "td:first-child{font-weight:bold;width:40%}";
 
 std::string NowText(const WebHostOptions& options) {
-    auto now = options.clock ? options.clock() : std::chrono::system_clock::now();
-    std::time_t tt = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    return buf;
+    return LocalDateTimeText(options.clock ? options.clock() : std::chrono::system_clock::now());
 }
 
 HttpResponse Finish(HttpResponse response) {
@@ -300,14 +296,20 @@ HttpResponse WebPages::RequestForm(const HttpRequest& request) const {
         return ErrorPage(HttpStatus::service_unavailable, "Veritabanı kullanılamıyor.");
     }
 
-    // The request as MailGonserCari records it: every field as typed, the computer identity and
-    // the time; the office reads it from the outbox (or gets it by mail when a relay is set up).
+    // The request as MailGonserCari records it: every field as typed (the wanted password only
+    // as its salted hash), the computer identity and the time; the office reads it from the
+    // outbox (or gets it by mail when a relay is set up).
     nlohmann::ordered_json fields;
     fields["idsi"] = identity;
     fields["baslik"] = kRequestTitle;
     std::string text = std::string("Bilgisayar ID: ") + identity + "\n";
     for (const RequestField& f : kRequestFields) {
         std::string value = FieldValue(*body, f.name).value_or("");
+        if (std::string_view(f.name) == "sifre") {
+            fields[f.name] = value.empty() ? std::string() : HashPassword(value);
+            text += std::string(f.label) + " ********\n";
+            continue;
+        }
         fields[f.name] = value;
         text += std::string(f.label) + " " + value + "\n";
     }
@@ -552,15 +554,7 @@ std::string DefaultSetupDir(const Store* store) {
     if (store != nullptr && !store->SqlitePath().empty()) {
         return (std::filesystem::path(store->SqlitePath()).parent_path() / "setup").string();
     }
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::string(home) + "/.local/share";
-    } else {
-        base = ".";
-    }
-    return base + "/zubra-server/setup";
+    return ServerDataFolder() + "/setup";
 }
 
 void AddWebHostRoutes(Router& router, std::shared_ptr<Store> store, const WebHostOptions& options) {

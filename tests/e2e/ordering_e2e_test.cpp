@@ -134,8 +134,8 @@ protected:
     }
     // A part code of the demo whose first letter is S, for typing it as "ş...".
     QString DemoCode() {
-        ServerProxy proxy = server->Proxy();
-        auto login = proxy->BuyukGetir("DEMO-BAYI3");
+        ServerProxy proxy = server->LoginProxy("DEMO-BAYI3");
+        auto login = proxy.login;
         auto packet = proxy->StokAraGetir("SRJ", *login);
         const int code = packet->ColumnIndex("BARKOD");
         for (size_t r = 0; r < packet->RowCount(); ++r) {
@@ -261,7 +261,7 @@ TEST_F(OrderingRoad, SearchAddTickAndOrder) {
     EXPECT_EQ(lines[0][0], std::to_string(stokno));
     EXPECT_DOUBLE_EQ(std::stod(lines[0][1]), 2);
 
-    ServerProxy proxy = server->Proxy();
+    ServerProxy proxy = server->LoginProxy("DEMO-BAYI3");
     try {
         auto previous = proxy->OncekiSiparisler(carino);
         const int idno = previous->ColumnIndex("IDNO");

@@ -4,6 +4,7 @@
 #include "remote/servermethods.h"
 
 #include "common/error.h"
+#include "remote/authorization.h"
 #include "remote/transport.h"
 #include "tests/server/inprocessserver.h"
 
@@ -310,6 +311,76 @@ TEST(IdleConnection, ClosedByTheServerIsOpenedAgainForTheNextCall) {
     EXPECT_EQ(client.SepetSayisi(*login), 2);
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(connection->Connected());
+}
+
+// The login connection sends the typed user name and password; the session the answer hands out
+// goes, as "Bearer", with every later call of the connection it was cloned from and of every
+// other clone; the server sees the caller's address.
+TEST(Session, LoginCredentialsThenTheSharedTokenTravelInTheAuthorizationHeader) {
+    auto registry = std::make_shared<Registry>();
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    std::string peer;
+    registry->Add("BuyukGetir",
+                  Handler([&](const std::vector<Value>&, CallContext& call) -> std::vector<Value> {
+                      std::lock_guard lock(mutex);
+                      seen.push_back(call.authorization);
+                      peer = call.peerAddress;
+                      call.newSession = "jeton-1";
+                      return {ObjectPtr(std::make_shared<TSonucBilgisi>())};
+                  }));
+    registry->Add("KargoVer",
+                  Handler([&](const std::vector<Value>&, CallContext& call) -> std::vector<Value> {
+                      std::lock_guard lock(mutex);
+                      seen.push_back(call.authorization);
+                      return {PacketPtr()};
+                  }));
+    InProcessServer server(registry);
+    auto main = server.NewConnection();
+    auto worker = main->CloneConnection(); // cloned before the login: it still shares the session
+    {
+        auto login = main->CloneConnection();
+        login->SetLogin("BAYI3", "şifre:1");
+        login->Open();
+        TServerMethods1Client(login.get()).BuyukGetir("PC");
+    }
+    main->Open();
+    worker->Open();
+    TServerMethods1Client(main.get()).KargoVer();
+    TServerMethods1Client(worker.get()).KargoVer();
+    ASSERT_EQ(seen.size(), 3u);
+    auto basic = ParseBasicAuthorization(seen[0]);
+    ASSERT_TRUE(basic);
+    EXPECT_EQ(basic->user, "BAYI3");
+    EXPECT_EQ(basic->password, "şifre:1");
+    EXPECT_EQ(seen[1], "Bearer jeton-1");
+    EXPECT_EQ(seen[2], "Bearer jeton-1");
+    EXPECT_EQ(peer, "127.0.0.1");
+}
+
+TEST(Session, AuthorizationHeadersAreReadStrictly) {
+    struct Case {
+        const char* header;
+        bool basic;
+        const char* user;
+        const char* password;
+        const char* bearer;
+    };
+    for (const Case& c : {Case{"Basic QkFZSTM6MTIzNA==", true, "BAYI3", "1234", ""},
+                          Case{"basic QkFZSTM6MTIzNA==", true, "BAYI3", "1234", ""},
+                          Case{"Basic QkFZSTM=", false, "", "", ""}, // no ':'
+                          Case{"Basic !!!", false, "", "", ""},      // not base64
+                          Case{"Basic", false, "", "", ""}, Case{"Bearer abc123", false, "", "", "abc123"},
+                          Case{"Bearerabc", false, "", "", ""}, Case{"", false, "", "", ""}}) {
+        auto basic = ParseBasicAuthorization(c.header);
+        EXPECT_EQ(basic.has_value(), c.basic) << c.header;
+        if (basic) {
+            EXPECT_EQ(basic->user, c.user);
+            EXPECT_EQ(basic->password, c.password);
+        }
+        EXPECT_EQ(ParseBearerAuthorization(c.header), c.bearer) << c.header;
+    }
+    EXPECT_EQ(BasicAuthorization("BAYI3", "1234"), "Basic QkFZSTM6MTIzNA==");
 }
 
 } // namespace

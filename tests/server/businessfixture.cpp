@@ -112,7 +112,8 @@ void BusinessFixture::Fill() {
                  "'Nilüfer', '9876543210', 60, 2), "
                  "('120.01.003', 'İpek Ticaret', 'Liman Yolu 12', '', 'Konak', 'İzmir', '', '', '', 30, 1)");
         Run(sql,
-            "INSERT INTO users (user_name, password, customer_type, active, account_id, sales_rep_id) VALUES "
+            "INSERT INTO users (user_name, password_hash, customer_type, active, account_id, sales_rep_id) "
+            "VALUES "
             "('ahmet', 'x', 1, 1, NULL, 1), ('sule', 'x', 2, 1, NULL, 2), ('ozoto', 'x', 3, 1, 1, NULL), "
             "('eski', 'x', 1, 0, NULL, 1)");
         Run(sql, "INSERT INTO rep_accounts (rep_id, account_id) VALUES (1, 1), (1, 3), (2, 1), (2, 2)");

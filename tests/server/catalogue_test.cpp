@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -52,7 +54,8 @@ bool ValidPdf(const std::string& bytes, const std::string& folder) {
 // What the checks share: the server, a proxy and the demo users and documents they look at.
 struct World {
     ServerProcess* server = nullptr;
-    ServerProxy proxy;
+    ServerProxy proxy;                // logged in as the dealer
+    ServerProxy rep1Proxy, rep2Proxy; // logged in as the two sales representatives
     std::shared_ptr<TSonucBilgisi> dealer, rep1, rep2;
     std::int32_t account = 0;    // the dealer's account
     std::int32_t order = 0;      // one of its orders
@@ -63,9 +66,7 @@ struct World {
     std::int32_t stock = 0; // a stock the account ordered
 
     std::shared_ptr<TSonucBilgisi> Login(const std::string& identity) {
-        auto record = proxy->BuyukGetir(identity);
-        record->SetBILGISAYARID(identity);
-        return record;
+        return LogIn(*ServerProxy(server->Proxy()).connection, identity, DemoUser(identity));
     }
 };
 
@@ -140,14 +141,15 @@ std::map<std::string, Check> Checks() {
     c["SiparisKaydet"] = [](World& w) {
         auto cargo = w.proxy->KargolarVer(1);
         ASSERT_GT(cargo->RowCount(), 0u);
-        // Nothing ticked for another account: refused.
-        EXPECT_FALSE(w.proxy->SiparisKaydet(*w.dealer, w.account + 1, 1, 1, "", 0,
-                                            static_cast<std::int32_t>(cargo->AsInt(0, 0))));
+        // Another account: not his (403).
+        EXPECT_THROW(w.proxy->SiparisKaydet(*w.dealer, w.account + 1, 1, 1, "", 0,
+                                            static_cast<std::int32_t>(cargo->AsInt(0, 0))),
+                     CallError);
     };
     c["SepetSatirSil"] = [](World& w) { EXPECT_EQ(w.proxy->SepetSatirSil(*w.dealer, -1, ""), 0); };
     c["SepetHepsiniSil"] = [](World& w) {
         auto stranger = std::make_shared<TSonucBilgisi>();
-        EXPECT_EQ(w.proxy->SepetHepsiniSil(*stranger), 0);
+        EXPECT_THROW(w.proxy->SepetHepsiniSil(*stranger), CallError); // not the session's record
     };
 
     // Previous orders and detail.
@@ -169,8 +171,8 @@ std::map<std::string, Check> Checks() {
             EXPECT_FALSE(p->IsNull(r, static_cast<size_t>(p->ColumnIndex("TUTAR"))));
             EXPECT_FALSE(p->IsNull(r, static_cast<size_t>(p->ColumnIndex("INDIRIMTUTAR"))));
         }
-        // Another account's order shows nothing.
-        EXPECT_EQ(w.proxy->SiparisAyrintisi2(w.account + 1, w.order)->RowCount(), 0u);
+        // Another account's order is not shown (403).
+        EXPECT_THROW(w.proxy->SiparisAyrintisi2(w.account + 1, w.order), CallError);
     };
     c["SiparisAytintisiDip"] = [](World& w) {
         auto dip = w.proxy->SiparisAytintisiDip(0, w.order);
@@ -204,7 +206,7 @@ std::map<std::string, Check> Checks() {
                        "STOKHAR_HAREKETTARIHI", "STOKHAR_HAREKETTIPI2", "SATICIADI", "EVRAKNO",
                        "STOKHAR_VADE");
         EXPECT_GT(p->RowCount(), 0u);
-        EXPECT_EQ(w.proxy->FaturaGetir(w.account + 1, w.invoice)->RowCount(), 0u);
+        EXPECT_THROW(w.proxy->FaturaGetir(w.account + 1, w.invoice), CallError);
     };
     c["FaturaAltGetir"] = [](World& w) {
         auto p = w.proxy->FaturaAltGetir(w.invoice);
@@ -218,12 +220,12 @@ std::map<std::string, Check> Checks() {
         EXPECT_EQ(p->RowCount(), 1u);
     };
     c["SanalposSiranoVer"] = [](World& w) {
-        EXPECT_EQ(w.proxy->SanalposSiranoVer(w.collection), w.cardPayment);
+        EXPECT_EQ(w.rep2Proxy->SanalposSiranoVer(w.collection), w.cardPayment);
         EXPECT_LE(w.proxy->SanalposSiranoVer(-1), 0);
     };
     c["SAnalPosPdfVer"] = [](World& w) {
         std::int64_t size = 0;
-        std::string pdf = w.proxy->SAnalPosPdfVer(w.cardPayment, size);
+        std::string pdf = w.rep2Proxy->SAnalPosPdfVer(w.cardPayment, size);
         EXPECT_EQ(static_cast<std::int64_t>(pdf.size()), size);
         EXPECT_TRUE(ValidPdf(pdf, w.server->Folder()));
         w.proxy->SAnalPosPdfVer(99999999, size);
@@ -250,10 +252,10 @@ std::map<std::string, Check> Checks() {
         auto p = w.proxy->BakiyelerVer2(w.account);
         ASSERT_GT(p->RowCount(), 0u);
         auto line = static_cast<std::int32_t>(p->AsInt(0, static_cast<size_t>(p->ColumnIndex("STOKHAR_NO"))));
-        // A stranger's record changes nothing.
+        // A stranger's record changes nothing (403).
         auto stranger = std::make_shared<TSonucBilgisi>();
         stranger->SetCARINO(w.account);
-        EXPECT_EQ(w.proxy->BakiyeDuzenle(*stranger, 0, line, line, 1, 1, ""), 0);
+        EXPECT_THROW(w.proxy->BakiyeDuzenle(*stranger, 0, line, line, 1, 1, ""), CallError);
         EXPECT_EQ(w.proxy->BakiyeDuzenle(*w.dealer, 0, line, line, 1, 1, ""), 1);
         EXPECT_EQ(w.proxy->BakiyeDuzenle(*w.dealer, 0, line, line, 1, 1, ""), 0); // nothing left
         EXPECT_EQ(w.proxy->BakiyelerVer2(w.account)->RowCount(), p->RowCount() - 1);
@@ -279,7 +281,7 @@ std::map<std::string, Check> Checks() {
         auto rep = std::make_shared<TSonucBilgisi>();
         rep->Kopyala(*w.rep2);
         rep->SetCARINO(w.account);
-        EXPECT_EQ(w.proxy->BakiyeFiyatDegistir(*rep, 0, line, line, 1, 1, "", 77, 10), 1);
+        EXPECT_EQ(w.rep2Proxy->BakiyeFiyatDegistir(*rep, 0, line, line, 1, 1, "", 77, 10), 1);
         auto after = w.proxy->BakiyelerVer2(w.account);
         EXPECT_DOUBLE_EQ(after->AsDouble(0, static_cast<size_t>(after->ColumnIndex("BIRIMFIYAT"))), 77);
         EXPECT_DOUBLE_EQ(after->AsDouble(0, static_cast<size_t>(after->ColumnIndex("INDIRIMORANI1"))), 10);
@@ -302,16 +304,20 @@ std::map<std::string, Check> Checks() {
     };
     c["RaporAlinanSiparisler"] = [](World& w) {
         double today = w.proxy->OncekiSiparisler(w.account)->AsDouble(0, 2) + 200;
-        auto p = w.proxy->RaporAlinanSiparisler(*w.rep1, today - 400, today);
+        auto p = w.rep1Proxy->RaporAlinanSiparisler(*w.rep1, today - 400, today);
         EXPECT_COLUMNS(p, "SATICIADI", "IDNO", "CARINO", "TARIH", "KUR", "KURTL", "VERENIDNO", "KARGO",
                        "TESLIM", "VEREN", "CARIKOD", "CARIADI", "DURUM", "KARGOADI", "VERGI", "NETTUTAR",
                        "TUTAR");
         EXPECT_GT(p->RowCount(), 0u);
-        EXPECT_EQ(w.proxy->RaporAlinanSiparisler(*w.rep1, today, today - 400)->RowCount(), 0u);
+        // The report's TARIH is the day of the order.
+        const size_t tarih = static_cast<size_t>(p->ColumnIndex("TARIH"));
+        EXPECT_EQ(p->Column(tarih).type, FieldType::Date);
+        EXPECT_EQ(p->AsDouble(0, tarih), std::floor(p->AsDouble(0, tarih)));
+        EXPECT_EQ(w.rep1Proxy->RaporAlinanSiparisler(*w.rep1, today, today - 400)->RowCount(), 0u);
     };
     c["RaporEnCokSatilanStoklar"] = [](World& w) {
         double today = w.proxy->OncekiSiparisler(w.account)->AsDouble(0, 2) + 200;
-        auto p = w.proxy->RaporEnCokSatilanStoklar(*w.rep1, today - 400, today);
+        auto p = w.rep1Proxy->RaporEnCokSatilanStoklar(*w.rep1, today - 400, today);
         EXPECT_COLUMNS(p, "BARKOD", "KOD", "ADI", "DEPARTMAN", "MIKTAR", "NETTUTAR", "TLVERGI", "TUTAR");
         EXPECT_GT(p->RowCount(), 0u);
     };
@@ -319,40 +325,40 @@ std::map<std::string, Check> Checks() {
         double today = w.proxy->OncekiSiparisler(w.account)->AsDouble(0, 2) + 200;
         std::int64_t size = 0;
         std::string pdf =
-            w.proxy->RaporGetir(7, 7, w.rep1->Sirano(), w.account, "", today - 400, today, size);
+            w.rep1Proxy->RaporGetir(7, 7, w.rep1->Sirano(), w.account, "", today - 400, today, size);
         EXPECT_EQ(static_cast<std::int64_t>(pdf.size()), size);
         EXPECT_TRUE(ValidPdf(pdf, w.server->Folder()));
-        w.proxy->RaporGetir(99, 99, w.rep1->Sirano(), w.account, "", today - 400, today, size);
+        w.rep1Proxy->RaporGetir(99, 99, w.rep1->Sirano(), w.account, "", today - 400, today, size);
         EXPECT_EQ(size, 0);
     };
 
     // Sales desk.
     c["CariAra"] = [](World& w) {
-        auto all = w.proxy->CariAra(*w.rep1, "");
+        auto all = w.rep1Proxy->CariAra(*w.rep1, "");
         EXPECT_COLUMNS(all, "CARINO", "CARIKOD", "CARIADI", "SATICISI", "TLBAKIYE", "DURUM", "SEPET",
                        "ALINDI", "ONAYLANDI", "GORULDU", "HAZIRLANDI", "PARCALIHAZIRLANDI", "VERGIDAIRESI",
                        "EMAIL");
         EXPECT_GT(all->RowCount(), 1u);
         EXPECT_EQ(w.proxy->CariAra(*w.dealer, "")->RowCount(), 1u);
         std::string code = all->AsString(0, 1);
-        EXPECT_EQ(w.proxy->CariAra(*w.rep1, code)->RowCount(), 1u);
-        EXPECT_EQ(w.proxy->CariAra(*w.rep1, "%")->RowCount(), 0u);
+        EXPECT_EQ(w.rep1Proxy->CariAra(*w.rep1, code)->RowCount(), 1u);
+        EXPECT_EQ(w.rep1Proxy->CariAra(*w.rep1, "%")->RowCount(), 0u);
     };
     c["CariSepetVer"] = [](World& w) {
         for (int n = 1; n <= 7; ++n) {
-            EXPECT_COLUMNS(w.proxy->CariSepetVer(*w.rep2, n), "CARINO", "CARIKOD", "CARIADI");
+            EXPECT_COLUMNS(w.rep2Proxy->CariSepetVer(*w.rep2, n), "CARINO", "CARIKOD", "CARIADI");
         }
-        EXPECT_EQ(w.proxy->CariSepetVer(*w.rep2, 8)->RowCount(), 0u);
+        EXPECT_EQ(w.rep2Proxy->CariSepetVer(*w.rep2, 8)->RowCount(), 0u);
     };
     c["SepetSayisi"] = [](World& w) {
-        EXPECT_EQ(static_cast<size_t>(w.proxy->SepetSayisi(*w.rep2)),
-                  w.proxy->CariSepetVer(*w.rep2, 1)->RowCount());
+        EXPECT_EQ(static_cast<size_t>(w.rep2Proxy->SepetSayisi(*w.rep2)),
+                  w.rep2Proxy->CariSepetVer(*w.rep2, 1)->RowCount());
     };
     c["TusSonuclariVer"] = [](World& w) {
-        auto t = w.proxy->TusSonuclariVer(*w.rep2);
+        auto t = w.rep2Proxy->TusSonuclariVer(*w.rep2);
         ASSERT_TRUE(t);
-        EXPECT_EQ(static_cast<size_t>(t->SevkEdildi()), w.proxy->CariSepetVer(*w.rep2, 7)->RowCount());
-        EXPECT_EQ(static_cast<size_t>(t->Alindi()), w.proxy->CariSepetVer(*w.rep2, 2)->RowCount());
+        EXPECT_EQ(static_cast<size_t>(t->SevkEdildi()), w.rep2Proxy->CariSepetVer(*w.rep2, 7)->RowCount());
+        EXPECT_EQ(static_cast<size_t>(t->Alindi()), w.rep2Proxy->CariSepetVer(*w.rep2, 2)->RowCount());
     };
 
     // Requests and mail.
@@ -362,10 +368,8 @@ std::map<std::string, Check> Checks() {
         EXPECT_EQ(info->CARINO(), w.account);
         EXPECT_FALSE(info->CARIADI().empty());
         EXPECT_TRUE(info->SIFRE().empty());
-        auto unknown = w.proxy->MobilCariBilgisiGetir(0, "NO-SUCH-COMPUTER");
-        ASSERT_TRUE(unknown);
-        EXPECT_EQ(unknown->CARINO(), 0);
-        EXPECT_TRUE(unknown->CARIADI().empty());
+        // Another computer's details are not given (403).
+        EXPECT_THROW(w.proxy->MobilCariBilgisiGetir(0, "NO-SUCH-COMPUTER"), CallError);
     };
     c["MailGonserCari"] = [](World& w) {
         EXPECT_GT(w.proxy->MailGonserCari("DEMO-BAYI3", "Şifre Değiştirme İsteği", "FİRMA", "a1", "a2",
@@ -396,10 +400,12 @@ protected:
         server_ = std::make_unique<ServerProcess>(options);
         server_->Start();
         w_.server = server_.get();
-        w_.proxy = server_->Proxy();
-        w_.dealer = w_.Login("DEMO-BAYI3");
-        w_.rep1 = w_.Login("DEMO-TEMSILCI1");
-        w_.rep2 = w_.Login("DEMO-TEMSILCI2");
+        w_.proxy = server_->LoginProxy("DEMO-BAYI3");
+        w_.rep1Proxy = server_->LoginProxy("DEMO-TEMSILCI1");
+        w_.rep2Proxy = server_->LoginProxy("DEMO-TEMSILCI2");
+        w_.dealer = w_.proxy.login;
+        w_.rep1 = w_.rep1Proxy.login;
+        w_.rep2 = w_.rep2Proxy.login;
         w_.account = w_.dealer->CARINO();
         FindDocuments();
     }
@@ -423,13 +429,13 @@ protected:
             }
         }
         ASSERT_GT(w_.invoice, 0);
-        auto accounts = w_.proxy->CariAra(*w_.rep2, "");
+        auto accounts = w_.rep2Proxy->CariAra(*w_.rep2, "");
         for (size_t a = 0; a < accounts->RowCount() && w_.cardPayment <= 0; ++a) {
-            auto s = w_.proxy->CariEkstreVer(static_cast<std::int32_t>(accounts->AsInt(a, 0)));
+            auto s = w_.rep2Proxy->CariEkstreVer(static_cast<std::int32_t>(accounts->AsInt(a, 0)));
             for (size_t r = 0; r < s->RowCount() && w_.cardPayment <= 0; ++r) {
                 if (s->AsString(r, kind) == "Tahsilat") {
                     auto collection = static_cast<std::int32_t>(s->AsInt(r, id));
-                    w_.cardPayment = w_.proxy->SanalposSiranoVer(collection);
+                    w_.cardPayment = w_.rep2Proxy->SanalposSiranoVer(collection);
                     w_.collection = collection;
                 }
             }
@@ -480,7 +486,7 @@ TEST_P(Catalogue, ConcurrentBasketChangesAndOrdersLoseAndDoubleNothing) {
     constexpr int kRounds = 8;
     std::atomic<int> added{0};
     std::thread adder([&] {
-        ServerProxy p = server_->Proxy();
+        ServerProxy p = server_->LoginProxy("DEMO-BAYI3");
         for (int round = 0; round < kRounds; ++round) {
             for (std::int32_t part : parts) {
                 if (p->SepetEkle2(*w_.dealer, w_.account, part, "", "", 1, 20, 0, 0, 0, 0, 0, 0, 0) == 1) {
@@ -491,7 +497,7 @@ TEST_P(Catalogue, ConcurrentBasketChangesAndOrdersLoseAndDoubleNothing) {
     });
     int ordered = 0;
     std::thread orderer([&] {
-        ServerProxy p = server_->Proxy();
+        ServerProxy p = server_->LoginProxy("DEMO-TEMSILCI2");
         for (int round = 0; round < kRounds; ++round) {
             auto basket = p->SepetVer2(w_.account);
             size_t sirano = static_cast<size_t>(basket->ColumnIndex("SIRANO"));

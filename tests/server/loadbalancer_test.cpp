@@ -133,6 +133,10 @@ TEST(LoadBalancer, EveryCallIsAnsweredWhenOneInstanceStops) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
+    // One session, kept in the shared database, serves on both instances.
+    auto dealer = LogIn(connection, "DEMO-BAYI3", "BAYI3");
+    ASSERT_FALSE(connection.Session()->Get().empty());
+
     // Requests stored by both instances until one stops half-way; every call answered, every
     // answer a distinct stored request.
     constexpr int kCalls = 120;
@@ -143,13 +147,13 @@ TEST(LoadBalancer, EveryCallIsAnsweredWhenOneInstanceStops) {
             stopper = std::thread([&a] { a.Stop(); });
         }
         std::int32_t number = 0;
-        ASSERT_NO_THROW(number = client->MailGonserCari("LB-" + std::to_string(i), "Yük dengeleme", "", "",
-                                                        "", "", "", "", "", "", "", "", "", "", "", ""))
+        ASSERT_NO_THROW(number =
+                            client->MailGonserCari("DEMO-BAYI3", "Yük dengeleme LB-" + std::to_string(i), "",
+                                                   "", "", "", "", "", "", "", "", "", "", "", "", ""))
             << "call " << i;
         EXPECT_GT(number, 0);
         numbers.insert(number);
-        EXPECT_EQ(client->OncekiSiparisler(client->BuyukGetir("DEMO-BAYI3")->CARINO())->ColumnIndex("IDNO"),
-                  1);
+        EXPECT_EQ(client->OncekiSiparisler(dealer->CARINO())->ColumnIndex("IDNO"), 1);
     }
     stopper.join();
     EXPECT_FALSE(a.Running());
@@ -158,9 +162,9 @@ TEST(LoadBalancer, EveryCallIsAnsweredWhenOneInstanceStops) {
     EXPECT_NE(b.Log().find("MailGonserCari"), std::string::npos);
     EXPECT_EQ(numbers.size(), static_cast<size_t>(kCalls));
     // The surviving instance sees every stored request.
-    ServerProxy direct = b.Proxy();
-    std::int32_t last =
-        direct->MailGonserCari("LB-check", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "");
+    ServerProxy direct = b.LoginProxy("DEMO-BAYI3");
+    std::int32_t last = direct->MailGonserCari("DEMO-BAYI3", "LB-check", "", "", "", "", "", "", "", "", "",
+                                               "", "", "", "", "");
     EXPECT_GT(last, *numbers.rbegin());
 }
 

@@ -18,6 +18,7 @@
 #include "remote/servermethods.h"
 #include "server/store/query.h"
 #include "server/store/store.h"
+#include "tests/server/demologin.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,8 +64,7 @@ Dealer LogIn(const Arguments& a, const std::string& identity) {
     dealer.connection->Port = a.port;
     dealer.connection->Open();
     dealer.proxy = std::make_unique<TServerMethods1Client>(dealer.connection.get());
-    dealer.record = dealer.proxy->BuyukGetir(identity);
-    dealer.record->SetBILGISAYARID(identity);
+    dealer.record = ::LogIn(*dealer.connection, identity, DemoUser(identity));
     dealer.account = dealer.record->CARINO();
     return dealer;
 }

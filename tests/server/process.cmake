@@ -2,16 +2,20 @@
 # on a free loopback port with a temporary SQLite file (ServerProcess, server_test_support), and
 # the HTTP and dispatch layers in-process over a registry the test fills (InProcessServer,
 # server_test_inprocess, which needs no database and no binary).
+add_library(demo_login STATIC ${CMAKE_CURRENT_LIST_DIR}/demologin.cpp ${CMAKE_CURRENT_LIST_DIR}/demologin.h)
+target_link_libraries(demo_login PUBLIC remote zubra_config)
+set_target_properties(demo_login PROPERTIES AUTOMOC OFF AUTORCC OFF)
+
 add_library(server_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/serverprocess.cpp ${CMAKE_CURRENT_LIST_DIR}/serverprocess.h)
-target_link_libraries(server_test_support PUBLIC remote zubra_config)
+target_link_libraries(server_test_support PUBLIC remote demo_login zubra_config)
 target_compile_definitions(server_test_support PRIVATE ZUBRA_SERVER_BINARY="$<TARGET_FILE:zubra-server>")
 add_dependencies(server_test_support zubra-server)
 set_target_properties(server_test_support PROPERTIES AUTOMOC OFF AUTORCC OFF)
 
 add_library(server_test_inprocess STATIC
   ${CMAKE_CURRENT_LIST_DIR}/inprocessserver.cpp ${CMAKE_CURRENT_LIST_DIR}/inprocessserver.h)
-target_link_libraries(server_test_inprocess PUBLIC remote server_http server_rpc zubra_config)
+target_link_libraries(server_test_inprocess PUBLIC remote server_http server_rpc demo_login zubra_config)
 set_target_properties(server_test_inprocess PROPERTIES AUTOMOC OFF AUTORCC OFF)
 
 # The protocol through the real binary and the real proxy.

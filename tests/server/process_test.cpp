@@ -23,7 +23,11 @@ using tcp = net::ip::tcp;
 // The one server of this test program (starting it per test would only cost time).
 class ProcessTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = new ServerProcess(); }
+    static void SetUpTestSuite() {
+        ServerProcess::Options options;
+        options.seed = "demo"; // calls need a session: the demo users log in
+        server_ = new ServerProcess(options);
+    }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
@@ -81,7 +85,7 @@ class ProcessBadCalls : public ProcessTest, public ::testing::WithParamInterface
 
 // Each refused call leaves the kept-alive connection usable and the server serving.
 TEST_P(ProcessBadCalls, AreRefusedAndTheServerKeepsServing) {
-    auto proxy = server_->Proxy();
+    auto proxy = server_->LoginProxy("DEMO-BAYI3");
     HttpAnswer answer =
         PostJson(*proxy.connection, MethodTarget(*proxy.connection, GetParam().method), GetParam().body);
     EXPECT_EQ(answer.status, GetParam().status) << answer.body;
@@ -113,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProcessTest, UnknownMethodThroughTheTransportIsACallError) {
-    auto proxy = server_->Proxy();
+    auto proxy = server_->LoginProxy("DEMO-BAYI3");
     MethodSpec unknown{"BilinmeyenMetot", {}, ValueKind::Int32};
     try {
         CallServerMethod(*proxy.connection, unknown, {});
@@ -124,7 +128,7 @@ TEST_F(ProcessTest, UnknownMethodThroughTheTransportIsACallError) {
 }
 
 TEST_F(ProcessTest, BodyOver16MiBIs413AndEndsOnlyThatConnection) {
-    auto proxy = server_->Proxy();
+    auto proxy = server_->LoginProxy("DEMO-BAYI3");
     std::string body = R"({"_parameters":[")" + std::string(20 * 1024 * 1024, 'a') + R"("]})";
     HttpAnswer answer = PostJson(*proxy.connection, MethodTarget(*proxy.connection, "BuyukGetir"), body);
     EXPECT_EQ(answer.status, 413);
@@ -132,18 +136,18 @@ TEST_F(ProcessTest, BodyOver16MiBIs413AndEndsOnlyThatConnection) {
     EXPECT_FALSE(proxy.connection->Connected());
 
     // Through the proxy the same is an error of the call.
-    auto second = server_->Proxy();
+    auto second = server_->LoginProxy("DEMO-BAYI3");
     try {
         second->BuyukGetir(std::string(20 * 1024 * 1024, 'b'));
         FAIL() << "no error";
     } catch (const CallError& e) {
         EXPECT_NE(std::string(e.what()).find("larger than 16 MiB"), std::string::npos) << e.what();
     }
-    EXPECT_NE(server_->Proxy()->KargoVer(), nullptr);
+    EXPECT_NE(server_->LoginProxy("DEMO-BAYI3")->KargoVer(), nullptr);
 }
 
 TEST_F(ProcessTest, ClientKilledMidRequestDisturbsNoOne) {
-    auto proxy = server_->Proxy();
+    auto proxy = server_->LoginProxy("DEMO-BAYI3");
     EXPECT_NE(proxy->KargoVer(), nullptr);
 
     net::io_context ioc;
@@ -155,23 +159,23 @@ TEST_F(ProcessTest, ClientKilledMidRequestDisturbsNoOne) {
 
     // While the half request hangs, other clients are served.
     EXPECT_NE(proxy->KargoVer(), nullptr);
-    EXPECT_NE(server_->Proxy()->KargoVer(), nullptr);
+    EXPECT_NE(server_->LoginProxy("DEMO-BAYI3")->KargoVer(), nullptr);
 
     // A killed process's socket is reset, not closed politely.
     half.set_option(net::socket_base::linger(true, 0));
     half.close();
     EXPECT_NE(proxy->KargoVer(), nullptr);
-    EXPECT_NE(server_->Proxy()->KargoVer(), nullptr);
+    EXPECT_NE(server_->LoginProxy("DEMO-BAYI3")->KargoVer(), nullptr);
 }
 
 TEST_F(ProcessTest, MalformedHttpIs400) {
     std::string answer = RawExchange(server_->Port(), "BOZUK\r\n\r\n");
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 ")) << answer;
-    EXPECT_NE(server_->Proxy()->KargoVer(), nullptr);
+    EXPECT_NE(server_->LoginProxy("DEMO-BAYI3")->KargoVer(), nullptr);
 }
 
 TEST_F(ProcessTest, SameMethodTwicePreparesItsCommandOnce) {
-    auto proxy = server_->Proxy();
+    auto proxy = server_->LoginProxy("DEMO-BAYI3");
     proxy->KargoVer();
     const DSServerMethodCommand* first = proxy->Command("KargoVer");
     ASSERT_NE(first, nullptr);
@@ -185,7 +189,7 @@ TEST_F(ProcessTest, SameMethodTwicePreparesItsCommandOnce) {
 }
 
 TEST_F(ProcessTest, LogsOneLinePerCall) {
-    auto proxy = server_->Proxy();
+    auto proxy = server_->LoginProxy("DEMO-BAYI3");
     PostJson(*proxy.connection, MethodTarget(*proxy.connection, "KargolarVer"), R"({"_parameters":["x"]})");
     // The line is written before the answer goes out.
     EXPECT_NE(server_->Log().find("KargolarVer 400 "), std::string::npos) << server_->Log();
@@ -193,11 +197,11 @@ TEST_F(ProcessTest, LogsOneLinePerCall) {
 
 TEST(ProcessLife, StopsCleanlyOnSigtermAndKeepsTheFile) {
     ServerProcess server;
-    EXPECT_NE(server.Proxy()->KargoVer(), nullptr);
+    EXPECT_NE(server.Proxy()->BuyukGetir(""), nullptr);
     EXPECT_EQ(server.Stop(), 0) << server.Log();
     EXPECT_TRUE(std::filesystem::exists(server.DatabasePath()));
     server.Start();
-    EXPECT_NE(server.Proxy()->KargoVer(), nullptr);
+    EXPECT_NE(server.Proxy()->BuyukGetir(""), nullptr);
 }
 
 int RunServer(const std::vector<std::string>& args) {

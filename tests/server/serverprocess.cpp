@@ -166,6 +166,12 @@ std::unique_ptr<DSConnection> ServerProcess::NewConnection() const {
     return connection;
 }
 
+ServerProxy ServerProcess::LoginProxy(const std::string& identity) const {
+    ServerProxy proxy = Proxy();
+    proxy.login = LogIn(*proxy.connection, identity, DemoUser(identity));
+    return proxy;
+}
+
 ServerProxy ServerProcess::Proxy() const {
     ServerProxy proxy;
     proxy.connection = NewConnection();

@@ -2,6 +2,7 @@
 
 #include "remote/connection.h"
 #include "remote/servermethods.h"
+#include "tests/server/demologin.h"
 
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 struct ServerProxy {
     std::unique_ptr<DSConnection> connection;
     std::unique_ptr<TServerMethods1Client> client;
+    std::shared_ptr<TSonucBilgisi> login; // the login record, for a proxy made by LoginProxy
     TServerMethods1Client* operator->() const { return client.get(); }
     TServerMethods1Client& operator*() const { return *client; }
 };
@@ -53,8 +55,10 @@ public:
 
     // A connection settings object pointing at this server, not opened.
     std::unique_ptr<DSConnection> NewConnection() const;
-    // An open connection with a client on it.
+    // An open connection with a client on it, without a session.
     ServerProxy Proxy() const;
+    // The same, logged in as the demo user of a demo computer identity.
+    ServerProxy LoginProxy(const std::string& identity) const;
 
     // The binary: $ZUBRA_SERVER_BINARY, else the one this build made.
     static std::string Binary();

@@ -33,11 +33,10 @@ protected:
         server_ = nullptr;
     }
 
-    // What the client does at login: the record for the identity, then its own identity.
-    static std::shared_ptr<TSonucBilgisi> Login(TServerMethods1Client& client, const std::string& identity) {
-        auto record = client.BuyukGetir(identity);
-        record->SetBILGISAYARID(identity);
-        return record;
+    // What the client does at login: the record for the identity with the user name and
+    // password, then its own identity.
+    static std::shared_ptr<TSonucBilgisi> Login(ServerProxy& proxy, const std::string& identity) {
+        return LogIn(*proxy.connection, identity, DemoUser(identity));
     }
 
     static ServerProcess* server_;
@@ -47,12 +46,14 @@ ServerProcess* ServicesEndToEnd::server_ = nullptr;
 TEST_F(ServicesEndToEnd, LoginSearchBasketAndOrderSurviveARestart) {
     std::int32_t account = 0;
     std::int32_t orderedStock = 0, keptStock = 0;
+    std::string session;
     {
         ServerProxy proxy = server_->Proxy();
-        auto dealer = Login(*proxy, "DEMO-BAYI3");
+        auto dealer = Login(proxy, "DEMO-BAYI3");
         ASSERT_TRUE(dealer->Varmi());
         EXPECT_EQ(dealer->MusteriTipi(), 3);
         account = dealer->CARINO();
+        session = proxy.connection->Session()->Get();
         EXPECT_FALSE(proxy->BuyukGetir("NO-SUCH-COMPUTER")->Varmi());
 
         auto found = proxy->StokAraGetir("YAG FILTRESI", *dealer);
@@ -101,12 +102,14 @@ TEST_F(ServicesEndToEnd, LoginSearchBasketAndOrderSurviveARestart) {
     server_->Stop();
     server_->Start();
 
+    // The session lives in the database: it still serves after the restart.
     ServerProxy proxy = server_->Proxy();
+    proxy.connection->Session()->Set(session);
     auto basket = proxy->SepetVer2(account);
     ASSERT_EQ(basket->RowCount(), 1u);
     EXPECT_EQ(Cell(*basket, 0, "STOKNO"), keptStock);
     // The order went in with its line open: the back-order badge counts its quantity.
-    auto dealer = Login(*proxy, "DEMO-BAYI3");
+    auto dealer = Login(proxy, "DEMO-BAYI3");
     auto balloons = proxy->BalonGetir(*dealer);
     ASSERT_EQ(balloons->RowCount(), 1u);
     EXPECT_EQ(balloons->AsInt(0, 0), 1);
@@ -115,7 +118,7 @@ TEST_F(ServicesEndToEnd, LoginSearchBasketAndOrderSurviveARestart) {
 }
 
 TEST_F(ServicesEndToEnd, StartUpCalls) {
-    ServerProxy proxy = server_->Proxy();
+    ServerProxy proxy = server_->LoginProxy("DEMO-BAYI3");
     EXPECT_FALSE(proxy->KayanYaziGetir().empty());
     EXPECT_EQ(proxy->AcilisReklamAdet(), 3);
     auto ad = proxy->AcilisREklamVer(0);

@@ -1,5 +1,6 @@
 // The services in-process, called through the registry with Value vectors, on a copy of a
 // demo database per test: login record, stock search and prices, basket, orders, start-up calls.
+#include "remote/authorization.h"
 #include "remote/catalogue.h"
 #include "server/services/services.h"
 #include "server/store/query.h"
@@ -17,7 +18,9 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -40,7 +43,11 @@ protected:
     }
     static void TearDownTestSuite() { delete master_; }
 
-    void SetUp() override { Open(ServiceConfig{}); }
+    void SetUp() override {
+        Open(ServiceConfig{});
+        Login("DEMO-BAYI3");
+        current_ = sessions_["DEMO-BAYI3"];
+    }
 
     // Each test works on its own copy of the demo database.
     void Open(ServiceConfig config) {
@@ -54,19 +61,67 @@ protected:
         RegisterServices(registry_, store_, config);
     }
 
+    // A call with the session of the login record it carries, else BAYI3's.
     Values Call(const std::string& method, Values in) {
+        std::string token = current_;
+        for (const Value& v : in) {
+            if (const auto* o = std::get_if<ObjectPtr>(&v)) {
+                if (auto r = std::dynamic_pointer_cast<TSonucBilgisi>(*o);
+                    r && sessions_.count(r->BILGISAYARID())) {
+                    token = sessions_[r->BILGISAYARID()];
+                }
+            }
+        }
+        CallContext call;
+        call.authorization = token.empty() ? std::string() : BearerAuthorization(token);
+        return CallWith(method, std::move(in), call);
+    }
+
+    // A call with the session of the demo user of a computer identity (logged in when needed).
+    Values CallAs(const std::string& identity, const std::string& method, Values in) {
+        if (!sessions_.count(identity)) {
+            Login(identity);
+        }
+        CallContext call;
+        call.authorization = BearerAuthorization(sessions_[identity]);
+        return CallWith(method, std::move(in), call);
+    }
+
+    Values CallWith(const std::string& method, Values in, CallContext& call) {
         const Handler* h = registry_.Find(method);
         if (h == nullptr) {
             throw std::runtime_error("no handler for " + method);
         }
-        return (*h)(in);
+        return (*h)(in, call);
     }
 
-    std::shared_ptr<TSonucBilgisi> Login(const std::string& identity) {
-        auto record =
-            std::dynamic_pointer_cast<TSonucBilgisi>(std::get<ObjectPtr>(Call("BuyukGetir", {identity})[0]));
+    // Logs in as the demo user of a computer identity ("DEMO-BAYI3": BAYI3, "DEMO-CARI-04": BAYI04)
+    // with the demo password; the session is kept for the calls that carry this record.
+    std::shared_ptr<TSonucBilgisi> Login(const std::string& identity, const std::string& password = "1234") {
+        std::string user = identity.starts_with("DEMO-CARI-") ? "BAYI" + identity.substr(10)
+                           : identity.starts_with("DEMO-")    ? identity.substr(5)
+                                                              : identity;
+        CallContext call;
+        call.authorization = BasicAuthorization(user, password);
+        call.peerAddress = "127.0.0.1";
+        auto record = std::dynamic_pointer_cast<TSonucBilgisi>(
+            std::get<ObjectPtr>(CallWith("BuyukGetir", {identity}, call)[0]));
         record->SetBILGISAYARID(identity); // the client writes its own identity back
+        if (!call.newSession.empty()) {
+            sessions_[identity] = call.newSession;
+        }
         return record;
+    }
+
+    // How a call that may be refused ends: its answer, or the status of its refusal.
+    static std::string Outcome(const std::function<std::int32_t()>& call) {
+        try {
+            return std::to_string(call());
+        } catch (const ForbiddenError&) {
+            return "403";
+        } catch (const UnauthorizedError&) {
+            return "401";
+        }
     }
 
     PacketPtr Search(const std::string& text, const TSonucBilgisi& who) {
@@ -133,6 +188,8 @@ protected:
     std::string dbPath_;
     std::shared_ptr<Store> store_;
     Registry registry_;
+    std::map<std::string, std::string> sessions_; // computer identity -> session token
+    std::string current_;
 };
 TempFolder* ServicesTest::master_ = nullptr;
 
@@ -292,7 +349,8 @@ TEST_F(ServicesTest, DealersWithoutCampaignsSeeNoCampaignPrices) {
         EXPECT_EQ(Cell(*p, r, "K"), 0);
         EXPECT_EQ(Cell(*p, r, "KAMPFIYAT"), 0);
     }
-    auto campaigns = std::get<PacketPtr>(Call("KampanyaliVer2", {std::int32_t{2}, std::int32_t{4}})[0]);
+    auto campaigns =
+        std::get<PacketPtr>(CallAs("DEMO-BAYI4", "KampanyaliVer2", {std::int32_t{2}, std::int32_t{4}})[0]);
     EXPECT_EQ(campaigns->RowCount(), 0u);
 }
 
@@ -455,36 +513,46 @@ TEST_F(ServicesTest, UntrustedBasketCallsChangeNothing) {
         double qty;
         double price;
         double d1;
+        const char* outcome; // "0": refused; "403": not the caller's; "401": no session
     };
     const AddCase adds[] = {
-        {"quantity 0", dealer.get(), account, stock + 1, 0, list, 0},
-        {"negative quantity", dealer.get(), account, stock + 1, -3, list, 0},
-        {"fractional quantity", dealer.get(), account, stock + 1, 1.5, list, 0},
-        {"quantity not a number", dealer.get(), account, stock + 1, nan, list, 0},
-        {"huge quantity", dealer.get(), account, stock + 1, 1e12, list, 0},
-        {"unknown stock", dealer.get(), account, 99999999, 1, list, 0},
-        {"another dealer's account", other.get(), account, stock + 1, 1, list, 0},
-        {"inactive user", inactive.get(), inactive->CARINO(), stock + 1, 1, list, 0},
-        {"representative of another account", rep1.get(), other->CARINO(), stock + 1, 1, list, 0},
-        {"no account", dealer.get(), 0, stock + 1, 1, list, 0},
+        {"quantity 0", dealer.get(), account, stock + 1, 0, list, 0, "0"},
+        {"negative quantity", dealer.get(), account, stock + 1, -3, list, 0, "0"},
+        {"fractional quantity", dealer.get(), account, stock + 1, 1.5, list, 0, "0"},
+        {"quantity not a number", dealer.get(), account, stock + 1, nan, list, 0, "0"},
+        {"huge quantity", dealer.get(), account, stock + 1, 1e12, list, 0, "0"},
+        {"unknown stock", dealer.get(), account, 99999999, 1, list, 0, "0"},
+        {"another dealer's account", other.get(), account, stock + 1, 1, list, 0, "403"},
+        {"inactive user", inactive.get(), inactive->CARINO(), stock + 1, 1, list, 0, "401"},
+        {"representative of another account", rep1.get(), other->CARINO(), stock + 1, 1, list, 0, "403"},
+        {"no account", dealer.get(), 0, stock + 1, 1, list, 0, "0"},
     };
+    std::string dealerSession = current_;
     for (const AddCase& c : adds) {
-        EXPECT_EQ(Add(*c.who, c.account, c.stock, c.qty, c.price, c.d1), 0) << c.what;
+        current_.clear(); // the record's own session, or none
+        EXPECT_EQ(Outcome([&] { return Add(*c.who, c.account, c.stock, c.qty, c.price, c.d1); }), c.outcome)
+            << c.what;
     }
+    current_ = dealerSession;
     auto rep2 = Login("DEMO-TEMSILCI2");
     EXPECT_EQ(Add(*rep2, account, stock + 1, 1, -5), 0) << "negative price";
     EXPECT_EQ(Add(*rep2, account, stock + 1, 1, inf), 0) << "infinite price";
     EXPECT_EQ(Add(*rep2, account, stock + 1, 1, 10, 150), 0) << "discount over 100";
 
     EXPECT_EQ(Change(*dealer, account, line, 0, list), 0) << "change to quantity 0";
-    EXPECT_EQ(Change(*other, account, line, 5, list), 0) << "another dealer changes the line";
-    EXPECT_EQ(Change(*other, other->CARINO(), line, 5, list), 0) << "the line under another account";
+    EXPECT_EQ(Outcome([&] { return Change(*other, account, line, 5, list); }), "403")
+        << "another dealer changes the line";
+    EXPECT_EQ(Outcome([&] { return Change(*other, other->CARINO(), line, 5, list); }), "403")
+        << "the line under another account";
     EXPECT_EQ(Change(*dealer, account, 99999999, 5, list), 0) << "unknown line";
     auto otherCopy = std::make_shared<TSonucBilgisi>();
     otherCopy->Kopyala(*other);
     otherCopy->SetCARINO(account); // claims the first dealer's account
-    EXPECT_EQ(I(Call("SepetSatirSil", {ObjectPtr(otherCopy), line, std::string("x")})[0]), 0);
-    EXPECT_EQ(I(Call("SepetHepsiniSil", {ObjectPtr(otherCopy)})[0]), 0);
+    EXPECT_EQ(Outcome([&] {
+                  return I(Call("SepetSatirSil", {ObjectPtr(otherCopy), line, std::string("x")})[0]);
+              }),
+              "403");
+    EXPECT_EQ(Outcome([&] { return I(Call("SepetHepsiniSil", {ObjectPtr(otherCopy)})[0]); }), "403");
 
     auto basket = Basket(account);
     ASSERT_EQ(basket->RowCount(), 1u);
@@ -575,7 +643,8 @@ TEST_F(ServicesTest, SiparisKaydetRefusesAndChangesNothing) {
           RefusedCase{"company of another cargo type", delivery, cargo, otherCompany}}) {
         EXPECT_FALSE(Order(*dealer, account, c.delivery, c.cargo, c.company)) << c.what;
     }
-    EXPECT_FALSE(Order(*Login("DEMO-BAYI4"), account, delivery, cargo, company)) << "another dealer";
+    EXPECT_THROW(Order(*Login("DEMO-BAYI4"), account, delivery, cargo, company), ForbiddenError)
+        << "another dealer";
     EXPECT_EQ(Count("SELECT COUNT(*) FROM orders"), orders);
     EXPECT_EQ(Basket(account)->RowCount(), 1u);
     EXPECT_EQ(Cell(*Basket(account), 0, "SEC"), 1);
@@ -658,7 +727,7 @@ TEST_F(ServicesTest, OverdueWarningCountsWhatTheCreditsLeaveOpen) {
     auto now = std::chrono::system_clock::from_time_t(std::mktime(&noon));
     config.clock = [now] { return now; };
     Open(config);
-    std::int64_t account = Count("SELECT MAX(id) FROM accounts");
+    std::int64_t account = Count("SELECT account_id FROM users WHERE user_name = 'BAYI3'");
     struct MovementCase {
         const char* due;
         double debit, credit;

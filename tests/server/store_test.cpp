@@ -1,5 +1,7 @@
 // The store on a temporary SQLite file: migrations, transactions, the catalogue search and its
 // folded keys, persistence.
+#include "server/store/migrations.h"
+#include "server/store/passwords.h"
 #include "server/store/query.h"
 #include "server/store/searchtext.h"
 #include "server/store/stocksearch.h"
@@ -8,6 +10,7 @@
 
 #include "common/error.h"
 
+#include "tests/server/pgdatabase.h"
 #include "tests/server/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +72,44 @@ TEST_F(StoreTest, MigrationsAreIdempotentAndRecordTheirVersion) {
     EXPECT_EQ(QueryText(lease.Session(), "PRAGMA journal_mode", Params()), "wal");
     EXPECT_EQ(QueryInt(lease.Session(), "PRAGMA foreign_keys", Params()), 1);
     EXPECT_EQ(QueryInt(lease.Session(), "PRAGMA synchronous", Params()), 2) << "FULL: a commit is synced";
+}
+
+// A database of schema version 1 kept passwords in clear: the next migration hashes them (an
+// empty one stays empty: no login) and drops the clear column, on SQLite and PostgreSQL.
+TEST(PasswordMigration, HashesThePasswordsAnOlderDatabaseKeptInClear) {
+    TempFolder folder{"zubra-store-old"};
+    std::vector<std::string> urls{"sqlite:" + folder.File("old.db")};
+    std::unique_ptr<PgDatabase> pg;
+    if (PgDatabase::Available()) {
+        pg = std::make_unique<PgDatabase>();
+        urls.push_back(pg->Url());
+    }
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url.substr(0, 10));
+        auto store = Store::Open(url, 1);
+        store->Write([&](soci::session& sql) {
+            for (const std::string& statement : Migrations(store->GetDialect()).front().statements) {
+                sql << statement;
+            }
+            sql << "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at "
+                   "TEXT NOT NULL)";
+            sql << "INSERT INTO schema_version VALUES (1, 'old', '2025-01-01T00:00:00')";
+            sql << "INSERT INTO users (user_name, password, customer_type) VALUES ('ESKI', 'Gizli 1', 3), "
+                   "('BOS', '', 3)";
+        });
+        store->Migrate();
+        EXPECT_EQ(store->SchemaVersion(), Store::LatestSchemaVersion());
+        auto lease = store->Acquire();
+        std::string hash =
+            QueryText(lease.Session(), "SELECT password_hash FROM users WHERE user_name = 'ESKI'", Params());
+        EXPECT_TRUE(LooksLikePasswordHash(hash)) << hash;
+        EXPECT_TRUE(VerifyPassword(hash, "Gizli 1"));
+        EXPECT_FALSE(VerifyPassword(hash, "gizli 1"));
+        EXPECT_EQ(
+            QueryText(lease.Session(), "SELECT password_hash FROM users WHERE user_name = 'BOS'", Params()),
+            "");
+        EXPECT_ANY_THROW(QueryText(lease.Session(), "SELECT password FROM users", Params()));
+    }
 }
 
 TEST_F(StoreTest, RejectsAddressesItCannotServe) {

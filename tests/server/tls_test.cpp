@@ -1,6 +1,7 @@
 // HTTPS on the API port: the real zubra-server with a certificate the test makes, called through
 // the real client proxy over TLS.
 
+#include "tests/server/demologin.h"
 #include "tests/server/serverprocess.h"
 #include "tests/server/tempfolder.h"
 
@@ -60,7 +61,7 @@ TEST_F(TlsTest, ProxyCallsTravelOverTls) {
     auto connection = Https("server");
     connection->Open();
     TServerMethods1Client client(connection.get());
-    auto record = client.BuyukGetir("DEMO-BAYI3");
+    auto record = LogIn(*connection, "DEMO-BAYI3", DemoUser("DEMO-BAYI3"));
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->Varmi());
     EXPECT_GT(client.KargoVer()->RowCount(), 0u);
@@ -90,7 +91,7 @@ TEST_F(TlsTest, RefusedWithoutTrustOrOverPlainHttp) {
         connection->CommunicationProtocol = c.protocol;
         try {
             connection->Open();
-            TServerMethods1Client(connection.get()).KayanYaziGetir();
+            LogIn(*connection, "DEMO-BAYI3", DemoUser("DEMO-BAYI3"));
             ADD_FAILURE() << "the call went through";
         } catch (const ConnectionError& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
@@ -99,6 +100,7 @@ TEST_F(TlsTest, RefusedWithoutTrustOrOverPlainHttp) {
     // The server goes on serving.
     auto connection = Https("server");
     connection->Open();
+    LogIn(*connection, "DEMO-BAYI3", DemoUser("DEMO-BAYI3"));
     EXPECT_GT(TServerMethods1Client(connection.get()).KargoVer()->RowCount(), 0u);
 }
 

@@ -183,10 +183,13 @@ TEST_F(WebHostTest, PostedRequestGoesToTheOutbox) {
     EXPECT_NE(p->AsString(0, 4).find("İlçe: Çankaya"), std::string::npos);
     std::string fields = p->AsString(0, 5);
     for (const char* part :
-         {"\"idsi\":\"PC-42\"", "\"firmaadi\":\"ÖZ OTO & Co\"", "\"adres2\":\"\"", "\"sifre\":\"gizli\"",
+         {"\"idsi\":\"PC-42\"", "\"firmaadi\":\"ÖZ OTO & Co\"", "\"adres2\":\"\"", "\"sifre\":\"$argon2id$",
           "\"mail\":\"ali@oz.example\"", "\"kargoambar\":\"Aras\""}) {
         EXPECT_NE(fields.find(part), std::string::npos) << part << " in " << fields;
     }
+    // The wanted password is kept only as its hash.
+    EXPECT_EQ(fields.find("gizli"), std::string::npos) << fields;
+    EXPECT_EQ(p->AsString(0, 4).find("gizli"), std::string::npos) << p->AsString(0, 4);
 }
 
 TEST_F(WebHostTest, BadRequestsStoreNothing) {

@@ -2,6 +2,7 @@
 // main window after the login, an outdated client, an unknown computer.
 
 #include "client/config.h"
+#include "remote/servermethods.h"
 #include "requests/tdosyaindir.h"
 #include "requests/tformistekyeni.h"
 #include "tests/client/support/demoserversuite.h"
@@ -165,7 +166,7 @@ class MainWindowLoginTest : public LoginTest, public ::testing::WithParamInterfa
 TEST_P(MainWindowLoginTest, RightPasswordOpensTheMainWindowWithItsHeader) {
     const TypeCase& c = GetParam();
     UseServer(*server, c.identity);
-    std::shared_ptr<TSonucBilgisi> expected = server->Proxy()->BuyukGetir(c.identity);
+    std::shared_ptr<TSonucBilgisi> expected = server->LoginProxy(c.identity).login;
     ASSERT_TRUE(expected && expected->Varmi());
 
     TForm1 form;
@@ -199,6 +200,40 @@ INSTANTIATE_TEST_SUITE_P(Users, MainWindowLoginTest,
                                            TypeCase{"DEMO-BAYI4", "BAYI4", false, false},
                                            TypeCase{"DEMO-TEMSILCI1", "TEMSILCI1", true, true}),
                          [](const auto& info) { return std::string(info.param.user); });
+
+// When the server has ended the session, the next call asks for the password again in the login
+// dialog and then goes through; the main window keeps its login record and the program runs on.
+TEST_F(LoginTest, AnEndedSessionAsksForThePasswordAgain) {
+    TForm1 form;
+    OnModal<Tgirisform> login([&](Tgirisform* dialog) {
+        Type(*dialog, QStringLiteral("BAYI3"), QStringLiteral("1234"));
+        dialog->Button1->click();
+    });
+    form.FormCreate();
+    ASSERT_TRUE(login.Done());
+    ASSERT_TRUE(exits.Codes().empty());
+    DrainJobs();
+    ASSERT_FALSE(form.bagc.Session()->Get().empty());
+
+    form.bagc.Session()->Set("sunucunun-bitirdigi-oturum");
+    bool askedAgain = false;
+    OnModal<Tgirisform> again([&](Tgirisform* dialog) {
+        askedAgain = dialog->yenidenGiris;
+        Type(*dialog, QStringLiteral("BAYI3"), QStringLiteral("1234"));
+        dialog->Button1->click();
+    });
+    form.bagc.Open();
+    TServerMethods1Client client(&form.bagc);
+    auto cargo = client.KargoVer();
+    ASSERT_TRUE(cargo);
+    EXPECT_GT(cargo->RowCount(), 0u);
+    EXPECT_TRUE(again.Done());
+    EXPECT_TRUE(askedAgain);
+    EXPECT_NE(form.bagc.Session()->Get(), "sunucunun-bitirdigi-oturum");
+    EXPECT_EQ(form.sbilgi.ADI(), "BAYI3");
+    EXPECT_TRUE(exits.Codes().empty());
+    EXPECT_EQ(messages.Count(), 0u);
+}
 
 TEST_F(LoginTest, UnknownComputerGetsTheRequestFormThenTheProcessEnds) {
     UseServer(*server, "BILINMEYEN-PC");

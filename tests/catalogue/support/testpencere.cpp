@@ -50,7 +50,8 @@ TestPencere::TestPencere(unsigned short port) {
         {"gifstokara", &PencereKontrolleri::gifstokara},
         {"gifyeniler", &PencereKontrolleri::gifyeniler},
         {"gifkampanyali", &PencereKontrolleri::gifkampanyali},
-        {"gifsepet", &PencereKontrolleri::gifsepet}};
+        {"gifsepet", &PencereKontrolleri::gifsepet},
+        {"gifoncekiler", &PencereKontrolleri::gifoncekiler}};
     for (const auto& [name, control] : gifs) {
         auto* label = new QLabel(QStringLiteral("..."), bar);
         label->setObjectName(QString::fromLatin1(name));
@@ -69,7 +70,9 @@ TestPencere::TestPencere(unsigned short port) {
     } pages[] = {{"sstoklistesi", "Stok Listesi", &PencereKontrolleri::sstoklistesi},
                  {"ssepet", "Sepet", &PencereKontrolleri::ssepet},
                  {"syeniler", "Yeni Stoklar", &PencereKontrolleri::syeniler},
-                 {"skampanyali", "Kampanyalı Stoklar", &PencereKontrolleri::skampanyali}};
+                 {"skampanyali", "Kampanyalı Stoklar", &PencereKontrolleri::skampanyali},
+                 {"sonceki", "Önceki Siparişler", &PencereKontrolleri::sonceki},
+                 {"sTabbakiyeler", "Bakiyeler", &PencereKontrolleri::sTabbakiyeler}};
     for (const auto& page : pages) {
         auto* widget = new QWidget(sPageControl1);
         widget->setObjectName(QString::fromLatin1(page.name));
@@ -83,11 +86,23 @@ TestPencere::TestPencere(unsigned short port) {
     popstok->setObjectName(QStringLiteral("popstok"));
     kontroller_.S2 = Add(popstok, "S2", "Sepete Ekle");
     popstok->addSeparator();
-    Add(popstok, "B1", "Sipariş Bakiyeleriniz");
+    kontroller_.B1 = Add(popstok, "B1", "Sipariş Bakiyeleriniz");
     popstok->addSeparator();
-    Add(popstok, "S3", "Siparişleri Göster");
+    kontroller_.S3 = Add(popstok, "S3", "Siparişleri Göster");
     popstok->addSeparator();
-    Add(popstok, "StokHareketleri1", "Stok Hareketleri");
+    kontroller_.StokHareketleri1 = Add(popstok, "StokHareketleri1", "Stok Hareketleri");
+
+    auto* poponceki = new QMenu(this);
+    poponceki->setObjectName(QStringLiteral("poponceki"));
+    kontroller_.poponceki = poponceki;
+    kontroller_.S1 = Add(poponceki, "S1", "Siparişi İncele");
+    poponceki->addSeparator();
+    kontroller_.SipariBakiyeleriniz1 = Add(poponceki, "SipariBakiyeleriniz1", "Sipariş Bakiyeleriniz");
+    poponceki->addSeparator();
+    kontroller_.T1 = Add(poponceki, "T1", "Tüm Siparişler");
+    auto* genel = new QMenu(this);
+    genel->setObjectName(QStringLiteral("Genelmenu"));
+    kontroller_.R1 = Add(genel, "R1", "Raporlar");
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -27,7 +27,18 @@ std::vector<AdliKontrol> AdliKontroller(const PencereKontrolleri& k) {
             {"PopupMenu1", k.PopupMenu1},
             {"Deitir1", k.Deitir1},
             {"SatrSil1", k.SatrSil1},
-            {"HepsiniSil1", k.HepsiniSil1}};
+            {"HepsiniSil1", k.HepsiniSil1},
+            {"B1", k.B1},
+            {"S3", k.S3},
+            {"StokHareketleri1", k.StokHareketleri1},
+            {"sonceki", k.sonceki},
+            {"gifoncekiler", k.gifoncekiler},
+            {"poponceki", k.poponceki},
+            {"S1", k.S1},
+            {"SipariBakiyeleriniz1", k.SipariBakiyeleriniz1},
+            {"T1", k.T1},
+            {"sTabbakiyeler", k.sTabbakiyeler},
+            {"R1", k.R1}};
 }
 
 void KontrolleriDenetle(AnaPencere& pencere) {

@@ -1,0 +1,92 @@
+#include "server/services/pricing.h"
+
+#include "common/lineamounts.h"
+#include "common/numbers.h"
+
+#include <cmath>
+
+AccountDiscounts AccountDiscounts::Load(soci::session& sql, std::int64_t accountId) {
+    AccountDiscounts d;
+    d.base_ =
+        QueryDouble(sql, "SELECT discount_rate FROM accounts WHERE id = :a", Params().Add("a", accountId));
+    auto p = QueryPacket(sql,
+                         "SELECT brand, main_group, rate1, rate2, rate3, rate4 FROM account_discounts WHERE "
+                         "account_id = :a",
+                         Params().Add("a", accountId),
+                         {{"brand", FieldType::String},
+                          {"grp", FieldType::String},
+                          {"r1", FieldType::Float},
+                          {"r2", FieldType::Float},
+                          {"r3", FieldType::Float},
+                          {"r4", FieldType::Float}});
+    for (size_t r = 0; r < p->RowCount(); ++r) {
+        Rule rule{p->AsString(r, 0), p->AsString(r, 1), {}};
+        for (size_t i = 0; i < 4; ++i) {
+            rule.rates.rates[i] = p->AsDouble(r, 2 + i);
+        }
+        d.rules_.push_back(std::move(rule));
+    }
+    return d;
+}
+
+DiscountRates AccountDiscounts::For(const std::string& brand, const std::string& group) const {
+    const Rule* best = nullptr;
+    int bestScore = -1;
+    for (const Rule& r : rules_) {
+        bool brandOk = r.brand.empty() || r.brand == brand;
+        bool groupOk = r.group.empty() || r.group == group;
+        if (!brandOk || !groupOk) {
+            continue;
+        }
+        int score = (r.brand.empty() ? 0 : 2) + (r.group.empty() ? 0 : 1);
+        if (score > bestScore) {
+            best = &r;
+            bestScore = score;
+        }
+    }
+    if (best != nullptr) {
+        return best->rates;
+    }
+    DiscountRates d;
+    d.rates[0] = base_;
+    return d;
+}
+
+std::string DiscountText(const DiscountRates& rates) {
+    std::string text;
+    for (double r : rates.rates) {
+        if (r > 0) {
+            if (!text.empty()) {
+                text += "+";
+            }
+            text += FormatGeneral(r, NumberSeparators{U',', U'.'});
+        }
+    }
+    return text;
+}
+
+ItemPrice PriceItem(double listPrice, double campaignPrice, int campaignFlag, double taxRate,
+                    const DiscountRates& accountRates) {
+    ItemPrice p;
+    p.listPrice = listPrice;
+    bool campaign = campaignFlag > 0 && campaignPrice > 0;
+    if (campaign) {
+        p.campaignPrice = campaignPrice;
+        p.campaignFlag = campaignFlag;
+        p.price = campaignPrice;
+    } else {
+        p.price = listPrice;
+        p.discounts = accountRates;
+    }
+    p.discountText = DiscountText(p.discounts);
+    const auto& d = p.discounts.rates;
+    LineAmounts a = TutarHesapla(p.price, 1, taxRate, d[0], d[1], d[2], d[3]);
+    p.netPrice = a.netUnit;
+    p.taxIncluded = a.taxIncludedUnit;
+    return p;
+}
+
+LineFigures LineFiguresOf(double unitPrice, double quantity, double taxRate, const DiscountRates& rates) {
+    const auto& d = rates.rates;
+    return LineFiguresOf(unitPrice, std::llround(quantity), taxRate, d[0], d[1], d[2], d[3]);
+}
