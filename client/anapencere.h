@@ -55,6 +55,13 @@ struct PencereKontrolleri {
     // The back-order balances page, and the general menu's reports.
     QWidget* sTabbakiyeler = nullptr;
     QAction* R1 = nullptr;
+    // The statement page, its busy indicator, its popup menu and that menu's "Hareket İncele".
+    QWidget* sccariekstre = nullptr;
+    QWidget* gifekstre = nullptr;
+    QMenu* popekstre = nullptr;
+    QAction* H1 = nullptr;
+    // The card payment page.
+    QWidget* ss = nullptr;
 };
 
 class AnaPencere {

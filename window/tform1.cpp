@@ -1,6 +1,8 @@
 #include "window/tform1.h"
 
+#include "account/cariekstresayfasi.h"
 #include "account/hesapgecmisimodulu.h"
+#include "account/sanalpossayfasi.h"
 #include "client/await.h"
 #include "client/config.h"
 #include "client/exitpoint.h"
@@ -101,6 +103,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // The account history; the stock menu's items act on the stock list's focused stock.
     hesapModulu = new HesapGecmisiModulu(
         *this, [this] { return siparisModulu != nullptr ? siparisModulu->OdakliStokNo() : -1; }, this);
+    cariEkstre = new CariEkstreSayfasi(*this, this);
+    sanalPos = new SanalPosSayfasi(*this, this);
 }
 
 TForm1::~TForm1() {
@@ -111,6 +115,10 @@ TForm1::~TForm1() {
     hesapModulu = nullptr;
     delete siparisModulu;
     siparisModulu = nullptr;
+    delete cariEkstre;
+    cariEkstre = nullptr;
+    delete sanalPos;
+    sanalPos = nullptr;
 }
 
 QString TForm1::ApplicationTitle() {
@@ -153,7 +161,12 @@ PencereKontrolleri TForm1::Kontroller() {
             .SipariBakiyeleriniz1 = SipariBakiyeleriniz1,
             .T1 = T1,
             .sTabbakiyeler = sTabbakiyeler,
-            .R1 = R1};
+            .R1 = R1,
+            .sccariekstre = sccariekstre,
+            .gifekstre = gifekstre,
+            .popekstre = popekstre,
+            .H1 = H1,
+            .ss = ss};
 }
 
 void TForm1::BuildMenus() {

@@ -16,6 +16,7 @@
 #include <memory>
 
 class HesapGecmisiModulu;
+class CariEkstreSayfasi;
 class MesgulGosterge;
 class QAction;
 class QLabel;
@@ -24,6 +25,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class QWidget;
+class SanalPosSayfasi;
 class SayfaKontrolu;
 class SiparisModulu;
 class TForm1;
@@ -167,6 +169,9 @@ public:
     // The account-history pages and windows (previous orders, back-orders, order lines, stock
     // movements, reports).
     HesapGecmisiModulu* hesapModulu = nullptr;
+    // The statement page with its document windows, and the card payment page.
+    CariEkstreSayfasi* cariEkstre = nullptr;
+    SanalPosSayfasi* sanalPos = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

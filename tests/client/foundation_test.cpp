@@ -449,7 +449,7 @@ TEST(ConfigTest, DefaultsEnvironmentAndOptions) {
         return config;
     };
     const Case cases[] = {
-        {"defaults", {}, {}, make("127.0.0.1", "9090", "http://127.0.0.1:8080/", "127.0.0.1:8080", "")},
+        {"defaults", {}, {}, make("127.0.0.1", "9090", "https://www.zubragroup.com.tr/", "127.0.0.1:8080", "")},
         {"environment",
          {{"ZUBRA_SERVER_HOST", "b2b.ornek.com"},
           {"ZUBRA_SERVER_PORT", "9191"},
@@ -470,7 +470,7 @@ TEST(ConfigTest, DefaultsEnvironmentAndOptions) {
         {"unknown options and bad values are ignored",
          {{"ZUBRA_SERVER_PORT", "port"}},
          {"--verbose", "--port", "70000", "--protocol", "ftp", "-platform", "offscreen", "--host"},
-         make("127.0.0.1", "9090", "http://127.0.0.1:8080/", "127.0.0.1:8080", "")},
+         make("127.0.0.1", "9090", "https://www.zubragroup.com.tr/", "127.0.0.1:8080", "")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
