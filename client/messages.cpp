@@ -2,6 +2,7 @@
 
 #include "client/sistemsesi.h"
 #include "client/uithread.h"
+#include "common/error.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QtDebug>
 
 #include <algorithm>
 #include <atomic>
@@ -265,6 +267,47 @@ void ShowApplicationError(const QString& text) {
     ShowMessageRequest(request);
 }
 
+namespace {
+
+QString BaglantiHatasiMetni(const ConnectionError& error) {
+    const QString yer = QString::fromStdString(error.Endpoint());
+    const QString parantez = yer.isEmpty() ? QString() : QStringLiteral(" (") + yer + u')';
+    switch (error.Failure()) {
+    case ConnectionFailure::Refused:
+        return QStringLiteral("Sunucuya bağlanılamadı") + parantez + QStringLiteral(": bağlantı reddedildi.");
+    case ConnectionFailure::TimedOut:
+        return QStringLiteral("Sunucuya bağlanılamadı") + parantez + QStringLiteral(": zaman aşımı.");
+    case ConnectionFailure::NotFound:
+        return QStringLiteral("Sunucu adresi bulunamadı") + parantez + u'.';
+    case ConnectionFailure::Unreachable:
+        return QStringLiteral("Sunucuya ulaşılamıyor") + parantez + u'.';
+    case ConnectionFailure::Tls:
+        return QStringLiteral("Sunucuyla güvenli bağlantı kurulamadı") + parantez + u'.';
+    case ConnectionFailure::Closed:
+        return QStringLiteral("Sunucu bağlantıyı kapattı") + parantez + u'.';
+    case ConnectionFailure::NoAnswer:
+        return QStringLiteral("Sunucu zamanında yanıt vermedi") + parantez + u'.';
+    case ConnectionFailure::Other:
+        break;
+    }
+    return QStringLiteral("Sunucuyla bağlantı kurulamadı") + parantez + u'.';
+}
+
+} // namespace
+
+QString HataMetni(const std::exception& error) {
+    if (const auto* connection = dynamic_cast<const ConnectionError*>(&error)) {
+        // The operating system's own words, for whoever reads the program's log.
+        qInfo().noquote() << QString::fromUtf8(error.what());
+        return BaglantiHatasiMetni(*connection);
+    }
+    if (dynamic_cast<const Error*>(&error) != nullptr) {
+        return QString::fromUtf8(error.what());
+    }
+    qWarning().noquote() << QString::fromUtf8(error.what());
+    return QStringLiteral("Beklenmeyen bir hata oluştu.");
+}
+
 void ShowApplicationError(std::exception_ptr error) {
     if (!error) {
         return;
@@ -273,7 +316,7 @@ void ShowApplicationError(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
+        text = HataMetni(e);
     } catch (...) {
         text = QStringLiteral("Bilinmeyen bir hata oluştu.");
     }

@@ -115,8 +115,15 @@ inline constexpr const char* kBaglantiHatasiMetni = "Bağlantı Kurulamıyor Lü
 // Shows it: the error dialog with OK, OK focused.
 void BaglantiHatasiGoster();
 
-// The application's general error display: the error's own text in an error box captioned
-// with the application's title.
+// The text the user sees for an error. A connection error is told in the program's own words
+// by what happened ("Sunucuya bağlanılamadı (127.0.0.1:9090): bağlantı reddedildi."), never
+// with the operating system's English text, which goes to the program's log instead; an
+// error that is not the program's own (a fault of the program) is "Beklenmeyen bir hata
+// oluştu."; the program's other errors (a server's refusal of a call) keep their own text.
+QString HataMetni(const std::exception& error);
+
+// The application's general error display: the error's text (HataMetni) in an error box
+// captioned with the application's title.
 void ShowApplicationError(std::exception_ptr error);
 void ShowApplicationError(const QString& text);
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
-  qt6-base-dev qt6-image-formats-plugins qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-image-formats-plugins qt6-svg-dev qt6-translations-l10n libgl-dev
   libboost1.81-dev
   nlohmann-json3-dev libsimdjson-dev
   libsoci-dev libsqlite3-dev sqlite3 libpq-dev postgresql libjpeg-dev

@@ -135,9 +135,9 @@ Tgirisform::Tgirisform(QWidget* owner) : QDialog(nullptr) {
     RxLabel1->setWordWrap(true);
     RxLabel1->setStyleSheet(QStringLiteral("color: #1F3A56;"));
 
-    for (QLabel* l : {Label1, Label2}) {
-        l->setStyleSheet(QStringLiteral("color: #1F3A56; font-weight: bold;"));
-    }
+    // "Kullanıcı Adı:" stands on the dark blue of the picture, "Şifre:" on its light wave.
+    Label1->setStyleSheet(QStringLiteral("color: #FFFFFF; font-weight: bold;"));
+    Label2->setStyleSheet(QStringLiteral("color: #1F3A56; font-weight: bold;"));
 
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, benihatirla);
