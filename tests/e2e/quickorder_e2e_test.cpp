@@ -8,6 +8,7 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "common/numbers.h"
+#include "notices/tacilisreklam.h"
 #include "orders/sepetsayfasi.h"
 #include "orders/thizlisiparis.h"
 #include "tests/catalogue/support/modal.h"
@@ -72,6 +73,8 @@ protected:
             dialog->sifre->setText(QStringLiteral("1234"));
             dialog->Button1->click();
         });
+        // The demo's opening advertisements follow the start-up job; close them.
+        WhenModal<Tacilisreklam>([](Tacilisreklam* window) { window->Button1xxx->click(); });
         form = std::make_unique<TForm1>();
         form->FormCreate();
         ASSERT_TRUE(exits.Codes().empty()) << "the login was refused";
