@@ -8,6 +8,7 @@
 #include "server/services/context.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 struct AuditEntry {
@@ -25,6 +26,18 @@ void AuditRepChange(const ServiceContext& ctx, soci::session& sql, const Caller&
 // The values of the account's basket line of a stock item as the record keeps them
 // ("quantity 2; price 100.00; discounts 10+5"); "" when there is no such line.
 std::string BasketLineText(soci::session& sql, std::int64_t account, std::int64_t stock);
+// The values of an order line as the record keeps them ("quantity 3; remaining 2; price 100.00;
+// discounts 10"); "" when there is no such line.
+std::string OrderLineText(soci::session& sql, std::int64_t line);
+// A stock item as the user sees it: "CODE-NAME"; "" for none.
+std::string StockSubject(soci::session& sql, std::int64_t stock);
+
+// Writes the record of the account with the code from the day `since` ("YYYY-MM-DD") on, oldest
+// first, one change a line: when, who, what, the part or document, before -> after. False with
+// the reason in `error` when there is no such account.
+bool WriteRepAudit(soci::session& sql, const std::string& accountCode, const std::string& since,
+                   std::ostream& out, std::string& error);
+
 // A quantity as the record writes it: "2", "2.5".
 std::string FormatQuantity(double quantity);
 // The same for a basket line known by its number.

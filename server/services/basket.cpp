@@ -1,4 +1,5 @@
 // Basket: the account's basket lines on the server, their ticks, changes and deletions.
+#include "server/services/audit.h"
 #include "server/services/basketlines.h"
 
 #include "common/dates.h"
@@ -214,7 +215,13 @@ std::vector<Value> SepetEkle2(const ServiceContext& ctx, const Caller& caller, c
         if (!list.found || !LinePrice(caller, list, fiyat, callRates, price, rates)) {
             return;
         }
+        std::string before = caller.IsRep() ? BasketLineText(sql, account, stock) : std::string();
         StoreBasketLine(ctx, sql, caller, account, stock, quantity, price, rates, list.taxRate);
+        if (caller.IsRep()) {
+            AuditRepChange(ctx, sql, caller, account,
+                           {"basket-add", stock, 0, StockSubject(sql, stock), before,
+                            BasketLineText(sql, account, stock)});
+        }
         result = 1;
     });
     return {result};
@@ -250,6 +257,7 @@ std::vector<Value> SepetGuncelle2(const ServiceContext& ctx, const Caller& calle
         if (!list.found || !LinePrice(caller, list, fiyat, callRates, price, rates)) {
             return;
         }
+        std::string before = caller.IsRep() ? BasketLineTextById(sql, line) : std::string();
         result =
             Execute(
                 sql,
@@ -268,6 +276,11 @@ std::vector<Value> SepetGuncelle2(const ServiceContext& ctx, const Caller& calle
                     .Add("a", account)) > 0
                 ? 1
                 : 0;
+        if (result == 1 && caller.IsRep()) {
+            AuditRepChange(ctx, sql, caller, account,
+                           {"basket-change", stock, line, StockSubject(sql, stock), before,
+                            BasketLineTextById(sql, line)});
+        }
     });
     return {result};
 }
@@ -320,9 +333,12 @@ std::vector<Value> SepetSatirSil(const ServiceContext& ctx, const Caller& caller
         if (stock == 0) {
             return;
         }
+        std::string before = caller.IsRep() ? BasketLineTextById(sql, line) : std::string();
         Execute(sql, "DELETE FROM basket_lines WHERE id = :id AND account_id = :a",
                 Params().Add("id", line).Add("a", account));
         LogDeletion(ctx, sql, account, stock, caller, description);
+        AuditRepChange(ctx, sql, caller, account,
+                       {"basket-delete", stock, line, StockSubject(sql, stock), before, std::string()});
         result = 1;
     });
     return {result};
@@ -337,8 +353,13 @@ std::vector<Value> SepetHepsiniSil(const ServiceContext& ctx, const Caller& call
         if (account == 0) {
             return;
         }
-        if (Execute(sql, "DELETE FROM basket_lines WHERE account_id = :a", Params().Add("a", account)) > 0) {
+        long long lines =
+            Execute(sql, "DELETE FROM basket_lines WHERE account_id = :a", Params().Add("a", account));
+        if (lines > 0) {
             LogDeletion(ctx, sql, account, 0, caller, "all lines");
+            AuditRepChange(
+                ctx, sql, caller, account,
+                {"basket-clear", 0, 0, std::string(), std::to_string(lines) + " lines", std::string()});
             result = 1;
         }
     });
