@@ -4,6 +4,7 @@
 // put into the basket again from the previous orders' menu.
 #include "account/hesapgecmisimodulu.h"
 #include "account/oncekisiparislersayfasi.h"
+#include "account/tayrinti_siparis.h"
 #include "client/config.h"
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
@@ -11,23 +12,29 @@
 #include "notices/tacilisreklam.h"
 #include "orders/sepetsayfasi.h"
 #include "orders/thizlisiparis.h"
+#include "server/services/services.h"
+#include "server/store/query.h"
+#include "server/store/store.h"
 #include "tests/catalogue/support/modal.h"
 #include "tests/client/support/demoserversuite.h"
 #include "tests/client/support/fakes.h"
 #include "tests/server/pgdatabase.h"
 #include "tests/server/serverprocess.h"
 #include "window/siparismodulu.h"
+#include "window/style.h"
 #include "window/tabdrawing.h"
 #include "window/tform1.h"
 #include "window/tgirisform.h"
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -222,6 +229,74 @@ TEST_P(QuickOrderRoad, ReorderFromThePreviousOrders) {
     action->trigger();
     EXPECT_TRUE(Shown(QStringLiteral("%1 satır bugünkü fiyatlarla sepete eklendi.").arg(lines->RowCount())));
     EXPECT_EQ(Sepet(), ordered);
+}
+
+// Pictures for the README: the quick order after "Kontrol Et" with every state of a line (a part
+// two items share picked from its drop-down list), and the order detail with "Tekrar Sipariş".
+// Runs only when ZUBRA_SCREENSHOTS names the folder to write them to.
+TEST_P(QuickOrderRoad, Screenshots) {
+    const QString target = QString::fromUtf8(qgetenv("ZUBRA_SCREENSHOTS"));
+    if (target.isEmpty() || GetParam().postgresql) {
+        GTEST_SKIP() << "set ZUBRA_SCREENSHOTS to a folder to take the pictures (SQLite run only)";
+    }
+    ApplyVisualStyle(*qApp);
+    auto save = [&](QWidget& widget, const char* name) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(widget.grab().save(target + u'/' + QString::fromLatin1(name))) << name;
+    };
+    auto found = proxy->StokAraGetir("FREN DISKI", *proxy.login);
+    ASSERT_GE(found->RowCount(), 5u);
+    auto cell = [&](size_t r, const char* c) {
+        return QString::fromStdString(found->AsString(r, static_cast<size_t>(found->ColumnIndex(c))));
+    };
+    // A second part with the OEM number of the third, as a distributor's catalogue has them.
+    const QString oem = cell(2, "OEM1");
+    {
+        auto store = OpenStore(server->Database());
+        store->Write([&](soci::session& sql) {
+            std::int64_t twin =
+                QueryInt(sql,
+                         "INSERT INTO stock_items (code, name, brand, list_price, oem1, oem_no) "
+                         "VALUES ('FRD-90001', 'FREN DİSKİ ÖN (MUADİL)', 'TRW', 1450, :o1, :o2) "
+                         "RETURNING id",
+                         Params().Add("o1", oem.toStdString()).Add("o2", oem.toStdString()));
+            Execute(sql,
+                    "INSERT INTO stock_keys (key_text, stock_id) SELECT DISTINCT k.key_text, :t FROM "
+                    "stock_keys k "
+                    "JOIN stock_items s ON s.id = k.stock_id WHERE s.oem1 = :o AND k.key_text <> s.code",
+                    Params().Add("t", twin).Add("o", oem.toStdString()));
+            Execute(sql,
+                    "INSERT INTO stock_levels (stock_id, warehouse, status, quantity) VALUES (:s, 1, 3, 0)",
+                    Params().Add("s", twin));
+        });
+    }
+    form->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    form->sPageControl1->setCurrentWidget(form->ssepet);
+    ASSERT_TRUE(WaitUntil([&] { return !Modul().Sepet().Yukleniyor(); }));
+    WhenModal<Thizlisiparis>([&](Thizlisiparis* d) {
+        d->resize(1200, 560);
+        d->yapistirilan->setPlainText(
+            QStringLiteral("Stok Kodu\tMiktar\n%1\t4\n%2\t2\n%3\t1\nYOK-12345\t3\n%4\t0\n%5\t10")
+                .arg(cell(0, "BARKOD"), cell(1, "OEM1"), oem, cell(3, "BARKOD"),
+                     cell(4, "BARKOD").toLower()));
+        d->KontrolEt->click();
+        save(*d, "hizli-siparis.png");
+        d->reject();
+    });
+    Modul().Sepet().HizliSiparis->click();
+
+    OncekiSiparislerSayfasi& onceki = form->hesapModulu->OncekiSiparisler();
+    form->sPageControl1->setCurrentWidget(form->sonceki);
+    ASSERT_TRUE(WaitUntil([&] { return !onceki.Yukleniyor(); }));
+    onceki.cxGrid3->SetFocusedRecord(0);
+    WhenModal<Tayrinti_siparis>([&](Tayrinti_siparis* d) {
+        EXPECT_TRUE(d->Button3->isVisible());
+        EXPECT_EQ(d->Button3->text(), QStringLiteral("Tekrar Sipariş"));
+        save(*d, "tekrar-siparis.png");
+        d->Button1->click();
+    });
+    form->S1->trigger();
+    qApp->setStyleSheet(QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, QuickOrderRoad,
