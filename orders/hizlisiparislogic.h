@@ -15,6 +15,8 @@
 // Quantities as in line entry: whole numbers from 1 to 10000.
 inline constexpr int kHizliEnAzMiktar = 1;
 inline constexpr int kHizliEnCokMiktar = 10000;
+// The most lines the server checks and adds in one call.
+inline constexpr int kHizliEnCokSatir = 5000;
 
 // One line of the list as the dealer gave it.
 struct HizliSatir {

@@ -168,7 +168,15 @@ bool Thizlisiparis::DosyaOku(const QString& path) {
 }
 
 void Thizlisiparis::Kontrol(const QList<QStringList>& hucreler) {
-    satirlar_ = HizliSatirlar(hucreler, DefaultSeparators());
+    QList<HizliSatir> satirlar = HizliSatirlar(hucreler, DefaultSeparators());
+    if (satirlar.size() > kHizliEnCokSatir) {
+        MesajGoster(QStringLiteral("Bir defada en çok %1 satır kontrol edilebilir; listede %2 satır var.")
+                        .arg(kHizliEnCokSatir)
+                        .arg(satirlar.size()),
+                    mtUyari, {MsgButton::OK});
+        return;
+    }
+    satirlar_ = satirlar;
     eslesmeler_.assign(static_cast<size_t>(satirlar_.size()), Eslesme{});
     cevap_.reset();
     if (!satirlar_.isEmpty()) {
