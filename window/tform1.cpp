@@ -10,6 +10,7 @@
 #include "client/uithread.h"
 #include "platform/identity.h"
 #include "window/musteritipi.h"
+#include "window/satismasasimodulu.h"
 #include "window/siparismodulu.h"
 #include "window/tabdrawing.h"
 #include "window/tgirisform.h"
@@ -101,12 +102,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // The account history; the stock menu's items act on the stock list's focused stock.
     hesapModulu = new HesapGecmisiModulu(
         *this, [this] { return siparisModulu != nullptr ? siparisModulu->OdakliStokNo() : -1; }, this);
+    satisMasasiModulu = new SatisMasasiModulu(*this, this);
 }
 
 TForm1::~TForm1() {
     YenidenGirisKaldir();
     // The pages watch the window's events and reach it through AnaPencere; they go first,
     // while the window is still whole, so that no page sees the window's own teardown.
+    delete satisMasasiModulu;
+    satisMasasiModulu = nullptr;
     delete hesapModulu;
     hesapModulu = nullptr;
     delete siparisModulu;

@@ -25,6 +25,7 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 class SayfaKontrolu;
+class SatisMasasiModulu;
 class SiparisModulu;
 class TForm1;
 
@@ -167,6 +168,8 @@ public:
     // The account-history pages and windows (previous orders, back-orders, order lines, stock
     // movements, reports).
     HesapGecmisiModulu* hesapModulu = nullptr;
+    // "Başka Cari Seç": the customer selection of a sales representative.
+    SatisMasasiModulu* satisMasasiModulu = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -12,6 +12,7 @@
 #include "remote/servermethods.h"
 #include "requests/tdosyaindir.h"
 #include "requests/tformistekyeni.h"
+#include "window/satismasasimodulu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -342,9 +343,7 @@ void Tgirisform::Karar(bool dogrusonuc) {
 }
 
 bool Tgirisform::CariSecimAc() {
-    // The customer selection window comes with the sales desk; until then a sales
-    // representative acts for the account of the login record.
-    return true;
+    return CariSecimiAc(this, *bagim, *Bilgim);
 }
 
 void Tgirisform::GuncellemeAc(int version) {
