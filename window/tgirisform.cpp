@@ -332,6 +332,7 @@ void Tgirisform::Karar(bool dogrusonuc) {
             if (!yenidenGiris && (Bilgim->MusteriTipi() == 1 || Bilgim->MusteriTipi() == 2)) {
                 if (!CariSecimAc()) {
                     EndProcess(0);
+                    reject();
                     return;
                 }
             }
