@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -134,18 +133,14 @@ Tseccari::Tseccari(QWidget* owner) : QDialog(owner) {
     BuildSearchBar(bar);
     layout->addWidget(bar);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setObjectName(QStringLiteral("Panel2"));
-    splitter->setChildrenCollapsible(false);
-    auto* gridArea = new QWidget(splitter);
+    // The list over the whole width (every column fits a 1366-pixel screen), the details of the
+    // focused customer under it.
+    auto* gridArea = new QWidget(this);
     BuildGrid(gridArea);
-    auto* detailArea = new QWidget(splitter);
+    layout->addWidget(gridArea, 1);
+    auto* detailArea = new QWidget(this);
     BuildDetails(detailArea);
-    splitter->addWidget(gridArea);
-    splitter->addWidget(detailArea);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(detailArea);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -237,6 +232,9 @@ void Tseccari::BuildGrid(QWidget* area) {
     cxGrid1->SetColumns(kCariSutunlari);
     cxGrid1->SetRowSelect(true);
     cxGrid1->SetIncrementalSearch(true);
+    // No filter buttons in the headers: the list is narrowed by the search and the status
+    // buttons, and its columns keep the width of their values.
+    cxGrid1->SetFilterButtons(false);
     cxGrid1->SetDataSet(CARILER);
     cxGrid1->SetFooterSummary(cxGrid1->ColumnByField(QStringLiteral("CARIKOD")), SummaryKind::Count);
     cxGrid1->SetDoubleClickHook([this](int, int) { RunGuarded([this] { CariSec(); }); });
@@ -266,27 +264,37 @@ void Tseccari::BuildDetails(QWidget* area) {
     outer->setContentsMargins(0, 0, 0, 0);
     GroupBox1 = new QGroupBox(QStringLiteral("Cari Bilgileri"), area);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setMinimumWidth(340);
     auto* grid = new QGridLayout(GroupBox1);
     grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
-    int row = 0;
-    for (const AyrintiSatiri& s : kAyrintiSatirlari) {
+    grid->setVerticalSpacing(4);
+    // Three columns of caption and value, read downwards: the firm, its address and phones,
+    // its tax, balance and terms. The address takes three lines.
+    struct Yer {
+        int satir, sutun, satirSayisi;
+    };
+    const Yer yerler[] = {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1},
+                          {5, 0, 1}, {0, 1, 3}, {3, 1, 1}, {4, 1, 1}, {5, 1, 1},
+                          {0, 2, 1}, {1, 2, 1}, {2, 2, 1}, {3, 2, 1}, {4, 2, 1}};
+    static_assert(std::size(yerler) == std::size(kAyrintiSatirlari));
+    for (size_t i = 0; i < std::size(kAyrintiSatirlari); ++i) {
+        const AyrintiSatiri& s = kAyrintiSatirlari[i];
+        const Yer& yer = yerler[i];
         auto* caption = new QLabel(QString::fromUtf8(s.baslik), GroupBox1);
         caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
         auto* value = new QLabel(GroupBox1);
         value->setObjectName(QString::fromLatin1(s.ad));
         value->setTextFormat(Qt::PlainText);
-        value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        grid->addWidget(caption, row, 0, Qt::AlignTop | Qt::AlignLeft);
-        grid->addWidget(value, row, 1);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(caption, yer.satir, yer.sutun * 2, Qt::AlignTop | Qt::AlignLeft);
+        grid->addWidget(value, yer.satir, yer.sutun * 2 + 1, yer.satirSayisi, 1);
         ayrintilar_.emplace_back(caption->text(), value);
-        ++row;
     }
-    AyrintiDegeri(QStringLiteral("Bakiye:"))->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(row, 1);
+    AyrintiDegeri(QStringLiteral("Bakiye:"))->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    for (int c = 0; c < 3; ++c) {
+        grid->setColumnStretch(c * 2 + 1, 1);
+        grid->setColumnMinimumWidth(c * 2 + 1, 200);
+    }
     outer->addWidget(GroupBox1);
     GroupBox1->hide();
 }
