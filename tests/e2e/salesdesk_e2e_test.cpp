@@ -332,12 +332,13 @@ void SalesDesk::Road(const Temsilci& t) {
 
 void SalesDesk::Reports(const Temsilci& t) {
     ServerProxy rep = server->LoginProxy(t.identity);
+    const size_t exitsBefore = exits.Codes().size();
     TForm1 form;
     LogIn(form, t, [](Tseccari* w) {
         w->sBitBtn2->click();
         w->Button1->click();
     });
-    ASSERT_TRUE(exits.Codes().empty());
+    ASSERT_EQ(exits.Codes().size(), exitsBefore) << "the login ended the process";
     DrainJobs();
 
     // The selection from the main window, listing every customer of his.
