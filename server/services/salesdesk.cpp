@@ -52,52 +52,36 @@ std::vector<ColumnDef> CustomerColumns() {
             {"PARCALIHAZIRLANDI", F::Integer}};
 }
 
-// The visible accounts that satisfy `where` (over a, k: basket line count, os: order counts per
-// status), by code.
+// The visible active accounts that satisfy `where` (a condition over a, the accounts), by code,
+// with their balance, basket lines and orders per status. The matching accounts are found
+// first; the sums are made over their rows only, so a search or a status list of a few
+// customers costs little however many accounts and movements the database holds.
 PacketPtr Customers(soci::session& sql, const Caller& caller, const std::string& where, Params params) {
     std::string visible = VisibleAccountCondition(caller, "a.id", params);
     return QueryPacket(
         sql,
-        "SELECT a.id, a.code, a.name, COALESCE(r.name, ''), COALESCE(b.bal, 0), "
-        "CASE WHEN COALESCE(b.bal, 0) > 0.005 THEN 'B' WHEN COALESCE(b.bal, 0) < -0.005 THEN 'A' ELSE '' "
-        "END, "
-        "a.special_code, a.code1, a.code2, a.code3, a.code4, a.code5, a.phone1, a.phone2, a.district, "
-        "a.city, "
-        "a.gsm, COALESCE(k.n, 0), a.contact, a.discount_rate, a.payment_term_days, 0, 0, a.tax_office, "
-        "a.tax_no, "
-        "a.address1, a.address2, a.main_group, a.sub_group, a.fax1, a.fax2, a.email, COALESCE(os.s2, 0), "
-        "COALESCE(os.s3, 0), COALESCE(os.s4, 0), COALESCE(os.s6, 0), COALESCE(os.s5, 0) "
-        "FROM accounts a LEFT JOIN sales_reps r ON r.id = a.sales_rep_id "
-        "LEFT JOIN (SELECT account_id, SUM(debit - credit) AS bal FROM account_movements GROUP BY "
-        "account_id) b "
-        "ON b.account_id = a.id "
-        "LEFT JOIN (SELECT account_id, COUNT(*) AS n FROM basket_lines GROUP BY account_id) k ON "
-        "k.account_id = "
-        "a.id "
-        "LEFT JOIN (SELECT account_id, SUM(CASE WHEN status = 2 THEN 1 ELSE 0 END) AS s2, "
-        "SUM(CASE WHEN status = 3 THEN 1 ELSE 0 END) AS s3, SUM(CASE WHEN status = 4 THEN 1 ELSE 0 END) AS "
-        "s4, "
-        "SUM(CASE WHEN status = 5 THEN 1 ELSE 0 END) AS s5, SUM(CASE WHEN status = 6 THEN 1 ELSE 0 END) AS "
-        "s6, "
-        "SUM(CASE WHEN status = 7 THEN 1 ELSE 0 END) AS s7 FROM orders GROUP BY account_id) os "
-        "ON os.account_id = a.id WHERE a.active = 1 AND " +
-            visible + " AND " + where + " ORDER BY a.code",
+        "WITH m AS (SELECT a.id FROM accounts a WHERE a.active = 1 AND " + visible + " AND " + where +
+            ") "
+            "SELECT a.id, a.code, a.name, COALESCE(r.name, ''), COALESCE(b.bal, 0), "
+            "CASE WHEN COALESCE(b.bal, 0) > 0.005 THEN 'B' WHEN COALESCE(b.bal, 0) < -0.005 THEN 'A' ELSE '' "
+            "END, a.special_code, a.code1, a.code2, a.code3, a.code4, a.code5, a.phone1, a.phone2, "
+            "a.district, "
+            "a.city, a.gsm, COALESCE(k.n, 0), a.contact, a.discount_rate, a.payment_term_days, 0, 0, "
+            "a.tax_office, a.tax_no, a.address1, a.address2, a.main_group, a.sub_group, a.fax1, a.fax2, "
+            "a.email, COALESCE(os.s2, 0), COALESCE(os.s3, 0), COALESCE(os.s4, 0), COALESCE(os.s6, 0), "
+            "COALESCE(os.s5, 0) "
+            "FROM m JOIN accounts a ON a.id = m.id LEFT JOIN sales_reps r ON r.id = a.sales_rep_id "
+            "LEFT JOIN (SELECT account_id, SUM(debit - credit) AS bal FROM account_movements "
+            "WHERE account_id IN (SELECT id FROM m) GROUP BY account_id) b ON b.account_id = a.id "
+            "LEFT JOIN (SELECT account_id, COUNT(*) AS n FROM basket_lines "
+            "WHERE account_id IN (SELECT id FROM m) GROUP BY account_id) k ON k.account_id = a.id "
+            "LEFT JOIN (SELECT account_id, SUM(CASE WHEN status = 2 THEN 1 ELSE 0 END) AS s2, "
+            "SUM(CASE WHEN status = 3 THEN 1 ELSE 0 END) AS s3, SUM(CASE WHEN status = 4 THEN 1 ELSE 0 END) "
+            "AS s4, SUM(CASE WHEN status = 5 THEN 1 ELSE 0 END) AS s5, "
+            "SUM(CASE WHEN status = 6 THEN 1 ELSE 0 END) AS s6 FROM orders "
+            "WHERE account_id IN (SELECT id FROM m) GROUP BY account_id) os ON os.account_id = a.id "
+            "ORDER BY a.code",
         std::move(params), CustomerColumns());
-}
-
-// An SQL expression of `text` folded as FoldSearchText folds the search text: upper case with
-// the Turkish and accented letters made plain (İ, ı and i all I), so "istanbul", "İSTANBUL"
-// and "ISTANBUL" find the same accounts whatever the database's own upper-case rules.
-std::string FoldedSql(const std::string& text) {
-    static const std::pair<const char*, const char*> kPlain[] = {
-        {"ç", "C"}, {"Ç", "C"}, {"ğ", "G"}, {"Ğ", "G"}, {"ı", "I"}, {"İ", "I"},
-        {"ö", "O"}, {"Ö", "O"}, {"ş", "S"}, {"Ş", "S"}, {"ü", "U"}, {"Ü", "U"},
-        {"â", "A"}, {"Â", "A"}, {"î", "I"}, {"Î", "I"}, {"û", "U"}, {"Û", "U"}};
-    std::string folded = "UPPER(" + text + ")";
-    for (const auto& [letter, plain] : kPlain) {
-        folded = "REPLACE(" + folded + ", '" + letter + "', '" + plain + "')";
-    }
-    return folded;
 }
 
 std::vector<Value> CariAra(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in) {
@@ -110,11 +94,11 @@ std::vector<Value> CariAra(const ServiceContext& ctx, const Caller& caller, cons
     if (text.empty()) {
         return {Customers(sql, caller, "1 = 1", Params())};
     }
-    // The code, name, city, district and contact person, one after the other.
-    static const std::string kSearched =
-        FoldedSql("a.code || ' ' || a.name || ' ' || a.city || ' ' || a.district || ' ' || a.contact");
+    // The code, name, city, district and contact person, one after the other, folded the same way.
+    const std::string searched = ctx.store->FoldedSql(
+        "a.code || ' ' || a.name || ' ' || a.city || ' ' || a.district || ' ' || a.contact");
     return {
-        Customers(sql, caller, kSearched + " LIKE :q ESCAPE '\\'", Params().Add("q", ContainsPattern(text)))};
+        Customers(sql, caller, searched + " LIKE :q ESCAPE '\\'", Params().Add("q", ContainsPattern(text)))};
 }
 
 // Status list n: 1 the accounts with basket lines, 2-7 those with orders in that status.
@@ -126,11 +110,10 @@ std::vector<Value> CariSepetVer(const ServiceContext& ctx, const Caller& caller,
     soci::session& sql = lease.Session();
     CheckRecord(caller, *record);
     if (n == 1) {
-        return {Customers(sql, caller, "COALESCE(k.n, 0) > 0", Params())};
+        return {Customers(sql, caller, "a.id IN (SELECT account_id FROM basket_lines)", Params())};
     }
     if (n >= kFirstOrderList && n <= kLastOrderList) {
-        return {Customers(sql, caller,
-                          "EXISTS (SELECT 1 FROM orders x WHERE x.account_id = a.id AND x.status = :st)",
+        return {Customers(sql, caller, "a.id IN (SELECT account_id FROM orders WHERE status = :st)",
                           Params().Add("st", n))};
     }
     return {EmptyPacket(CustomerColumns())};

@@ -92,6 +92,30 @@ TEST_P(SalesDeskCalls, TheSearchFindsTurkishLettersHoweverTheyAreTyped) {
     EXPECT_EQ(Column(*rep2_->CariAra(*rep2_.login, ""), "CARINO"), Served("TEMSILCI2"));
 }
 
+// Texts typed into the accounts by hand hold doubled blanks, tabs and lower-case letters; the
+// search folds them as it folds what is typed, on either database.
+TEST_P(SalesDeskCalls, TheSearchFindsTextsWithDoubledBlanks) {
+    store_->Write([&](soci::session& sql) {
+        Execute(sql, "UPDATE accounts SET contact = :k, district = :d WHERE id = 2",
+                Params().Add("k", std::string("ŞULE  ÇAĞLAR")).Add("d", std::string("kağıthane\t\tsanayi ")));
+    });
+    struct Case {
+        const char* text;
+        std::set<std::int64_t> rep2;
+    };
+    const Case cases[] = {
+        {"şule çağlar", {2}},
+        {"SULE  CAGLAR", {2}},
+        {"ŞULE  ÇAĞLAR", {2}},
+        {"KAĞITHANE SANAYİ", {2}},
+        {"kagithane sanayi şule çağlar", {2}}, // the district, then the contact
+        {"ŞULE   X", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Column(*rep2_->CariAra(*rep2_.login, c.text), "CARINO"), c.rep2) << c.text;
+    }
+}
+
 TEST_P(SalesDeskCalls, CountersCountTheOrdersOfEachState) {
     auto before = rep1_->TusSonuclariVer(*rep1_.login);
     // One received order of his becomes approved, another one is cancelled.
