@@ -22,6 +22,7 @@ HesapGecmisiModulu::HesapGecmisiModulu(AnaPencere& pencere, std::function<std::i
     const PencereKontrolleri kontroller = pencere_.Kontroller();
     sTabbakiyeler_ = kontroller.sTabbakiyeler;
     const std::pair<QAction*, void (HesapGecmisiModulu::*)()> actions[] = {
+        {kontroller.B1, &HesapGecmisiModulu::B1Click},
         {kontroller.S3, &HesapGecmisiModulu::S3Click},
         {kontroller.StokHareketleri1, &HesapGecmisiModulu::StokHareketleri1Click},
         {kontroller.R1, &HesapGecmisiModulu::R1Click},
@@ -70,6 +71,10 @@ void HesapGecmisiModulu::sTabbakiyelerHide() {
         benimbakiyesiparisler->deleteLater();
     }
     benimbakiyesiparisler = nullptr;
+}
+
+void HesapGecmisiModulu::B1Click() {
+    Tbakiyesiparisler::KendiBakiyeleriniAc(pencere_.Pencere(), pencere_.Baglanti(), pencere_.Bilgi());
 }
 
 void HesapGecmisiModulu::S3Click() {

@@ -12,9 +12,9 @@ class Tbakiyesiparisler;
 
 // The account-history windows of the main window: the page "Önceki Siparişler" with its popup
 // menu, the page "Bakiyeler" (a back-order balances window embedded in the page while it is
-// shown, built and loaded afresh on every visit), the stock menu's "Siparişleri Göster" and
-// "Stok Hareketleri", and the general menu's "Raporlar". Created by the main window once its
-// frame is built; it wires itself to the window's named controls.
+// shown, built and loaded afresh on every visit), the stock menu's "Sipariş Bakiyeleriniz",
+// "Siparişleri Göster" and "Stok Hareketleri", and the general menu's "Raporlar". Created by the main window
+// once its frame is built; it wires itself to the window's named controls.
 class HesapGecmisiModulu : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +26,8 @@ public:
     // The page "Bakiyeler" shown / left.
     void sTabbakiyelerShow();
     void sTabbakiyelerHide();
+    // The stock menu's "Sipariş Bakiyeleriniz": the user's back-order balances.
+    void B1Click();
     // "Siparişleri Göster": the order lines of the stock list's focused stock.
     void S3Click();
     // "Stok Hareketleri": the movements of the stock list's focused stock.

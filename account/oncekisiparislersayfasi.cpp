@@ -183,13 +183,7 @@ void OncekiSiparislerSayfasi::cxGridDBTableView2DblClick() {
 }
 
 void OncekiSiparislerSayfasi::SipariBakiyeleriniz1Click() {
-    auto window = std::make_unique<Tbakiyesiparisler>(pencere_.Pencere());
-    window->bagim = &pencere_.Baglanti();
-    window->bilgi = &pencere_.Bilgi();
-    window->Gorunum(BakiyeGorunumuAl(BakiyeAcilisi::OncekiSiparisler, pencere_.Bilgi().MusteriTipi()));
-    window->BakiyeAlalim();
-    window->Goster();
-    window->exec();
+    Tbakiyesiparisler::KendiBakiyeleriniAc(pencere_.Pencere(), pencere_.Baglanti(), pencere_.Bilgi());
 }
 
 void OncekiSiparislerSayfasi::T1Click() {

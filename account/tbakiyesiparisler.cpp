@@ -239,6 +239,16 @@ void Tbakiyesiparisler::SatisMasasindanAc(QWidget* owner, DSConnection& bagim, c
     window->exec();
 }
 
+void Tbakiyesiparisler::KendiBakiyeleriniAc(QWidget* owner, DSConnection& bagim, TSonucBilgisi& bilgi) {
+    auto window = std::make_unique<Tbakiyesiparisler>(owner);
+    window->bagim = &bagim;
+    window->bilgi = &bilgi;
+    window->Gorunum(BakiyeGorunumuAl(BakiyeAcilisi::OncekiSiparisler, bilgi.MusteriTipi()));
+    window->BakiyeAlalim();
+    window->Goster();
+    window->exec();
+}
+
 void Tbakiyesiparisler::Gorunum(const BakiyeGorunumu& gorunum) {
     SutunGoster(QStringLiteral("ILKFIYAT"), gorunum.ilkFiyat);
     F1->setVisible(gorunum.fiyatDegistir);

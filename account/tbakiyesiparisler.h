@@ -46,6 +46,10 @@ public:
     // modally. Returns when the window has been closed.
     static void SatisMasasindanAc(QWidget* owner, DSConnection& bagim, const TSonucBilgisi& bilgi,
                                   std::int32_t carino);
+    // The user's own back-orders as a modal window over `owner` ("Sipariş Bakiyeleriniz" of the
+    // previous orders' and the stock list's menus), on the main connection and login record.
+    // Returns when the window has been closed.
+    static void KendiBakiyeleriniAc(QWidget* owner, DSConnection& bagim, TSonucBilgisi& bilgi);
 
     // The columns, menu items and buttons an opener shows (before BakiyeAlalim).
     void Gorunum(const BakiyeGorunumu& gorunum);

@@ -44,10 +44,13 @@ trap cleanup EXIT
 # Starts the server on database $1 (seed $2) on free loopback ports; its standard error goes to
 # $log. Sets server_pid and api_port.
 start_server() {
+  # A fresh file: the shell truncates it only once the new process runs, and reading the old
+  # one would give the port of the server that was killed.
+  rm -f "$work/listening"
   "$server" --db "$1" --seed "$2" --port 0 --web-port 0 --bind 127.0.0.1 >"$work/listening" 2>>"$log" &
   server_pid=$!
   for _ in $(seq 1 1200); do
-    if grep -q "listening on port" "$work/listening"; then
+    if grep -qs "listening on port" "$work/listening"; then
       api_port=$(sed -n 's/.*listening on port \([0-9]*\) web.*/\1/p' "$work/listening")
       return 0
     fi

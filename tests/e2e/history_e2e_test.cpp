@@ -23,6 +23,7 @@
 #include "client/data/gridmodel.h"
 #include "client/messages.h"
 #include "common/numbers.h"
+#include "notices/tacilisreklam.h"
 #include "orders/radyogrubu.h"
 #include "orders/sepetsayfasi.h"
 #include "orders/tonaysip.h"
@@ -129,6 +130,8 @@ void LogIn(TForm1& form, const RecordingExitPoint& exits, const char* user) {
             window->Button1->click();
         });
     }
+    // The demo's opening advertisements follow the start-up job; this road closes them.
+    WhenModal<Tacilisreklam>([](Tacilisreklam* window) { window->Button1xxx->click(); });
     form.FormCreate();
     ASSERT_TRUE(exits.Codes().empty()) << "the login was refused";
     form.setWindowState(Qt::WindowNoState);
@@ -500,6 +503,17 @@ TEST_F(HistoryRoad, StockMenuShowsTheOrderLinesAndMovementsOfTheFocusedStock) {
     });
     form.StokHareketleri1->trigger();
     ASSERT_TRUE(opened) << "\"Stok Hareketleri\" opened nothing";
+
+    // "Sipariş Bakiyeleriniz": the dealer's own back-order balances, whatever row has the focus.
+    opened = false;
+    WhenModal<Tbakiyesiparisler>([&](Tbakiyesiparisler* d) {
+        opened = true;
+        EXPECT_EQ(static_cast<size_t>(d->bakiyesepet->RecordCount()),
+                  proxy->BakiyelerVer2(carino)->RowCount());
+        d->Button1->click();
+    });
+    form.B1->trigger();
+    ASSERT_TRUE(opened) << "\"Sipariş Bakiyeleriniz\" opened nothing";
 }
 
 TEST_F(HistoryRoad, TheSellersNoteStandsUnderTheDistributorsNote) {

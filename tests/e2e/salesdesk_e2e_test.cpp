@@ -14,6 +14,7 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "common/numbers.h"
+#include "notices/tacilisreklam.h"
 #include "orders/sepetsayfasi.h"
 #include "salesdesk/tseccari.h"
 #include "tests/catalogue/support/modal.h"
@@ -158,6 +159,8 @@ protected:
             dialog->Button1->click();
         });
         WhenModal<Tseccari>(std::move(choose));
+        // The demo's opening advertisements follow the start-up job; this road closes them.
+        WhenModal<Tacilisreklam>([](Tacilisreklam* window) { window->Button1xxx->click(); });
         form.FormCreate();
     }
 

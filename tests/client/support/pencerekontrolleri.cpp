@@ -28,6 +28,7 @@ std::vector<AdliKontrol> AdliKontroller(const PencereKontrolleri& k) {
             {"Deitir1", k.Deitir1},
             {"SatrSil1", k.SatrSil1},
             {"HepsiniSil1", k.HepsiniSil1},
+            {"B1", k.B1},
             {"S3", k.S3},
             {"StokHareketleri1", k.StokHareketleri1},
             {"sonceki", k.sonceki},
@@ -37,7 +38,12 @@ std::vector<AdliKontrol> AdliKontroller(const PencereKontrolleri& k) {
             {"SipariBakiyeleriniz1", k.SipariBakiyeleriniz1},
             {"T1", k.T1},
             {"sTabbakiyeler", k.sTabbakiyeler},
-            {"R1", k.R1}};
+            {"R1", k.R1},
+            {"sccariekstre", k.sccariekstre},
+            {"gifekstre", k.gifekstre},
+            {"popekstre", k.popekstre},
+            {"H1", k.H1},
+            {"ss", k.ss}};
 }
 
 void KontrolleriDenetle(AnaPencere& pencere) {
