@@ -16,6 +16,7 @@
 #include "requests/tkullanicikayit.h"
 #include "requests/tmailform.h"
 #include "window/musteritipi.h"
+#include "window/satismasasimodulu.h"
 #include "window/siparismodulu.h"
 #include "window/tabdrawing.h"
 #include "window/tgirisform.h"
@@ -111,12 +112,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(hesapModulu, &HesapGecmisiModulu::SepetDegisti, siparisModulu, &SiparisModulu::SepetAl);
     cariEkstre = new CariEkstreSayfasi(*this, this);
     sanalPos = new SanalPosSayfasi(*this, this);
+    satisMasasiModulu = new SatisMasasiModulu(*this, this);
 }
 
 TForm1::~TForm1() {
     YenidenGirisKaldir();
     // The pages watch the window's events and reach it through AnaPencere; they go first,
     // while the window is still whole, so that no page sees the window's own teardown.
+    delete satisMasasiModulu;
+    satisMasasiModulu = nullptr;
     delete duyuruModulu;
     duyuruModulu = nullptr;
     delete hesapModulu;

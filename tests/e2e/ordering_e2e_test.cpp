@@ -111,11 +111,7 @@ class OrderingRoad : public DemoServerSuite {
 protected:
     void SetUp() override {
         DemoServerSuite::SetUp();
-        ClientConfig config;
-        config.serverPort = std::to_string(server->Port());
-        config.webAddress = "http://127.0.0.1:" + std::to_string(server->WebPort()) + "/";
-        config.computerId = "DEMO-BAYI3";
-        SetCurrentConfig(config);
+        UseServer(*server, "DEMO-BAYI3");
         SetDefaultSeparators({U',', U'.'});
     }
     // Logs in as BAYI3 and shows the main window.

@@ -87,11 +87,7 @@ class StatementRoad : public DemoServerSuite {
 protected:
     void SetUp() override {
         DemoServerSuite::SetUp();
-        ClientConfig config;
-        config.serverPort = std::to_string(server->Port());
-        config.webAddress = "http://127.0.0.1:" + std::to_string(server->WebPort()) + "/";
-        config.computerId = "DEMO-BAYI3";
-        SetCurrentConfig(config);
+        UseServer(*server, "DEMO-BAYI3");
         SetDefaultSeparators({U',', U'.'});
         // The documents folder of the test's own user.
         belgeler = folder.path() + QStringLiteral("/Belgeler");

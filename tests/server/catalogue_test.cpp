@@ -383,8 +383,25 @@ std::map<std::string, Check> Checks() {
     c["TusSonuclariVer"] = [](World& w) {
         auto t = w.rep2Proxy->TusSonuclariVer(*w.rep2);
         ASSERT_TRUE(t);
-        EXPECT_EQ(static_cast<size_t>(t->SevkEdildi()), w.rep2Proxy->CariSepetVer(*w.rep2, 7)->RowCount());
-        EXPECT_EQ(static_cast<size_t>(t->Alindi()), w.rep2Proxy->CariSepetVer(*w.rep2, 2)->RowCount());
+        // Each counter counts orders: the sum of its column over the customers of its state.
+        const std::pair<int, std::int32_t> states[] = {{2, t->Alindi()},
+                                                       {3, t->Onaylandi()},
+                                                       {4, t->Goruldu()},
+                                                       {5, t->ParcaliHazirlandi()},
+                                                       {6, t->Hazirlandi()}};
+        const char* const columns[] = {"",          "", "ALINDI", "ONAYLANDI", "GORULDU", "PARCALIHAZIRLANDI",
+                                       "HAZIRLANDI"};
+        for (const auto& [state, counter] : states) {
+            auto list = w.rep2Proxy->CariSepetVer(*w.rep2, state);
+            const auto column = static_cast<size_t>(list->ColumnIndex(columns[state]));
+            std::int64_t sum = 0;
+            for (size_t r = 0; r < list->RowCount(); ++r) {
+                sum += list->AsInt(r, column);
+            }
+            EXPECT_EQ(counter, sum) << columns[state];
+        }
+        EXPECT_GE(static_cast<size_t>(t->SevkEdildi()), w.rep2Proxy->CariSepetVer(*w.rep2, 7)->RowCount());
+        EXPECT_GT(t->SevkEdildi(), 0);
     };
 
     // Requests and mail.
