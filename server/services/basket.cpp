@@ -216,7 +216,9 @@ std::vector<Value> SepetEkle2(const ServiceContext& ctx, const Caller& caller, c
             return;
         }
         std::string before = caller.IsRep() ? BasketLineText(sql, account, stock) : std::string();
-        StoreBasketLine(ctx, sql, caller, account, stock, quantity, price, rates, list.taxRate);
+        if (!StoreBasketLine(ctx, sql, caller, account, stock, quantity, price, rates, list.taxRate)) {
+            return;
+        }
         if (caller.IsRep()) {
             AuditRepChange(ctx, sql, caller, account,
                            {"basket-add", stock, 0, StockSubject(sql, stock), before,
@@ -407,32 +409,38 @@ ServerPrice PriceFromList(const ServiceContext& ctx, soci::session& sql, std::in
     return sp;
 }
 
-void StoreBasketLine(const ServiceContext& ctx, soci::session& sql, const Caller& caller,
+bool StoreBasketLine(const ServiceContext& ctx, soci::session& sql, const Caller& caller,
                      std::int64_t account, std::int64_t stock, double quantity, double price,
                      const DiscountRates& rates, double taxRate) {
-    // A second add of the same stock item adds its quantity to the line already there.
+    // A second add of the same stock item adds its quantity to the line already there, unless
+    // the sum would pass the largest quantity a line takes (then no row changes).
     std::string now = ctx.Now();
-    Execute(sql,
-            "INSERT INTO basket_lines (account_id, stock_id, quantity, unit_price, rate1, rate2, rate3, "
-            "rate4, "
-            "tax_rate, selected, added_by, added_at, changed_at) VALUES (:a, :s, :q, :p, :r1, :r2, :r3, :r4, "
-            ":t, 0, :u, :n1, :n2) ON CONFLICT (account_id, stock_id) DO UPDATE SET "
-            "quantity = basket_lines.quantity + excluded.quantity, unit_price = excluded.unit_price, "
-            "rate1 = excluded.rate1, rate2 = excluded.rate2, rate3 = excluded.rate3, rate4 = excluded.rate4, "
-            "tax_rate = excluded.tax_rate, changed_at = excluded.changed_at",
-            Params()
-                .Add("a", account)
-                .Add("s", stock)
-                .Add("q", quantity)
-                .Add("p", price)
-                .Add("r1", rates.rates[0])
-                .Add("r2", rates.rates[1])
-                .Add("r3", rates.rates[2])
-                .Add("r4", rates.rates[3])
-                .Add("t", taxRate)
-                .Add("u", caller.userId)
-                .Add("n1", now)
-                .Add("n2", now));
+    return Execute(
+               sql,
+               "INSERT INTO basket_lines (account_id, stock_id, quantity, unit_price, rate1, rate2, rate3, "
+               "rate4, "
+               "tax_rate, selected, added_by, added_at, changed_at) VALUES (:a, :s, :q, :p, :r1, :r2, :r3, "
+               ":r4, "
+               ":t, 0, :u, :n1, :n2) ON CONFLICT (account_id, stock_id) DO UPDATE SET "
+               "quantity = basket_lines.quantity + excluded.quantity, unit_price = excluded.unit_price, "
+               "rate1 = excluded.rate1, rate2 = excluded.rate2, rate3 = excluded.rate3, rate4 = "
+               "excluded.rate4, "
+               "tax_rate = excluded.tax_rate, changed_at = excluded.changed_at "
+               "WHERE basket_lines.quantity + excluded.quantity <= :max",
+               Params()
+                   .Add("a", account)
+                   .Add("s", stock)
+                   .Add("q", quantity)
+                   .Add("p", price)
+                   .Add("r1", rates.rates[0])
+                   .Add("r2", rates.rates[1])
+                   .Add("r3", rates.rates[2])
+                   .Add("r4", rates.rates[3])
+                   .Add("t", taxRate)
+                   .Add("u", caller.userId)
+                   .Add("n1", now)
+                   .Add("n2", now)
+                   .Add("max", kMaxBasketQuantity)) > 0;
 }
 
 void RegisterBasket(Registry& registry, ContextPtr ctx) {

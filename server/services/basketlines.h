@@ -31,7 +31,8 @@ ServerPrice PriceFromList(const ServiceContext& ctx, soci::session& sql, std::in
 
 // Puts `quantity` of the stock item into the account's basket at the given price: a new line,
 // or the quantity added to the line of the same item already there (which takes the new price).
+// False, with nothing changed, when the line would then hold more than kMaxBasketQuantity.
 // Runs inside the caller's transaction.
-void StoreBasketLine(const ServiceContext& ctx, soci::session& sql, const Caller& caller,
+bool StoreBasketLine(const ServiceContext& ctx, soci::session& sql, const Caller& caller,
                      std::int64_t account, std::int64_t stock, double quantity, double price,
                      const DiscountRates& rates, double taxRate);

@@ -262,7 +262,7 @@ std::map<std::int64_t, StockFacts> FactsOf(const ServiceContext& ctx, soci::sess
 }
 
 // Puts one line into the basket at the server's price; false when the item is not sold (any
-// more). A sales representative's add is recorded.
+// more) or its basket line would hold more than a line takes. A sales representative's add is recorded.
 bool AddLine(const ServiceContext& ctx, soci::session& sql, const Caller& caller, std::int64_t account,
              const AccountDiscounts& discounts, std::int64_t stock, double quantity, const StockFacts& facts,
              const char* action, std::int64_t document) {
@@ -271,7 +271,10 @@ bool AddLine(const ServiceContext& ctx, soci::session& sql, const Caller& caller
         return false;
     }
     std::string before = caller.IsRep() ? BasketLineText(sql, account, stock) : std::string();
-    StoreBasketLine(ctx, sql, caller, account, stock, quantity, price.price, price.rates, price.taxRate);
+    if (!StoreBasketLine(ctx, sql, caller, account, stock, quantity, price.price, price.rates,
+                         price.taxRate)) {
+        return false;
+    }
     if (caller.IsRep()) {
         AuditRepChange(ctx, sql, caller, account,
                        {action, stock, document, facts.code + "-" + facts.name, before,

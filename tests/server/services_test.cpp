@@ -436,6 +436,12 @@ TEST_F(ServicesTest, BasketAddChangeTickAndDelete) {
     EXPECT_EQ(Change(*dealer, account, line, 7, list), 1);
     EXPECT_EQ(Cell(*Basket(account), 0, "MIKTAR"), 7);
 
+    // Adds that would take the line past the largest quantity a line holds are refused whole.
+    ASSERT_EQ(Add(*dealer, account, stock, 1000000 - 7, list), 1);
+    EXPECT_EQ(Add(*dealer, account, stock, 1, list), 0);
+    EXPECT_EQ(Cell(*Basket(account), 0, "MIKTAR"), 1000000);
+    EXPECT_EQ(Change(*dealer, account, line, 7, list), 1);
+
     Call("SepetSecimGuncelle", {line, std::int32_t{1}});
     EXPECT_EQ(Cell(*Basket(account), 0, "SEC"), 1);
     Call("SepetSecimGuncelle", {line, std::int32_t{0}});
