@@ -88,7 +88,20 @@ StokYerlesimi StokSutunlariniHesapla(const std::vector<SutunDurumu>& sutunlar, i
     y.gorunur.resize(sutunlar.size());
     y.genislik.assign(sutunlar.size(), 0);
 
+    // Narrow: the OEM columns and "Fiyat Bilgisi" have fixed widths; the weights share what
+    // is left, so that the price information stays inside the grid rather than running off
+    // its right edge with its amounts cut.
+    auto sabitGenislik = [&](const QString& alan) {
+        if (y.genis) {
+            return 0;
+        }
+        if (oemSutunlari.contains(alan)) {
+            return 80;
+        }
+        return alan == fiyatBilgisi ? 150 : 0;
+    };
     int toplam = 0;
+    int sabit = 0;
     for (size_t i = 0; i < sutunlar.size(); ++i) {
         const SutunDurumu& s = sutunlar[i];
         bool gorunur = s.gorunur;
@@ -98,23 +111,22 @@ StokYerlesimi StokSutunlariniHesapla(const std::vector<SutunDurumu>& sutunlar, i
             gorunur = !y.genis;
         }
         y.gorunur[i] = gorunur;
-        if (gorunur) {
+        if (!gorunur) {
+            continue;
+        }
+        if (const int genislik = sabitGenislik(s.alan); genislik > 0) {
+            sabit += genislik;
+        } else {
             toplam += s.agirlik;
         }
     }
-    const int birim = toplam > 0 ? std::max(0, (gridGenisligi - 30) / toplam) : 0;
+    const int birim = toplam > 0 ? std::max(0, (gridGenisligi - 30 - sabit) / toplam) : 0;
     for (size_t i = 0; i < sutunlar.size(); ++i) {
         if (!y.gorunur[i]) {
             continue;
         }
-        y.genislik[i] = sutunlar[i].agirlik * birim;
-        if (!y.genis) {
-            if (oemSutunlari.contains(sutunlar[i].alan)) {
-                y.genislik[i] = 80;
-            } else if (sutunlar[i].alan == fiyatBilgisi) {
-                y.genislik[i] = 150;
-            }
-        }
+        const int genislik = sabitGenislik(sutunlar[i].alan);
+        y.genislik[i] = genislik > 0 ? genislik : sutunlar[i].agirlik * birim;
     }
     return y;
 }

@@ -57,7 +57,8 @@ inline constexpr const char* kFiyatBilgisiSutunu = "Fiyat Bilgisi";
 // says for the window width. Wide: KDVDAHIL, NETFIYAT, KAMPFIYAT and LISTEFIYAT1 shown,
 // "Fiyat Bilgisi" hidden, rows 60; narrow: the other way round, rows 100. Every visible column
 // gets weight x unit, unit = whole part of (gridWidth - 30) / sum of visible weights; narrow
-// only, OEM1..OEM3 then get 80 and "Fiyat Bilgisi" 150. With kampanyaGizli (customer type 4)
+// only, OEM1..OEM3 get 80 and "Fiyat Bilgisi" 150, and the unit shares the width left after
+// them among the other columns' weights. With kampanyaGizli (customer type 4)
 // the campaign price stays hidden in the wide layout too.
 StokYerlesimi StokSutunlariniHesapla(const std::vector<SutunDurumu>& sutunlar, int pencereGenisligi,
                                      int gridGenisligi, bool kampanyaGizli = false);

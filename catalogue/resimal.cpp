@@ -46,10 +46,10 @@ void ResimAl(DSConnection& bagc, std::int32_t stokno, ResimKutusu& target) {
                     target.SetPicture(JpegCoz(bytes));
                 }
             }
+        } catch (const ConvertError&) {
+            ShowMessage(QString::fromUtf8(kResimOkunamadi));
         } catch (const Error& error) {
-            ShowMessage(QString::fromUtf8(error.ClassName().data(),
-                                          static_cast<qsizetype>(error.ClassName().size())) +
-                        QStringLiteral(": ") + QString::fromStdString(error.what()));
+            ShowMessage(HataMetni(error));
         }
     });
 }

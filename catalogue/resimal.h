@@ -18,6 +18,9 @@ QImage JpegCoz(const QByteArray& bytes);
 
 // Fills the target with the server picture of the stock number (ResimVer5) on the main
 // connection, on the user-interface thread: nothing when the connection does not open, the
-// size is 0 or the bytes do not add up to it; a failed call or a picture that is no JPEG is
-// shown as "<ClassName>: <message>" in a plain box and leaves the target as it was.
+// size is 0 or the bytes do not add up to it; a picture that is no JPEG (kResimOkunamadi) or a
+// failed call (its text, HataMetni) is told in a plain box and leaves the target as it was.
 void ResimAl(DSConnection& bagc, std::int32_t stokno, ResimKutusu& target);
+
+// The message for a server picture that cannot be read.
+inline constexpr const char* kResimOkunamadi = "Ürün resmi okunamadı (JPEG değil) !";

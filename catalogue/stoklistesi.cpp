@@ -7,6 +7,7 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
+#include "client/data/fittedtext.h"
 #include "client/handlerguard.h"
 #include "client/messages.h"
 #include "client/pageload.h"
@@ -26,6 +27,8 @@
 #include <QPainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -227,6 +230,12 @@ void StokListesiSayfasi::SpeedButton2Click() {
 }
 
 void StokListesiSayfasi::Ara(const QString& text) {
+    if (araniyor_) {
+        // Asked for while a search runs (an announcement's target): it runs after that one
+        // rather than being lost; a later request replaces a waiting one.
+        bekleyenArama_ = text;
+        return;
+    }
     if (araedit_ && araedit_->isEnabled()) {
         araedit_->setText(text);
         SpeedButton2Click();
@@ -274,6 +283,10 @@ void StokListesiSayfasi::AramaBaslat() {
         }
         StokSutunlariniAyarla();
         emit AramaBitti(is->hata);
+        if (bekleyenArama_) {
+            const QString text = *std::exchange(bekleyenArama_, std::nullopt);
+            Ara(text);
+        }
     });
 }
 
@@ -358,7 +371,8 @@ void StokListesiSayfasi::cxGrid1DBTableView1FiyatBilgisiCustomDrawCell(QPainter&
     if (lines.endsWith(u'\n')) {
         lines.chop(1);
     }
-    painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, lines);
+    // Shrunk, or cut with "…", rather than losing an amount's leading digits in a narrow cell.
+    DrawFittedText(painter, text, Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, lines);
 }
 
 std::int32_t StokListesiSayfasi::OdakliStokNo() const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class AnaPencere;
 class ClientDataSet;
@@ -40,7 +41,8 @@ public:
     void SpeedButton1Click();
     // "Ara".
     void SpeedButton2Click();
-    // Puts the text into the search box and acts as "Ara".
+    // Puts the text into the search box and acts as "Ara"; while a search runs, the text waits
+    // and is searched when that search has ended.
     void Ara(const QString& text);
     // Enter in the search box (Algorithm: make the page active, check, start the job).
     void AramaBaslat();
@@ -88,6 +90,7 @@ private:
     QPointer<QAbstractButton> speedButton2_;
     QPointer<QWidget> gifstokara_;
     bool araniyor_ = false;
+    std::optional<QString> bekleyenArama_;
     bool kampanyaGizli_ = false;
     bool metinDuzeltiliyor_ = false;
 };

@@ -14,15 +14,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 AdetKutusu::AdetKutusu(QWidget* parent) : QSpinBox(parent) {
-    // The range is kept by focusOutEvent, so that the field can hold what the user typed until
-    // it loses the focus; the widget itself accepts any whole number.
-    setRange(-999999, 999999);
+    // Only whole numbers up to 10000 can be typed: no sign, no separators ("1.000" would read
+    // as 1 here and as a thousand to the user), no fifth digit past 10000. A 0 can still stand
+    // in the field while it is typed; it shows amounts of 0 and is corrected, visibly, before
+    // anything is sent.
+    setRange(kEnAzAdet, kEnCokAdet);
+    QLocale yerel = locale();
+    yerel.setNumberOptions(yerel.numberOptions() | QLocale::OmitGroupSeparator |
+                           QLocale::RejectGroupSeparator);
+    setLocale(yerel);
     setValue(kEnAzAdet);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setKeyboardTracking(true);
@@ -239,12 +246,23 @@ void Tstokayarinti::FiyatDuzenlenebilir(bool duzenlenebilir, bool paneliGoster, 
 }
 
 void Tstokayarinti::TutarHesapla() {
-    const LineAmounts a = ::TutarHesapla(birimfiyat->Value(), adet->Okunan(), kdvoran, edindirim1->Value(),
-                                         edindirim2->Value(), edindirim3->Value(), edindirim4->Value());
-    indtutar->SetValue(a.discount);
-    kdvdahiltutar->SetValue(a.taxIncludedUnit);
+    // A price or rate that cannot be read gives no amounts: nothing is guessed.
+    for (const TutarAlani* field : {birimfiyat, edindirim1, edindirim2, edindirim3, edindirim4}) {
+        if (!field->Gecerli()) {
+            for (TutarAlani* amount : {indtutar, kdvdahiltutar, geneltutar}) {
+                amount->clear();
+            }
+            return;
+        }
+    }
+    // The figures the stored line will have (the basket shows the same ones): the discount is
+    // the gross less the rounded net unit price times the quantity.
+    const LineFigures f = LineFiguresOf(birimfiyat->Value(), adet->Okunan(), kdvoran, edindirim1->Value(),
+                                        edindirim2->Value(), edindirim3->Value(), edindirim4->Value());
+    indtutar->SetValue(f.discount);
+    kdvdahiltutar->SetValue(f.taxIncludedUnit);
     // The total is the rounded tax-inclusive unit price times the quantity.
-    geneltutar->SetValue(a.total);
+    geneltutar->SetValue(f.taxIncluded);
 }
 
 bool Tstokayarinti::IndirimVarmi() const {
@@ -320,14 +338,31 @@ bool Tstokayarinti::eventFilter(QObject* watched, QEvent* event) {
 
 void Tstokayarinti::Onayla() {
     if (!adet->SayiMi()) {
-        MesajGoster(QStringLiteral("'") + adet->text() + QStringLiteral("' geçerli bir sayı değil"), mtHata,
-                    {MsgButton::OK}, 0, static_cast<int>(MsgButton::OK));
+        MesajGoster(SayiDegilMesaji(adet->text()), mtHata, {MsgButton::OK}, 0,
+                    static_cast<int>(MsgButton::OK));
         adet->setFocus();
         return;
     }
-    // The quantity is brought into 1..10000 here as the field does when it loses the focus,
-    // so Enter in the field cannot send 0 or 20000.
-    adet->setValue(Miktar());
+    // A quantity outside 1..10000 is corrected in the field, with its amounts, and the user
+    // confirms again: what is sent is always what the dialog showed.
+    if (adet->Okunan() != Miktar()) {
+        adet->setValue(Miktar());
+        TutarHesapla();
+        MesajGoster(QString::fromUtf8(kAdetDuzeltildi).arg(Miktar()), mtUyari, {MsgButton::OK}, 0,
+                    static_cast<int>(MsgButton::OK));
+        adet->setFocus();
+        adet->selectAll();
+        return;
+    }
+    for (TutarAlani* field : {birimfiyat, edindirim1, edindirim2, edindirim3, edindirim4}) {
+        if (!field->Gecerli()) {
+            MesajGoster(SayiDegilMesaji(field->text()), mtHata, {MsgButton::OK}, 0,
+                        static_cast<int>(MsgButton::OK));
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
+    }
     accept();
 }
 

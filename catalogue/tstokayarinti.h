@@ -14,8 +14,11 @@ class ResimKutusu;
 class TAsyncResim;
 class TutarAlani;
 
+// The warning when a quantity outside 1..10000 was corrected before sending (%1: the new one).
+inline constexpr const char* kAdetDuzeltildi = "Adet 1 ile 10000 arasında olmalıdır, %1 olarak düzeltildi !";
+
 // The quantity field of line entry: whole numbers 1 to 10000 with up and down buttons. A
-// typed value outside the range is brought back into it when the field loses the focus.
+// typed 0 is brought back into the range when the field loses the focus, or on confirmation.
 class AdetKutusu : public QSpinBox {
     Q_OBJECT
 public:
@@ -62,7 +65,8 @@ public:
     // its stored rates, so the dialog must not compute with others).
     void FiyatDuzenlenebilir(bool duzenlenebilir, bool paneliGoster, bool oranlarDuzenlenebilir = true);
 
-    // The amounts (TutarHesapla of common/lineamounts.h) written into the amount fields.
+    // The amounts (LineFiguresOf of common/lineamounts.h, as the stored line will show them)
+    // written into the amount fields.
     void TutarHesapla();
     bool IndirimVarmi() const;
     // F4: the price divided by 1.2, then the amounts again.

@@ -7,8 +7,10 @@
 // these controls and their objectNames on the real window and on the test window alike.
 
 class DSConnection;
+class KayanSerit;
 class QAbstractButton;
 class QAction;
+class QLabel;
 class QLineEdit;
 class QMainWindow;
 class QMenu;
@@ -55,6 +57,27 @@ struct PencereKontrolleri {
     // The back-order balances page, and the general menu's reports.
     QWidget* sTabbakiyeler = nullptr;
     QAction* R1 = nullptr;
+    // The statement page, its busy indicator, its popup menu and that menu's "Hareket İncele".
+    QWidget* sccariekstre = nullptr;
+    QWidget* gifekstre = nullptr;
+    QMenu* popekstre = nullptr;
+    QAction* H1 = nullptr;
+    // The card payment page.
+    QWidget* ss = nullptr;
+};
+
+// The main window's controls that the notices use besides the pages' ones: the announcements
+// page and its busy indicator, the header banner, the strip above the pages, and the bottom
+// panel with its picture strip (the picture held by Image3) above the notice line.
+struct DuyuruKontrolleri {
+    QWidget* sTabSheetduyuru = nullptr;
+    QWidget* gifduyuru = nullptr;
+    QLabel* RxGIFAnimator1 = nullptr;
+    QLabel* RxGIFAnimator2 = nullptr;
+    QWidget* Panel5 = nullptr;
+    KayanSerit* RealTimeMarquee1 = nullptr;
+    QLabel* Image3 = nullptr;
+    KayanSerit* kayanyazi = nullptr;
 };
 
 class AnaPencere {
@@ -70,4 +93,6 @@ public:
     virtual QTabWidget* Sayfalar() = 0;
     // The controls the pages use (all of them exist once the frame is built).
     virtual PencereKontrolleri Kontroller() = 0;
+    // The controls of the notices; a window without notices (the page tests' window) has none.
+    virtual DuyuruKontrolleri DuyuruAlanlari() { return {}; }
 };

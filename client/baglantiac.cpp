@@ -17,7 +17,7 @@ bool BaglantiAc(DSConnection& connection, int sonMesaj) {
             connection.Open();
             return true;
         } catch (const Error& error) {
-            failure = QString::fromUtf8(error.what());
+            failure = HataMetni(error); // in the program's words, not the system's
         }
         // Shown outside the handler so the error object is not kept alive while the user reads.
         ShowMessage(failure);

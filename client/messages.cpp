@@ -1,6 +1,8 @@
 #include "client/messages.h"
 
+#include "client/sistemsesi.h"
 #include "client/uithread.h"
+#include "common/error.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QtDebug>
 
 #include <algorithm>
 #include <atomic>
@@ -41,13 +44,11 @@ private:
     bool closedWithoutButton_ = false;
 };
 
-void BeepSound(SystemSound sound) {
-    if (sound != SystemSound::None && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        QApplication::beep();
-    }
+std::atomic<SoundFunction> soundFunction{&MasaustuSesiCal};
+QString& ApplicationTitleStore() {
+    static QString title;
+    return title;
 }
-
-std::atomic<SoundFunction> soundFunction{&BeepSound};
 std::atomic<int> messageFontPointSize{0};
 
 // Shows requests as QMessageBox dialogs.
@@ -266,6 +267,47 @@ void ShowApplicationError(const QString& text) {
     ShowMessageRequest(request);
 }
 
+namespace {
+
+QString BaglantiHatasiMetni(const ConnectionError& error) {
+    const QString yer = QString::fromStdString(error.Endpoint());
+    const QString parantez = yer.isEmpty() ? QString() : QStringLiteral(" (") + yer + u')';
+    switch (error.Failure()) {
+    case ConnectionFailure::Refused:
+        return QStringLiteral("Sunucuya bağlanılamadı") + parantez + QStringLiteral(": bağlantı reddedildi.");
+    case ConnectionFailure::TimedOut:
+        return QStringLiteral("Sunucuya bağlanılamadı") + parantez + QStringLiteral(": zaman aşımı.");
+    case ConnectionFailure::NotFound:
+        return QStringLiteral("Sunucu adresi bulunamadı") + parantez + u'.';
+    case ConnectionFailure::Unreachable:
+        return QStringLiteral("Sunucuya ulaşılamıyor") + parantez + u'.';
+    case ConnectionFailure::Tls:
+        return QStringLiteral("Sunucuyla güvenli bağlantı kurulamadı") + parantez + u'.';
+    case ConnectionFailure::Closed:
+        return QStringLiteral("Sunucu bağlantıyı kapattı") + parantez + u'.';
+    case ConnectionFailure::NoAnswer:
+        return QStringLiteral("Sunucu zamanında yanıt vermedi") + parantez + u'.';
+    case ConnectionFailure::Other:
+        break;
+    }
+    return QStringLiteral("Sunucuyla bağlantı kurulamadı") + parantez + u'.';
+}
+
+} // namespace
+
+QString HataMetni(const std::exception& error) {
+    if (const auto* connection = dynamic_cast<const ConnectionError*>(&error)) {
+        // The operating system's own words, for whoever reads the program's log.
+        qInfo().noquote() << QString::fromUtf8(error.what());
+        return BaglantiHatasiMetni(*connection);
+    }
+    if (dynamic_cast<const Error*>(&error) != nullptr) {
+        return QString::fromUtf8(error.what());
+    }
+    qWarning().noquote() << QString::fromUtf8(error.what());
+    return QStringLiteral("Beklenmeyen bir hata oluştu.");
+}
+
 void ShowApplicationError(std::exception_ptr error) {
     if (!error) {
         return;
@@ -274,11 +316,19 @@ void ShowApplicationError(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
+        text = HataMetni(e);
     } catch (...) {
         text = QStringLiteral("Bilinmeyen bir hata oluştu.");
     }
     ShowApplicationError(text);
+}
+
+void SetApplicationTitle(const QString& title) {
+    ApplicationTitleStore() = title;
+}
+
+QString CurrentApplicationTitle() {
+    return ApplicationTitleStore();
 }
 
 void SetMessageFontPointSize(int points) {
@@ -296,7 +346,7 @@ void PlaySystemSound(SystemSound sound) {
 }
 
 SoundFunction SetSoundFunction(SoundFunction function) {
-    return soundFunction.exchange(function != nullptr ? function : &BeepSound);
+    return soundFunction.exchange(function != nullptr ? function : &MasaustuSesiCal);
 }
 
 BuiltMessageBox::~BuiltMessageBox() = default;
@@ -314,8 +364,7 @@ std::unique_ptr<BuiltMessageBox> BuildMessageBox(const MessageRequest& request, 
     auto built = std::make_unique<BuiltMessageBox>();
     auto box = std::make_unique<MessageBoxWithCancel>(parent);
     box->setIcon(IconOf(request.kind));
-    box->setWindowTitle(request.caption.isEmpty() ? QGuiApplication::applicationDisplayName()
-                                                  : request.caption);
+    box->setWindowTitle(request.caption.isEmpty() ? CurrentApplicationTitle() : request.caption);
     // Server texts are shown as they are, never read as markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(request.text);

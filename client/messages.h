@@ -115,17 +115,30 @@ inline constexpr const char* kBaglantiHatasiMetni = "Bağlantı Kurulamıyor Lü
 // Shows it: the error dialog with OK, OK focused.
 void BaglantiHatasiGoster();
 
-// The application's general error display: the error's own text in an error box captioned
-// with the application's title.
+// The text the user sees for an error. A connection error is told in the program's own words
+// by what happened ("Sunucuya bağlanılamadı (127.0.0.1:9090): bağlantı reddedildi."), never
+// with the operating system's English text, which goes to the program's log instead; an
+// error that is not the program's own (a fault of the program) is "Beklenmeyen bir hata
+// oluştu."; the program's other errors (a server's refusal of a call) keep their own text.
+QString HataMetni(const std::exception& error);
+
+// The application's general error display: the error's text (HataMetni) in an error box
+// captioned with the application's title.
 void ShowApplicationError(std::exception_ptr error);
 void ShowApplicationError(const QString& text);
+
+// The application's title, which captions the general error display and boxes without a
+// caption of their own ("Zubra Group B2B", set at start). It is deliberately no application
+// display name: the platform would append that to every window's title bar.
+void SetApplicationTitle(const QString& title);
+QString CurrentApplicationTitle();
 
 // The program's message font size (points); 0 keeps the system font. Set to 15 at start.
 void SetMessageFontPointSize(int points);
 int MessageFontPointSize();
 
-// Plays a system sound through the replaceable sound function (default: the desktop's beep
-// for every sound but None).
+// Plays a system sound through the replaceable sound function (default: the desktop's own
+// sound of each kind, MasaustuSesiCal in sistemsesi.h).
 void PlaySystemSound(SystemSound sound);
 using SoundFunction = void (*)(SystemSound);
 SoundFunction SetSoundFunction(SoundFunction function);

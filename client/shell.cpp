@@ -1,5 +1,11 @@
 #include "client/shell.h"
 
+#ifdef _WIN32
+#include "platform/shell.h"
+
+#include <QDir>
+#endif
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,6 +18,11 @@ namespace {
 class DesktopShellPoint : public ShellPoint {
 public:
     bool Open(const QString& target, const QString& parameters) override {
+#ifdef _WIN32
+        // The shell's "open" verb itself: a program gets the parameter string exactly as given.
+        const QString file = QFileInfo::exists(target) ? QDir::toNativeSeparators(target) : target;
+        return ShellOpen(file.toStdString(), parameters.toStdString());
+#else
         if (!parameters.isEmpty()) {
             // A program with parameters (the setup's "/silent") is started detached.
             return QProcess::startDetached(target, QProcess::splitCommand(parameters));
@@ -20,6 +31,7 @@ public:
         const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath())
                                                    : QUrl::fromUserInput(target);
         return url.isValid() && QDesktopServices::openUrl(url);
+#endif
     }
 };
 

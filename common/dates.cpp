@@ -117,7 +117,11 @@ bool ParseDateTimeText(const std::string& text, double& dayNumber) {
 std::string LocalDateTimeText(std::chrono::system_clock::time_point moment) {
     std::time_t t = std::chrono::system_clock::to_time_t(moment);
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t); // the Windows run-time's thread-safe form, arguments swapped
+#else
     localtime_r(&t, &tm);
+#endif
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
     return buf;

@@ -20,3 +20,17 @@ LineAmounts TutarHesapla(double price, long long quantity, double taxRate, doubl
     a.total = IkiHaneYuvarla(a.taxIncludedUnit * static_cast<double>(quantity));
     return a;
 }
+
+LineFigures LineFiguresOf(double price, long long quantity, double taxRate, double d1, double d2, double d3,
+                          double d4) {
+    const LineAmounts a = TutarHesapla(price, quantity, taxRate, d1, d2, d3, d4);
+    LineFigures f;
+    f.gross = IkiHaneYuvarla(a.gross);
+    f.netUnit = a.netUnit;
+    f.net = IkiHaneYuvarla(a.netUnit * static_cast<double>(quantity));
+    f.discount = IkiHaneYuvarla(f.gross - f.net);
+    f.taxIncludedUnit = a.taxIncludedUnit;
+    f.taxIncluded = a.total;
+    f.tax = IkiHaneYuvarla(f.taxIncluded - f.net);
+    return f;
+}

@@ -49,3 +49,19 @@ std::string SanitizeUtf8(std::string_view text) {
     }
     return out;
 }
+
+std::string NoktaliIKatla(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // U+0130 is the two bytes C4 B0.
+        if (static_cast<unsigned char>(text[i]) == 0xC4 && i + 1 < text.size() &&
+            static_cast<unsigned char>(text[i + 1]) == 0xB0) {
+            out += 'I';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}

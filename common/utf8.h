@@ -21,3 +21,8 @@ bool IsValidUtf8(std::string_view text);
 
 // The text with each byte that does not start a valid sequence replaced by U+FFFD.
 std::string SanitizeUtf8(std::string_view text);
+
+// The text with each dotted capital I ("İ") made a plain "I". The program's login fields type
+// "i" as "İ" (the Turkish upper case), while users recorded before that typed it as "I": two
+// names or passwords that are equal after this mapping are the same to the login.
+std::string NoktaliIKatla(std::string_view text);

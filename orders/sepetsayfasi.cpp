@@ -11,6 +11,7 @@
 #include "client/handlerguard.h"
 #include "client/messages.h"
 #include "client/pageload.h"
+#include "common/error.h"
 #include "orders/orderslogic.h"
 #include "orders/tonaysip.h"
 #include "remote/connection.h"
@@ -373,14 +374,19 @@ void SepetSayfasi::SepetToplamYaz() {
 bool SepetSayfasi::SecimYaz(std::int32_t sirano, int secim) {
     std::unique_ptr<DSConnection> clone = pencere_.Baglanti().CloneConnection();
     bool sent = false;
+    bool failed = false;
     CallServer(*clone, 1, [&](TServerMethods1Client& client) {
         try {
             client.SepetSecimGuncelle(sirano, secim);
             sent = true;
-        } catch (...) {
-            // An error of the call is ignored: the next reload shows the server's tick.
+        } catch (const Error&) {
+            failed = true;
         }
     });
+    if (failed) {
+        // The line keeps the tick the server has; the user must not believe it changed.
+        MesajGoster(QString::fromUtf8(kSecimKaydedilemedi), mtHata, {MsgButton::OK});
+    }
     return sent;
 }
 

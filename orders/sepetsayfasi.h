@@ -21,6 +21,8 @@ class TServerMethods1Client;
 // The errors shown when the server kept what the user asked it to delete.
 inline constexpr const char* kSatirSilinemedi = "Satır silinemedi !";
 inline constexpr const char* kSepetSilinemedi = "Sepet silinemedi !";
+// The error shown when the server did not store a tick.
+inline constexpr const char* kSecimKaydedilemedi = "Seçim kaydedilemedi !";
 
 // The basket page `ssepet`: the basket grid with the "Seç" ticks, "Hepsini Seç" and
 // "Seçimleri Kaldır", the overdue-payment warning, the totals of the ticked lines, "Gönder"
@@ -51,7 +53,8 @@ public:
     // The five totals of the ticked lines.
     void SepetToplamYaz();
     // Stores a line's tick on the server (a clone of the main connection). False when it could
-    // not be sent.
+    // not be sent: a connection that did not open has shown the standard connection failure
+    // message; a call the server failed is told with kSecimKaydedilemedi.
     bool SecimYaz(std::int32_t sirano, int secim);
 
     // Double click / "Satır Değiştir": the tick toggled in "Seç", else the change dialog.

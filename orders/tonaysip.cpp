@@ -70,6 +70,11 @@ TONAYSIP::TONAYSIP(QWidget* AOwner) : QDialog(AOwner) {
     uyarikargo = new QLabel(kargoGroup);
     uyarikargo->setObjectName(QStringLiteral("uyarikargo"));
     uyarikargo->setWordWrap(true);
+    // Room for a notice of two lines from the start, so that choosing a company does not push
+    // the rest of the dialog down (or make it grow) in front of the user.
+    uyarikargo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    uyarikargo->setMinimumHeight(2 * uyarikargo->fontMetrics().lineSpacing());
+    uyarikargo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     kargoLayout->addWidget(kargocombo);
     kargoLayout->addWidget(uyarikargo);
     root->addWidget(kargoGroup);

@@ -9,12 +9,21 @@ namespace {
 
 const std::string kZeroAddress = "00-00-00-00-00-00";
 
+std::string WithoutTrailingSeparator(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == platform::kPathSeparator)) {
+        path.pop_back();
+    }
+    return path;
+}
+
 bool IsTrimmed(char c) {
     // Like the classic Trim: blanks and control characters at either end.
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-std::string Trim(const std::string& text) {
+} // namespace
+
+std::string TrimBlanks(const std::string& text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && IsTrimmed(text[begin])) {
@@ -31,8 +40,7 @@ std::string RemoveBlanks(std::string text) {
     return text;
 }
 
-// Upper-cases ASCII letters; disk serials are ASCII, other bytes (UTF-8) stay as they are.
-std::string UpperAscii(std::string text) {
+std::string UpperCaseAscii(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
@@ -41,14 +49,9 @@ std::string UpperAscii(std::string text) {
     return text;
 }
 
-std::string WithoutTrailingSeparator(std::string path) {
-    while (path.size() > 1 && (path.back() == '/' || path.back() == platform::kPathSeparator)) {
-        path.pop_back();
-    }
-    return path;
+bool SearchesNextAdapter(const std::string& addressText) {
+    return addressText == kZeroAddress;
 }
-
-} // namespace
 
 std::string FormatHardwareAddress(const HardwareAddress& address) {
     char text[18];
@@ -58,7 +61,7 @@ std::string FormatHardwareAddress(const HardwareAddress& address) {
 }
 
 std::string DiskSeriNoHesapla(const IdentitySource& source) {
-    return source.diskSerial ? UpperAscii(source.diskSerial()) : std::string();
+    return source.diskSerial ? UpperCaseAscii(source.diskSerial()) : std::string();
 }
 
 std::string MacAdresiHesapla(const IdentitySource& source) {
@@ -70,7 +73,7 @@ std::string MacAdresiHesapla(const IdentitySource& source) {
         if (auto status = source.adapterStatus(adapter)) {
             text = FormatHardwareAddress(*status);
         }
-        if (text != kZeroAddress) {
+        if (!SearchesNextAdapter(text)) {
             break;
         }
     }
@@ -80,13 +83,13 @@ std::string MacAdresiHesapla(const IdentitySource& source) {
 std::string BilgisayarIdHesapla(const IdentitySource& source) {
     std::string id;
     try {
-        id = Trim(DiskSeriNoHesapla(source));
+        id = TrimBlanks(DiskSeriNoHesapla(source));
     } catch (...) {
         id.clear();
     }
     if (id.empty()) {
         try {
-            id = Trim(MacAdresiHesapla(source));
+            id = TrimBlanks(MacAdresiHesapla(source));
         } catch (...) {
             id.clear();
         }

@@ -78,5 +78,19 @@ std::string BilgisayarIdHesapla(const IdentitySource& source);
 // empty base puts the folder directly under the root of the file system.
 std::string AyarKlasoruHazirla(const std::string& roamingBase);
 
+// The rule parts of the identity, each on its own so one table of cases checks them on every
+// system the program is built for.
+//
+// Leading and trailing blanks and control characters removed, as the classic Trim does.
+std::string TrimBlanks(const std::string& text);
+// Every space character removed (tabs and other characters stay).
+std::string RemoveBlanks(std::string text);
+// ASCII letters upper-cased; other bytes (UTF-8 sequences) stay as they are.
+std::string UpperCaseAscii(std::string text);
+// Whether the adapter walk asks the next adapter after one whose answer left this text:
+// only while the text is "00-00-00-00-00-00" (an empty text, left by a failed first request,
+// ends the walk).
+bool SearchesNextAdapter(const std::string& addressText);
+
 // Six bytes as "XX-XX-XX-XX-XX-XX".
 std::string FormatHardwareAddress(const HardwareAddress& address);

@@ -29,4 +29,14 @@ std::string FileSystemRoot();
 // Creates one folder (its parents too where the system needs them); errors are ignored.
 void CreateFolder(const std::string& path);
 
+#ifdef _WIN32
+// The management query for the serial number of the physical drive with the given number
+// (DiskSeriNoAl asks drive 0).
+std::wstring DiskSerialQuery(int drive);
+// Runs that query on "\\localhost\root\CIMV2" with the component object system initialised
+// for the calling thread (and released again): the SerialNumber of the last returned object,
+// upper-cased by the caller; "" when no object is returned. Throws std::runtime_error on errors.
+std::string WmiDiskSerial(int drive);
+#endif
+
 } // namespace platform

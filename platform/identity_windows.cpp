@@ -1,6 +1,6 @@
 // The Windows side of the computer identity: the NetBIOS computer name, the logged-on user,
 // Winsock 1.1 host-name resolution, the WMI disk-drive query, NetBIOS adapter status and the
-// shell's special folders. Links ws2_32, netapi32, ole32, oleaut32, wbemuuid and shell32.
+// shell's known folders. Links ws2_32, netapi32, ole32, oleaut32, wbemuuid, shell32 and uuid.
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -14,6 +14,7 @@
 #include <windows.h>
 #include <winsock2.h>
 
+#include <knownfolders.h>
 #include <lmcons.h>
 #include <nb30.h>
 #include <shlobj.h>
@@ -21,6 +22,7 @@
 
 #include "platform/identity.h"
 #include "platform/identity_platform.h"
+#include "platform/wintext.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,31 +30,7 @@
 
 namespace {
 
-std::string Narrow(const wchar_t* text, int length = -1) {
-    if (text == nullptr) {
-        return {};
-    }
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) {
-        return {};
-    }
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), size, nullptr, nullptr);
-    if (length < 0 && !result.empty() && result.back() == '\0') {
-        result.pop_back();
-    }
-    return result;
-}
-
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-    return result;
-}
+using platform::Narrow;
 
 void Check(HRESULT result, const char* what) {
     if (FAILED(result)) {
@@ -114,9 +92,18 @@ private:
     BSTR value_;
 };
 
-// The first physical drive's serial number as WMI reports it; the last returned object wins.
-// Errors propagate to the caller.
-std::string WmiDiskSerial() {
+} // namespace
+
+namespace platform {
+
+std::wstring DiskSerialQuery(int drive) {
+    // WQL string literals take backslashes doubled: the device \\.\PHYSICALDRIVE0 is written
+    // \\\\.\\PHYSICALDRIVE0 inside the query.
+    return LR"(SELECT SerialNumber FROM Win32_DiskDrive WHERE DeviceID="\\\\.\\PHYSICALDRIVE)" +
+           std::to_wstring(drive) + L"\"";
+}
+
+std::string WmiDiskSerial(int drive) {
     ComScope com;
     ComPtr<IWbemLocator> locator;
     Check(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
@@ -130,16 +117,14 @@ std::string WmiDiskSerial() {
                             RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE),
           "CoSetProxyBlanket");
     ComPtr<IEnumWbemClassObject> objects;
-    Check(services->ExecQuery(
-              Bstr(L"WQL"),
-              Bstr(LR"(SELECT SerialNumber FROM Win32_DiskDrive WHERE DeviceID="\\\\.\\PHYSICALDRIVE0")"),
-              WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, objects.Out()),
+    Check(services->ExecQuery(Bstr(L"WQL"), Bstr(DiskSerialQuery(drive).c_str()),
+                              WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, objects.Out()),
           "ExecQuery");
     std::string serial;
     for (;;) {
         ComPtr<IWbemClassObject> object;
         ULONG returned = 0;
-        HRESULT next = objects->Next(WBEM_INFINITE, 1, object.Out(), &returned);
+        HRESULT next = objects->Next(static_cast<LONG>(WBEM_INFINITE), 1, object.Out(), &returned);
         Check(next, "Next");
         if (returned == 0 || next == WBEM_S_FALSE) {
             break;
@@ -152,6 +137,10 @@ std::string WmiDiskSerial() {
     }
     return serial;
 }
+
+} // namespace platform
+
+namespace {
 
 std::vector<int> NetbiosAdapters() {
     LANA_ENUM lanas{};
@@ -192,19 +181,20 @@ std::optional<HardwareAddress> NetbiosAdapterStatus(int lana) {
     return address;
 }
 
-std::string ShellFolder(int csidl) {
-    wchar_t path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) {
-        return {};
-    }
-    return Narrow(path);
+// A known folder of the current user as the shell names it ("" when it cannot).
+std::string KnownFolder(REFKNOWNFOLDERID id) {
+    wchar_t* path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
+    std::string folder = SUCCEEDED(result) ? Narrow(path) : std::string();
+    CoTaskMemFree(path); // allocated even when the call fails
+    return folder;
 }
 
 } // namespace
 
 IdentitySource SystemIdentitySource() {
     IdentitySource source;
-    source.diskSerial = WmiDiskSerial;
+    source.diskSerial = [] { return platform::WmiDiskSerial(0); };
     source.adapters = NetbiosAdapters;
     source.adapterStatus = NetbiosAdapterStatus;
     return source;
@@ -252,15 +242,15 @@ std::string LocalIpv4() {
 }
 
 std::string RoamingAppDataFolder() {
-    return ShellFolder(CSIDL_APPDATA);
+    return KnownFolder(FOLDERID_RoamingAppData);
 }
 
 std::string LocalAppDataFolder() {
-    return ShellFolder(CSIDL_LOCAL_APPDATA);
+    return KnownFolder(FOLDERID_LocalAppData);
 }
 
 std::string DocumentsFolder() {
-    return ShellFolder(CSIDL_PERSONAL);
+    return KnownFolder(FOLDERID_Documents);
 }
 
 std::string FileSystemRoot() {

@@ -46,12 +46,31 @@ void OpenTls(DSConnection& connection, boost::beast::tcp_stream&& connected) {
     ioc.run();
     if (handshakeError) {
         connection.Close();
-        throw ConnectionError(connection.HostName + ":" + connection.Port + ": TLS: " +
-                              (handshakeError == boost::beast::error::timeout
-                                   ? std::string("Connection timed out")
-                                   : handshakeError.message()));
+        const std::string endpoint = connection.HostName + ":" + connection.Port;
+        throw ConnectionError(endpoint + ": TLS: " +
+                                  (handshakeError == boost::beast::error::timeout
+                                       ? std::string("Connection timed out")
+                                       : handshakeError.message()),
+                              handshakeError == boost::beast::error::timeout ? ConnectionFailure::TimedOut
+                                                                             : ConnectionFailure::Tls,
+                              endpoint);
     }
     boost::beast::get_lowest_layer(secure).expires_never();
+}
+
+// What a failed connect means to the user.
+ConnectionFailure ConnectFailure(const boost::system::error_code& error) {
+    namespace asio = boost::asio;
+    if (error == boost::beast::error::timeout || error == asio::error::timed_out) {
+        return ConnectionFailure::TimedOut;
+    }
+    if (error == asio::error::connection_refused) {
+        return ConnectionFailure::Refused;
+    }
+    if (error == asio::error::host_unreachable || error == asio::error::network_unreachable) {
+        return ConnectionFailure::Unreachable;
+    }
+    return ConnectionFailure::Other;
 }
 
 } // namespace
@@ -92,10 +111,12 @@ void DSConnection::Open() {
     if (!ioc.stopped()) {
         resolver.cancel();
         ioc.run();
-        throw ConnectionError("Host " + HostName + " could not be resolved: time-out");
+        throw ConnectionError("Host " + HostName + " could not be resolved: time-out",
+                              ConnectionFailure::NotFound, HostName + ":" + Port);
     }
     if (resolveError) {
-        throw ConnectionError(HostName + ":" + Port + ": " + resolveError.message());
+        throw ConnectionError(HostName + ":" + Port + ": " + resolveError.message(),
+                              ConnectionFailure::NotFound, HostName + ":" + Port);
     }
 
     ioc.restart();
@@ -107,9 +128,10 @@ void DSConnection::Open() {
     ioc.run();
     if (connectError) {
         throw ConnectionError(HostName + ":" + Port + ": " +
-                              (connectError == boost::beast::error::timeout
-                                   ? std::string("Connection timed out")
-                                   : connectError.message()));
+                                  (connectError == boost::beast::error::timeout
+                                       ? std::string("Connection timed out")
+                                       : connectError.message()),
+                              ConnectFailure(connectError), HostName + ":" + Port);
     }
     stream.expires_never();
     stream.socket().set_option(tcp::no_delay(true));

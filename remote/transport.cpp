@@ -137,8 +137,15 @@ HttpAnswer PostJson(DSConnection& connection, std::string_view target, std::stri
                 ? "No answer from the server within " + std::to_string(connection.CallTimeout.count()) + " ms"
             : error == http::error::end_of_stream ? std::string("The server closed the connection")
                                                   : error.message();
+        const ConnectionFailure failure =
+            finished && error == beast::error::timeout ? ConnectionFailure::NoAnswer
+            : finished && (error == http::error::end_of_stream || error == boost::asio::error::eof ||
+                           error == boost::asio::error::connection_reset ||
+                           error == boost::asio::error::broken_pipe)
+                ? ConnectionFailure::Closed
+                : ConnectionFailure::Other;
         connection.Close();
-        throw ConnectionError(text);
+        throw ConnectionError(text, failure, connection.HostName + ":" + connection.Port);
     }
 
     auto response = parser.release();

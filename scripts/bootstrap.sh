@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
-  qt6-base-dev qt6-image-formats-plugins qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-image-formats-plugins qt6-svg-dev qt6-translations-l10n libgl-dev
   libboost1.81-dev
   nlohmann-json3-dev libsimdjson-dev
   libsoci-dev libsqlite3-dev sqlite3 libpq-dev postgresql libjpeg-dev
@@ -13,6 +13,8 @@ packages=(
   libssl-dev libcurl4-openssl-dev openssl libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd qpdf poppler-utils haproxy
+  # The Windows check (scripts/windows-check.sh): mingw-w64 cross compiler, Wine to run its tests.
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "client/config.h"
 #include "client/numberlocale.h"
+#include "client/qtturkce.h"
 #include "window/style.h"
 #include "window/tform1.h"
 
@@ -19,6 +20,7 @@ std::unique_ptr<TForm1> StartClient(QApplication& app, const QStringList& argume
     }
     SetCurrentConfig(config);
     ApplySystemNumberSeparators();
+    QtTurkceYukle(app);
 
     ApplyVisualStyle(app);
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's start: settings from the command line and the environment, number separators
-// of the system locale, the visual style, and the main window with its creation step.
+// of the system locale, Qt's Turkish texts, the visual style, and the main window with its
+// creation step.
 
 #include <QStringList>
 

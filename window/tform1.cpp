@@ -1,14 +1,20 @@
 #include "window/tform1.h"
 
+#include "account/cariekstresayfasi.h"
 #include "account/hesapgecmisimodulu.h"
+#include "account/sanalpossayfasi.h"
 #include "client/await.h"
 #include "client/config.h"
 #include "client/exitpoint.h"
+#include "client/kayanserit.h"
 #include "client/mesgulgosterge.h"
 #include "client/messages.h"
 #include "client/shell.h"
 #include "client/uithread.h"
+#include "notices/duyurumodulu.h"
 #include "platform/identity.h"
+#include "requests/tkullanicikayit.h"
+#include "requests/tmailform.h"
 #include "window/musteritipi.h"
 #include "window/siparismodulu.h"
 #include "window/tabdrawing.h"
@@ -96,21 +102,30 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowState(Qt::WindowMaximized);
     araedit->setFocus();
 
-    // The ordering pages take the frame's controls they use through AnaPencere.
+    // The subject modules take the frame's controls they use through AnaPencere.
     siparisModulu = new SiparisModulu(*this, this);
+    duyuruModulu = new DuyuruModulu(*this, this);
     // The account history; the stock menu's items act on the stock list's focused stock.
     hesapModulu = new HesapGecmisiModulu(
         *this, [this] { return siparisModulu != nullptr ? siparisModulu->OdakliStokNo() : -1; }, this);
+    cariEkstre = new CariEkstreSayfasi(*this, this);
+    sanalPos = new SanalPosSayfasi(*this, this);
 }
 
 TForm1::~TForm1() {
     YenidenGirisKaldir();
     // The pages watch the window's events and reach it through AnaPencere; they go first,
     // while the window is still whole, so that no page sees the window's own teardown.
+    delete duyuruModulu;
+    duyuruModulu = nullptr;
     delete hesapModulu;
     hesapModulu = nullptr;
     delete siparisModulu;
     siparisModulu = nullptr;
+    delete cariEkstre;
+    cariEkstre = nullptr;
+    delete sanalPos;
+    sanalPos = nullptr;
 }
 
 QString TForm1::ApplicationTitle() {
@@ -153,7 +168,23 @@ PencereKontrolleri TForm1::Kontroller() {
             .SipariBakiyeleriniz1 = SipariBakiyeleriniz1,
             .T1 = T1,
             .sTabbakiyeler = sTabbakiyeler,
-            .R1 = R1};
+            .R1 = R1,
+            .sccariekstre = sccariekstre,
+            .gifekstre = gifekstre,
+            .popekstre = popekstre,
+            .H1 = H1,
+            .ss = ss};
+}
+
+DuyuruKontrolleri TForm1::DuyuruAlanlari() {
+    return {.sTabSheetduyuru = sTabSheetduyuru,
+            .gifduyuru = gifduyuru,
+            .RxGIFAnimator1 = RxGIFAnimator1,
+            .RxGIFAnimator2 = RxGIFAnimator2,
+            .Panel5 = Panel5,
+            .RealTimeMarquee1 = RealTimeMarquee1,
+            .Image3 = Image3,
+            .kayanyazi = kayanyazi};
 }
 
 void TForm1::BuildMenus() {
@@ -196,6 +227,8 @@ void TForm1::BuildMenus() {
     popekstre = NamedMenu("popekstre", this);
     H1 = NamedAction(popekstre, "H1", QStringLiteral("Hareket İncele"));
 
+    connect(M1, &QAction::triggered, this, [this] { M1Click(); });
+    connect(N4, &QAction::triggered, this, [this] { N4Click(); });
     connect(G1, &QAction::triggered, this, [this] { G1Click(); });
     connect(httpwwwquvoracom1, &QAction::triggered, this, [this] { httpwwwquvoracom1Click(); });
 }
@@ -233,8 +266,11 @@ void TForm1::BuildHeader(QWidget* central) {
     grid->setColumnStretch(1, 1);
     row->addWidget(GridPanel1, 1);
 
+    // The header banner: its picture stretched over the place.
     RxGIFAnimator1 = NamedLabel("RxGIFAnimator1", Panel1);
     RxGIFAnimator1->setAlignment(Qt::AlignCenter);
+    RxGIFAnimator1->setScaledContents(true);
+    RxGIFAnimator1->setFixedSize(409, 92);
     row->addWidget(RxGIFAnimator1);
 
     Button3 = new QToolButton(Panel1);
@@ -364,22 +400,25 @@ void TForm1::BuildLegend() {
 }
 
 void TForm1::BuildBottom() {
+    // The bottom picture strip (hidden until a picture arrives) above the 40-pixel notice line.
     Panel5 = NamedPanel("Panel5", this, 40);
-    auto* row = new QHBoxLayout(Panel5);
-    row->setContentsMargins(4, 0, 4, 0);
-    kayanyazi = NamedLabel("kayanyazi", Panel5);
-    kayanyazi->setTextFormat(Qt::PlainText);
-    row->addWidget(kayanyazi, 1);
+    auto* column = new QVBoxLayout(Panel5);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     Panel4 = NamedPanel("Panel4", Panel5, -1);
     auto* strip = new QHBoxLayout(Panel4);
     strip->setContentsMargins(0, 0, 0, 0);
-    RealTimeMarquee1 = NamedPanel("RealTimeMarquee1", Panel4, -1);
+    RealTimeMarquee1 = new KayanSerit(Panel4);
+    RealTimeMarquee1->setObjectName(QStringLiteral("RealTimeMarquee1"));
     RealTimeMarquee1->hide();
     strip->addWidget(RealTimeMarquee1);
     Image3 = NamedLabel("Image3", Panel4);
     Image3->hide();
-    strip->addWidget(Image3);
-    row->addWidget(Panel4);
+    column->addWidget(Panel4);
+    kayanyazi = new KayanSerit(Panel5);
+    kayanyazi->setObjectName(QStringLiteral("kayanyazi"));
+    kayanyazi->setFixedHeight(40);
+    column->addWidget(kayanyazi);
 }
 
 void TForm1::Hazirla() {
@@ -387,17 +426,19 @@ void TForm1::Hazirla() {
     acilisIsi = std::make_shared<TForm1AcilisIsi>();
     acilisIsi->form = this;
 
-    // 2. Opening advertisements not counted and not seen yet.
-    _acilisadet = 0;
-    _acilisgoruldu = false;
+    acilisIsi->duyurular = duyuruModulu;
 
-    // 3. Titles and the message font. The application title ends as "Zubra Group B2B" (task
-    //    bar), the window caption as "Zubra Group B2B Programı".
-    QGuiApplication::setApplicationDisplayName(MainWindowCaption());
+    // 2. Opening advertisements not counted yet.
+    duyuruModulu->_acilisadet = 0;
+
+    // 3. Titles and the message font. The application's title "Zubra Group B2B" captions the
+    //    general error display and names the minimised window (task bar); the window caption
+    //    is "Zubra Group B2B Programı". The title is no application display name, which the
+    //    platform would append to every window's title bar.
+    SetApplicationTitle(ApplicationTitle());
     setWindowTitle(MainWindowCaption());
+    setWindowIconText(ApplicationTitle());
     SetMessageFontPointSize(15);
-    QGuiApplication::setApplicationDisplayName(ApplicationTitle());
-    setWindowTitle(MainWindowCaption());
 
     // 4. The login record with the computer's identity.
     FillIdentity();
@@ -456,14 +497,22 @@ void TForm1::MusteriTipiKurallari(int musteriTipi) {
 void TForm1::AcilisIsiniBaslat() {
     AcilisIsi is = acilisIsi;
     Async([is] {
-        AnaBilgiAl(is);
-        KayanYaziAl(is);
-        BannerREsimAl(is);
-        BannerREsimAlUst(is);
-        BannerREsimAlAlt(is);
-        AcilisReklamAdetAl(is);
-        BalonYaz(is);
-    })->Await(this, [this] { AcilisReklamGoster(); });
+        using Adim = void (*)(const AcilisIsi&);
+        for (Adim adim : {&AnaBilgiAl, &KayanYaziAl, &BannerREsimAl, &BannerREsimAlUst, &BannerREsimAlAlt,
+                          &AcilisReklamAdetAl, &BalonYaz}) {
+            try {
+                adim(is);
+            } catch (...) {
+                is->hatalar.push_back(std::current_exception());
+            }
+        }
+    })->Await(this, [this, is] {
+        AcilisReklamGoster();
+        for (const std::exception_ptr& hata : is->hatalar) {
+            ShowApplicationError(hata);
+        }
+        is->hatalar.clear();
+    });
 }
 
 void TForm1::AnaBilgiAl(const AcilisIsi& is) {
@@ -474,23 +523,33 @@ void TForm1::AnaBilgiAl(const AcilisIsi& is) {
     });
 }
 
-// The notice line (kayanyazi) comes with the notices.
-void TForm1::KayanYaziAl(const AcilisIsi&) {}
+void TForm1::KayanYaziAl(const AcilisIsi& is) {
+    DuyuruModulu::KayanYaziAl(is->duyurular);
+}
 
-// The three banners come with the opening advertisements.
-void TForm1::BannerREsimAl(const AcilisIsi&) {}
-void TForm1::BannerREsimAlUst(const AcilisIsi&) {}
-void TForm1::BannerREsimAlAlt(const AcilisIsi&) {}
+void TForm1::BannerREsimAl(const AcilisIsi& is) {
+    DuyuruModulu::BannerREsimAl(is->duyurular);
+}
 
-// The opening advertisement count and its "=Duyurular" badge come with the opening
-// advertisements.
-void TForm1::AcilisReklamAdetAl(const AcilisIsi&) {}
+void TForm1::BannerREsimAlUst(const AcilisIsi& is) {
+    DuyuruModulu::BannerREsimAlUst(is->duyurular);
+}
 
-// The tab badges come with the notices.
-void TForm1::BalonYaz(const AcilisIsi&) {}
+void TForm1::BannerREsimAlAlt(const AcilisIsi& is) {
+    DuyuruModulu::BannerREsimAlAlt(is->duyurular);
+}
 
-// The opening advertisements come with their own window.
-void TForm1::AcilisReklamGoster() {}
+void TForm1::AcilisReklamAdetAl(const AcilisIsi& is) {
+    DuyuruModulu::AcilisReklamAdetAl(is->duyurular);
+}
+
+void TForm1::BalonYaz(const AcilisIsi& is) {
+    DuyuruModulu::BalonYaz(is->duyurular);
+}
+
+void TForm1::AcilisReklamGoster() {
+    duyuruModulu->AcilisReklamGoster();
+}
 
 void TForm1::BasligiDoldur() {
     kullanicilbl->setText(QString::fromStdString(sbilgi.ADI()));
@@ -527,6 +586,20 @@ void TForm1::showEvent(QShowEvent* event) {
     if (firstShow_) {
         firstShow_ = false;
         araedit->setFocus();
+    }
+}
+
+void TForm1::M1Click() {
+    std::unique_ptr<Tmailform> window = Tmailform::Ac(this, sbilgi, bagc);
+    window->exec();
+}
+
+void TForm1::N4Click() {
+    try {
+        std::unique_ptr<Tkullanicikayit> window = Tkullanicikayit::Ac(this, sbilgi, bagc);
+        window->exec();
+    } catch (...) {
+        ShowApplicationError(std::current_exception());
     }
 }
 

@@ -13,9 +13,14 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <exception>
 #include <memory>
+#include <vector>
 
+class DuyuruModulu;
+class KayanSerit;
 class HesapGecmisiModulu;
+class CariEkstreSayfasi;
 class MesgulGosterge;
 class QAction;
 class QLabel;
@@ -24,13 +29,17 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class QWidget;
+class SanalPosSayfasi;
 class SayfaKontrolu;
 class SiparisModulu;
 class TForm1;
 
-// The record of the start-up job: it holds the window.
+// The record of the start-up job: it holds the window, and the errors of the steps, shown
+// after the job's completion.
 struct TForm1AcilisIsi {
     QPointer<TForm1> form;
+    QPointer<DuyuruModulu> duyurular;
+    std::vector<std::exception_ptr> hatalar;
 };
 
 class TForm1 : public QMainWindow, public AnaPencere {
@@ -52,6 +61,7 @@ public:
     TSonucBilgisi& Bilgi() override { return sbilgi; }
     QTabWidget* Sayfalar() override;
     PencereKontrolleri Kontroller() override;
+    DuyuruKontrolleri DuyuruAlanlari() override;
 
     // Program-wide names set at start-up.
     static QString ApplicationTitle();  // "Zubra Group B2B"
@@ -67,7 +77,8 @@ public:
     void AcilisIsiniBaslat();
 
     // The start-up job's steps, run one after another on one worker with the job's record.
-    // Each step touches the window only through RunOnUiThread, and only while it exists.
+    // Each step touches the window only through RunOnUiThread, and only while it exists. An
+    // error of one step is kept and shown after the completion; the later steps still run.
     using AcilisIsi = std::shared_ptr<TForm1AcilisIsi>;
     static void AnaBilgiAl(const AcilisIsi& is);
     static void KayanYaziAl(const AcilisIsi& is);
@@ -83,6 +94,8 @@ public:
     void BasligiDoldur();
 
     void FormCloseQuery(bool& CanClose);
+    void M1Click(); // "Mail Gönder"
+    void N4Click(); // "Şifre Değiştirme İsteği"
     void G1Click();
     void httpwwwquvoracom1Click();
 
@@ -127,11 +140,11 @@ public:
     QWidget* ss = nullptr;
     // Legend and bottom strip.
     QWidget* Panel3 = nullptr;
-    QWidget* Panel5 = nullptr;
-    QLabel* kayanyazi = nullptr;
-    QWidget* Panel4 = nullptr; // holds the bottom picture strip
-    QWidget* RealTimeMarquee1 = nullptr;
+    QWidget* Panel5 = nullptr;              // the bottom picture strip above the notice line
+    QWidget* Panel4 = nullptr;              // holds the bottom picture strip
+    KayanSerit* RealTimeMarquee1 = nullptr; // scrolls the picture held by Image3
     QLabel* Image3 = nullptr;
+    KayanSerit* kayanyazi = nullptr; // the notice line
 
     // Menus and their items.
     QMenu* Genelmenu = nullptr;
@@ -156,17 +169,18 @@ public:
     QMenu* popekstre = nullptr;
     QAction* H1 = nullptr;
 
-    // Opening advertisements: how many there are and whether they have been seen.
-    int _acilisadet = 0;
-    bool _acilisgoruldu = false;
-
     std::shared_ptr<TForm1AcilisIsi> acilisIsi;
 
     // The ordering pages (stock list, basket, new and campaign products).
     SiparisModulu* siparisModulu = nullptr;
+    // The notices: announcements, badges, notice line, banners, opening advertisements.
+    DuyuruModulu* duyuruModulu = nullptr;
     // The account-history pages and windows (previous orders, back-orders, order lines, stock
     // movements, reports).
     HesapGecmisiModulu* hesapModulu = nullptr;
+    // The statement page with its document windows, and the card payment page.
+    CariEkstreSayfasi* cariEkstre = nullptr;
+    SanalPosSayfasi* sanalPos = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

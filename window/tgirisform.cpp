@@ -3,6 +3,7 @@
 #include "client/await.h"
 #include "client/ayar.h"
 #include "client/baglantiac.h"
+#include "client/buyukharf.h"
 #include "client/config.h"
 #include "client/exitpoint.h"
 #include "client/mesgulgosterge.h"
@@ -26,19 +27,14 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QSvgRenderer>
-#include <QValidator>
+
+namespace {} // namespace
+
+bool GirisBilgisiEsit(const QString& typed, const QString& recorded) {
+    return typed == recorded || NoktaliIKatla(typed) == NoktaliIKatla(recorded);
+}
 
 namespace {
-
-// Typed and pasted letters become upper case.
-class BuyukHarfDogrulayici : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // The password edit shows "*" for each letter under any look. (A style sheet's password
 // character is lost as soon as the application has a style sheet of its own.)
@@ -98,12 +94,12 @@ Tgirisform::Tgirisform(QWidget* owner) : QDialog(nullptr) {
     adi = new QLineEdit(this);
     adi->setObjectName(QStringLiteral("adi"));
     adi->setGeometry(44, 248, 280, 30);
-    adi->setValidator(new BuyukHarfDogrulayici(adi));
+    adi->setValidator(new TurkceBuyukHarfDogrulayici(adi));
     Label2 = label("Label2", QStringLiteral(" Şifre:"), QRect(44, 286, 280, 20));
     sifre = new QLineEdit(this);
     sifre->setObjectName(QStringLiteral("sifre"));
     sifre->setGeometry(44, 308, 280, 30);
-    sifre->setValidator(new BuyukHarfDogrulayici(sifre));
+    sifre->setValidator(new TurkceBuyukHarfDogrulayici(sifre));
     sifre->setEchoMode(QLineEdit::Password);
     auto* sifreStili = new YildizliSifreStili;
     sifreStili->setParent(sifre);
@@ -139,9 +135,9 @@ Tgirisform::Tgirisform(QWidget* owner) : QDialog(nullptr) {
     RxLabel1->setWordWrap(true);
     RxLabel1->setStyleSheet(QStringLiteral("color: #1F3A56;"));
 
-    for (QLabel* l : {Label1, Label2}) {
-        l->setStyleSheet(QStringLiteral("color: #1F3A56; font-weight: bold;"));
-    }
+    // "Kullanıcı Adı:" stands on the dark blue of the picture, "Şifre:" on its light wave.
+    Label1->setStyleSheet(QStringLiteral("color: #FFFFFF; font-weight: bold;"));
+    Label2->setStyleSheet(QStringLiteral("color: #1F3A56; font-weight: bold;"));
 
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, benihatirla);
@@ -324,8 +320,8 @@ void Tgirisform::Karar(bool dogrusonuc) {
         EndProcess(0);
         return;
     }
-    if (adi->text() == QString::fromStdString(Bilgim->ADI()) &&
-        sifre->text() == QString::fromStdString(Bilgim->SIFRE())) {
+    if (GirisBilgisiEsit(adi->text(), QString::fromStdString(Bilgim->ADI())) &&
+        GirisBilgisiEsit(sifre->text(), QString::fromStdString(Bilgim->SIFRE()))) {
         AyarKaydet();
         if (Bilgim->AKTIF() == 1) {
             if (!yenidenGiris && (Bilgim->MusteriTipi() == 1 || Bilgim->MusteriTipi() == 2)) {

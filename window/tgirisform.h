@@ -6,6 +6,7 @@
 // representative to the customer selection; a refused or cancelled login ends the process.
 
 #include <QDialog>
+#include <QString>
 
 #include <string>
 
@@ -16,6 +17,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TSonucBilgisi;
+
+// Whether a typed user name or password matches the recorded one: exactly, case included, except
+// that a typed "İ" also matches a recorded "I" and the other way round (NoktaliIKatla), so that
+// users recorded before typing followed the Turkish rule still log in.
+bool GirisBilgisiEsit(const QString& typed, const QString& recorded);
 
 // The client's own version; the login record's FVersion is compared with it.
 inline constexpr int kIstemciSurumu = 4;

@@ -349,6 +349,33 @@ void DataGrid::SetEvenRowsGrey(bool grey) {
     view_->viewport()->update();
 }
 
+void DataGrid::SetColours(const GridLook& look) {
+    look_.greyRow = look.greyRow;
+    look_.whiteRow = look.whiteRow;
+    look_.selection = look.selection;
+    look_.selectionText = look.selectionText;
+    look_.headerBack = look.headerBack;
+    look_.headerText = look.headerText;
+    look_.gridLine = look.gridLine;
+    look_.groupBack = look.groupBack;
+    look_.footerBack = look.footerBack;
+    header_->viewport()->update();
+    view_->viewport()->update();
+    footer_->update();
+}
+
+GridLook DataGrid::Vs2010Look() {
+    GridLook look;
+    look.greyRow = QColor(241, 244, 250);
+    look.selection = QColor(255, 236, 181);
+    look.headerBack = QColor(207, 217, 234);
+    look.headerText = QColor(30, 57, 91);
+    look.gridLine = QColor(182, 194, 214);
+    look.groupBack = QColor(222, 229, 241);
+    look.footerBack = QColor(233, 238, 246);
+    return look;
+}
+
 void DataGrid::SetHeaderVisible(bool visible) {
     header_->setVisible(visible);
 }

@@ -103,6 +103,11 @@ public:
     // true: even rows light grey, odd white; false: the other way round.
     void SetEvenRowsGrey(bool grey);
     bool EvenRowsGrey() const { return look_.evenRowsGrey; }
+    // Takes the colours of another look (rows, selection, header, lines, groups, footer); the
+    // sizes and the row order of the colours stay.
+    void SetColours(const GridLook& look);
+    // The light blue look "VS2010" of the document windows, beside the program's red headers.
+    static GridLook Vs2010Look();
     void SetHeaderVisible(bool visible);
     // Tall rows (pictures) scroll by pixel rather than by row.
     void SetScrollPerPixel(bool on);

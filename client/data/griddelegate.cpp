@@ -1,16 +1,20 @@
 #include "client/data/griddelegate.h"
 
 #include "client/data/clientdataset.h"
+#include "client/data/fittedtext.h"
 #include "client/data/gridmodel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHash>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QSvgRenderer>
+#include <QToolTip>
 
 QImage GridIcon(const QString& resourcePath) {
     static QHash<QString, QImage> cache;
@@ -32,6 +36,59 @@ QImage GridIcon(const QString& resourcePath) {
     return image;
 }
 
+GridDelegate::CellText GridDelegate::TextOf(CellKind kind) {
+    switch (kind) {
+    case CellKind::Amount:
+    case CellKind::Number:
+        // Numbers (and dates) are shrunk before they are cut: a figure should be read whole.
+        return {Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, true};
+    case CellKind::Date:
+        return {Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, true};
+    case CellKind::CentredText:
+        return {Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine, false};
+    case CellKind::WrappedText:
+        return {Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, false};
+    default:
+        return {Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, false};
+    }
+}
+
+QString GridDelegate::ShownDate(const QFont& font, const QRect& room, const QString& text) {
+    // A moment too wide for its column shows its day; the time is in the tool tip.
+    const qsizetype blank = text.indexOf(u' ');
+    if (blank > 0 && QFontMetrics(font).horizontalAdvance(text) > room.width()) {
+        return text.left(blank);
+    }
+    return text;
+}
+
+QRect GridDelegate::TextRect(const QRect& cell) {
+    return cell.adjusted(3, 1, -3, -1);
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    // A text cut to its cell shows whole as the cell's tool tip.
+    if (event != nullptr && event->type() == QEvent::ToolTip && index.isValid() &&
+        model_->RowTypeAt(index) == GridModel::RowType::Record) {
+        const GridColumn& column = model_->Columns()[static_cast<size_t>(index.column())];
+        if (column.kind == CellKind::Amount || column.kind == CellKind::Number ||
+            column.kind == CellKind::Date || column.kind == CellKind::Text ||
+            column.kind == CellKind::CentredText) {
+            const CellText cell = TextOf(column.kind);
+            const QString text = model_->CellTextOf(model_->RecordAt(index), index.column());
+            const QString shown =
+                column.kind == CellKind::Date ? ShownDate(option.font, TextRect(option.rect), text) : text;
+            if (shown != text ||
+                !FitText(option.font, TextRect(option.rect), cell.flags, shown, cell.shrink).whole) {
+                QToolTip::showText(event->globalPos(), text, view);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 GridDelegate::GridDelegate(GridModel* model, const GridLook* look, QObject* parent)
     : QStyledItemDelegate(parent), model_(model), look_(look), pictures_(64) {}
 
@@ -49,8 +106,9 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         bold.setBold(true);
         painter->setFont(bold);
         painter->setPen(Qt::black);
-        painter->drawText(r.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          model_->GroupCaption(index.row()));
+        DrawFittedText(*painter, r.adjusted(4, 0, -4, 0),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       model_->GroupCaption(index.row()), false);
         return;
     }
     if (type == GridModel::RowType::GroupFooter) {
@@ -59,8 +117,8 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->drawLine(r.topLeft(), r.topRight());
         painter->setPen(Qt::black);
         painter->setFont(option.font);
-        painter->drawText(r.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                          index.data().toString());
+        DrawFittedText(*painter, r.adjusted(3, 0, -3, 0),
+                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString());
         return;
     }
     bool current = (option.state & QStyle::State_Selected) != 0;
@@ -128,25 +186,18 @@ void GridDelegate::PaintRecordCell(QPainter* painter, const QStyleOptionViewItem
         break;
     }
     default: {
-        int flags = Qt::AlignVCenter;
-        switch (column.kind) {
-        case CellKind::Amount:
-        case CellKind::Number:
-            flags |= Qt::AlignRight | Qt::TextSingleLine;
-            break;
-        case CellKind::CentredText:
-            flags |= Qt::AlignHCenter | Qt::TextSingleLine;
-            break;
-        case CellKind::WrappedText:
-            flags |= Qt::AlignLeft | Qt::TextWordWrap;
-            break;
-        default:
-            flags |= Qt::AlignLeft | Qt::TextSingleLine;
-            break;
-        }
+        const CellText cell = TextOf(column.kind);
         painter->setFont(option.font);
         painter->setPen(current ? look_->selectionText : QColor(Qt::black));
-        painter->drawText(r.adjusted(3, 1, -3, -1), flags, model_->CellTextOf(record, index.column()));
+        QString text = model_->CellTextOf(record, index.column());
+        if (column.kind == CellKind::Date) {
+            text = ShownDate(option.font, TextRect(r), text);
+        }
+        if (column.kind == CellKind::WrappedText) {
+            painter->drawText(TextRect(r), cell.flags, text);
+        } else {
+            DrawFittedText(*painter, TextRect(r), cell.flags, text, cell.shrink);
+        }
         break;
     }
     }

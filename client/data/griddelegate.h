@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/data/gridlogic.h"
 #include "client/data/gridlook.h"
 
 #include <QCache>
@@ -18,7 +19,22 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A text cell's text, whole, as its tool tip when the cell had to cut it.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     void ClearPictureCache() { pictures_.clear(); }
+
+    // How a text cell of a kind is drawn: its alignment and wrapping, and whether a text too
+    // wide for it is first shrunk (numbers) or only cut with "…".
+    struct CellText {
+        int flags;
+        bool shrink;
+    };
+    static CellText TextOf(CellKind kind);
+    // The room of a cell's text.
+    static QRect TextRect(const QRect& cell);
+    // A date cell's text as shown: a date and time too wide for the room shows the date.
+    static QString ShownDate(const QFont& font, const QRect& room, const QString& text);
     void RowHeightChanged() { emit sizeHintChanged(QModelIndex()); }
 
 private:

@@ -3,10 +3,13 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/xlswriter.h"
+#include "platform/identity.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QtDebug>
 
 #include <string>
 
@@ -18,7 +21,13 @@ SaveFileChooser& Chooser() {
 }
 
 QString DialogChooser(QWidget* parent, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+    QFileDialog dialog(parent, QString(), ExcelKayitKlasoru(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().front();
 }
 
 std::string Utf8(const QString& text) {
@@ -124,6 +133,12 @@ void WriteSummaryRow(xls::Sheet& sheet, int row, const DataGrid& grid, const std
 
 } // namespace
 
+QString ExcelKayitKlasoru() {
+    const QString belgeler = QString::fromStdString(BelgelerKlasoruAl());
+    // A dialog pointed at a missing folder would fall back to the working folder.
+    return !belgeler.isEmpty() && QDir(belgeler).exists() ? belgeler : QDir::homePath();
+}
+
 QString ExcelFileFilter() {
     return QStringLiteral("Excel (*.xls*)");
 }
@@ -199,8 +214,10 @@ bool WriteGridToXls(const DataGrid& grid, const QString& path, QString* error) {
     }
     std::string reason;
     if (!book.Save(QFile::encodeName(path).toStdString(), &reason)) {
+        // The writer's own (English) reason is for the log; the user reads the program's words.
+        qWarning().noquote() << QString::fromStdString(reason);
         if (error) {
-            *error = QString::fromStdString(reason);
+            *error = QStringLiteral("Dosya kaydedilemedi: ") + QDir::toNativeSeparators(path);
         }
         return false;
     }

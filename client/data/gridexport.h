@@ -14,12 +14,17 @@ class QWidget;
 // The save dialog's filter, "Excel|*.xls*" in the dialog's own notation.
 QString ExcelFileFilter();
 
-// Asks for the file name to save to; returns an empty text when the user cancels. Tests
-// replace it to answer without a dialog.
+// The folder the save dialog opens in: the user's documents folder (the home folder when it
+// does not exist), not the program's working folder.
+QString ExcelKayitKlasoru();
+
+// Asks for the file name to save to (a save dialog in ExcelKayitKlasoru); returns an empty
+// text when the user cancels. Tests replace it to answer without a dialog.
 using SaveFileChooser = std::function<QString(QWidget* parent, const QString& filter)>;
 void SetSaveFileChooser(SaveFileChooser chooser); // an empty chooser restores the file dialog
 
-// Writes the grid to the file; false with the reason when it cannot be written.
+// Writes the grid to the file; false with the reason ("Dosya kaydedilemedi: <path>") when it
+// cannot be written.
 bool WriteGridToXls(const DataGrid& grid, const QString& path, QString* error = nullptr);
 
 // Asks for a name, gives it the extension ".xls" (replacing any other, or appended) and

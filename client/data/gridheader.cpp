@@ -1,5 +1,6 @@
 #include "client/data/gridheader.h"
 
+#include "client/data/fittedtext.h"
 #include "client/data/gridmodel.h"
 
 #include <QHBoxLayout>
@@ -43,35 +44,93 @@ bool GridHeader::HasFilterButton(int logicalIndex) const {
     return !c.field.isEmpty() && c.kind != CellKind::Image && c.kind != CellKind::Drawn;
 }
 
+GridHeader::SectionLayout GridHeader::Layout(const QRect& rect, int logicalIndex) const {
+    SectionLayout layout;
+    QFont bold = font();
+    bold.setBold(true);
+    const QString caption = model()->headerData(logicalIndex, Qt::Horizontal).toString();
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    const bool button = HasFilterButton(logicalIndex) && rect.width() >= kFilterButtonWidth + 6;
+    const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
+    const QRect inner = rect.adjusted(3, 1, -3, -1);
+
+    // Beside each other: the caption, the sort mark and the filter button in one row.
+    QRect beside = inner;
+    if (button) {
+        beside.setRight(rect.right() - kFilterButtonWidth - 3);
+    }
+    if (sorted) {
+        beside.setRight(beside.right() - 9);
+    }
+    auto besideLayout = [&](const FittedText& fitted) {
+        layout.text = beside;
+        layout.fitted = fitted;
+        if (button) {
+            layout.button = QRect(rect.right() - kFilterButtonWidth - 1, rect.center().y() - 5, 10, 10);
+            layout.buttonArea = QRect(rect.right() - kFilterButtonWidth - 1, rect.top() + 2,
+                                      kFilterButtonWidth, rect.height() - 4);
+        }
+        if (sorted) {
+            layout.sortMark = QPoint(beside.right() + 5, rect.center().y());
+        }
+    };
+    FittedText fitted = FitText(bold, beside, flags, caption, false);
+    if (fitted.whole) {
+        besideLayout(fitted);
+        return layout;
+    }
+    // A narrow column (the icon columns): the caption over the whole width, the sort mark and
+    // the filter button in a strip under it, so that "Depo1" is not cut to "epo".
+    const QRect over = inner.adjusted(0, 0, 0, -kFilterButtonWidth);
+    if ((button || sorted) && over.height() >= QFontMetrics(bold).height() * 3 / 4) {
+        FittedText stacked = FitText(bold, over, flags, caption, true);
+        if (stacked.whole) {
+            layout.text = over;
+            layout.fitted = stacked;
+            const int strip = rect.bottom() - kFilterButtonWidth;
+            if (button) {
+                layout.button = QRect(rect.right() - kFilterButtonWidth, strip + 2, 10, 10);
+                layout.buttonArea = QRect(rect.right() - kFilterButtonWidth - 2, strip,
+                                          kFilterButtonWidth + 2, kFilterButtonWidth);
+            }
+            if (sorted) {
+                layout.sortMark = QPoint(rect.left() + 8, strip + 7);
+            }
+            return layout;
+        }
+    }
+    // Still too wide: shrunk, then cut with "…"; the caption shows whole as the tool tip.
+    besideLayout(FitText(bold, beside, flags, caption, true));
+    return layout;
+}
+
+GridHeader::SectionLayout GridHeader::Layout(int logicalIndex) const {
+    return Layout(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height()),
+                  logicalIndex);
+}
+
 QRect GridHeader::FilterButtonRect(int logicalIndex) const {
     if (!HasFilterButton(logicalIndex) || isSectionHidden(logicalIndex)) {
         return {};
     }
-    int x = sectionViewportPosition(logicalIndex);
-    int w = sectionSize(logicalIndex);
-    if (w < kFilterButtonWidth + 6) {
-        return {};
-    }
-    return QRect(x + w - kFilterButtonWidth - 2, 2, kFilterButtonWidth, height() - 4);
+    return Layout(logicalIndex).buttonArea;
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!rect.isValid()) {
+        return;
+    }
     painter->save();
     painter->fillRect(rect, look_->headerBack);
     painter->setPen(look_->headerBack.darker(140));
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
 
-    QRect textRect = rect.adjusted(3, 1, -3, -1);
-    bool button = HasFilterButton(logicalIndex) && rect.width() >= kFilterButtonWidth + 6;
-    if (button) {
-        textRect.setRight(rect.right() - kFilterButtonWidth - 3);
-    }
-    if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
-        textRect.setRight(textRect.right() - 9);
+    const SectionLayout layout = Layout(rect, logicalIndex);
+    if (!layout.sortMark.isNull()) {
         QPainterPath mark;
-        int cx = textRect.right() + 5;
-        int cy = rect.center().y();
+        const int cx = layout.sortMark.x();
+        const int cy = layout.sortMark.y();
         if (sortIndicatorOrder() == Qt::AscendingOrder) {
             mark.moveTo(cx - 3, cy + 2);
             mark.lineTo(cx + 3, cy + 2);
@@ -84,16 +143,15 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
         mark.closeSubpath();
         painter->fillPath(mark, look_->headerText);
     }
-    QFont bold = font();
-    bold.setBold(true);
-    painter->setFont(bold);
+    painter->setFont(layout.fitted.font);
     painter->setPen(look_->headerText);
-    painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap,
-                      model()->headerData(logicalIndex, Qt::Horizontal).toString());
+    painter->drawText(layout.text,
+                      Qt::AlignCenter | (layout.fitted.whole ? Qt::TextWordWrap : Qt::TextSingleLine),
+                      layout.fitted.text);
 
-    if (button) {
+    if (!layout.button.isEmpty()) {
         // A small funnel; filled when the column is filtered.
-        QRect b(rect.right() - kFilterButtonWidth - 1, rect.center().y() - 5, 10, 10);
+        const QRect b = layout.button;
         QPainterPath funnel;
         funnel.moveTo(b.left(), b.top());
         funnel.lineTo(b.right(), b.top());
@@ -160,8 +218,8 @@ void GridFooter::paintEvent(QPaintEvent*) {
         painter.setPen(look_->gridLine);
         painter.drawRect(cell.adjusted(1, 0, -2, -1));
         painter.setPen(Qt::black);
-        painter.drawText(cell.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                         text);
+        DrawFittedText(painter, cell.adjusted(3, 0, -4, 0),
+                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }
 }
 

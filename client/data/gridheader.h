@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/data/fittedtext.h"
 #include "client/data/gridlook.h"
 
 #include <QFrame>
@@ -22,6 +23,19 @@ public:
     QRect FilterButtonRect(int logicalIndex) const;
     QSize sizeHint() const override;
 
+    // Where a section draws its caption, sort mark and filter button. The caption goes beside
+    // them when it fits there; in a narrow column it goes over the whole width with the mark and
+    // the button in a strip under it; a caption still too wide is shrunk, then cut with "…"
+    // (the header's tool tip shows every caption whole).
+    struct SectionLayout {
+        QRect text;
+        FittedText fitted;
+        QRect button;     // the funnel; empty without one
+        QRect buttonArea; // where a press opens the filter
+        QPoint sortMark;  // centre of the sort mark; null when not sorted
+    };
+    SectionLayout Layout(int logicalIndex) const;
+
 signals:
     void FilterButtonClicked(int logicalIndex);
 
@@ -32,6 +46,7 @@ protected:
 
 private:
     bool HasFilterButton(int logicalIndex) const;
+    SectionLayout Layout(const QRect& rect, int logicalIndex) const;
 
     GridModel* gridModel_;
     const GridLook* look_;

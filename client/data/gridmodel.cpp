@@ -362,7 +362,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || section < 0 || static_cast<size_t>(section) >= columns_.size()) {
         return {};
     }
-    if (role == Qt::DisplayRole) {
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        // The caption is its own tool tip: a narrow column may have to shorten it.
         return columns_[static_cast<size_t>(section)].caption;
     }
     return {};

@@ -391,11 +391,143 @@ std::vector<OrderSeed> OrderPlan(size_t a, SeedRandom& rng) {
     return plan;
 }
 
+// A movement that the statement extras add to an account's statement.
+struct ExtraMovement {
+    std::string date, due, kind, document, description;
+    double debit, credit;
+    long long invoice, collection;
+};
+
+// Statement documents beside the order history, so that several accounts show every kind of
+// movement: a payment to the account ("Tediye") for the first three accounts, a sales return
+// invoice with its line for every fourth account, and a collection paid by card with its
+// receipt for every third account starting with the second. Drawn from a random sequence of
+// their own and numbered in series of their own, so the rest of the demo stays as it was.
+std::vector<ExtraMovement> SeedStatementExtras(soci::session& sql, const SeedClock& clock, const Ids& ids,
+                                               size_t a, int& extraNo) {
+    SeedRandom rng(9100 + a);
+    const long long account = ids.accounts[a];
+    std::vector<ExtraMovement> out;
+    char documentNo[24];
+    if (a < 3) {
+        std::snprintf(documentNo, sizeof documentNo, "TDY9%06d", ++extraNo);
+        double amount = 150.0 * rng.Int(1, 8);
+        std::string day = clock.Day(-rng.Int(3, 40));
+        long long collection = InsertReturningId(
+            sql,
+            "INSERT INTO collections (account_id, kind, document_no, collected_at, due_on, amount, "
+            "instrument, "
+            "description, reference) VALUES (:a, 'Tediye', :no, :at, :at2, :amt, 'Havale/EFT', "
+            "'Fazla ödeme iadesi', :ref)",
+            Params()
+                .Add("a", account)
+                .Add("no", std::string(documentNo))
+                .Add("at", day)
+                .Add("at2", day)
+                .Add("amt", amount)
+                .Add("ref", "EFT" + std::to_string(rng.Int(100000, 999999))));
+        out.push_back({day, day, "Tediye", documentNo, "Fazla ödeme iadesi", amount, 0, 0, collection});
+    }
+    if (a % 4 == 0) {
+        const int partPool =
+            static_cast<int>(std::min<size_t>(ids.parts.size(), static_cast<size_t>(kDemoParts)));
+        const size_t part = static_cast<size_t>(rng.Int(0, partPool - 1));
+        const auto& rates = ids.accountRates[a];
+        const double price = ids.listPrices[part];
+        const long long quantity = rng.Int(1, 2);
+        LineAmounts amounts = TutarHesapla(price, quantity, 20, rates[0], rates[1], rates[2], rates[3]);
+        const double gross = IkiHaneYuvarla(amounts.gross);
+        const double net = IkiHaneYuvarla(amounts.netUnit * static_cast<double>(quantity));
+        const double tax = IkiHaneYuvarla(amounts.total - net);
+        const double withTax = IkiHaneYuvarla(amounts.total);
+        std::snprintf(documentNo, sizeof documentNo, "ZBI%07d", ++extraNo);
+        std::string day = clock.Day(-rng.Int(5, 50));
+        long long invoice = InsertReturningId(
+            sql,
+            "INSERT INTO invoices (account_id, kind, document_no, issued_at, due_days, sales_rep_id, "
+            "waybill_no, "
+            "waybill_date, waybill_kind, note, total, discount_total, base, tax, total_with_tax) VALUES (:a, "
+            "'Satış İade Faturası', :no, :at, 0, :rep, :wb, :wd, 'İade İrsaliyesi', 'Hasarlı parça iadesi', "
+            ":t, "
+            ":d, :b, :x, :w)",
+            Params()
+                .Add("a", account)
+                .Add("no", std::string(documentNo))
+                .Add("at", day)
+                .Add("rep", ids.reps[a % 2])
+                .Add("wb", "IRI" + std::string(documentNo + 3))
+                .Add("wd", day)
+                .Add("t", gross)
+                .Add("d", IkiHaneYuvarla(gross - net))
+                .Add("b", net)
+                .Add("x", tax)
+                .Add("w", withTax));
+        Execute(
+            sql,
+            "INSERT INTO invoice_lines (invoice_id, line_no, stock_id, quantity, unit_price, rate1, rate2, "
+            "rate3, rate4, tax_rate, amount, discount_amount, net_unit_price, net_amount, tax_amount, note) "
+            "VALUES (:i, 1, :s, :q, :p, :r1, :r2, :r3, :r4, 20, :g, :d, :nu, :na, :t, 'Hasarlı geldi')",
+            Params()
+                .Add("i", invoice)
+                .Add("s", ids.parts[part])
+                .Add("q", static_cast<double>(quantity))
+                .Add("p", price)
+                .Add("r1", rates[0])
+                .Add("r2", rates[1])
+                .Add("r3", rates[2])
+                .Add("r4", rates[3])
+                .Add("g", gross)
+                .Add("d", IkiHaneYuvarla(gross - net))
+                .Add("nu", amounts.netUnit)
+                .Add("na", net)
+                .Add("t", tax));
+        out.push_back(
+            {day, day, "Satış İade Faturası", documentNo, "Hasarlı parça iadesi", 0, withTax, invoice, 0});
+    }
+    if (a % 3 == 1) {
+        std::snprintf(documentNo, sizeof documentNo, "THK%07d", ++extraNo);
+        const double amount = IkiHaneYuvarla(500.0 * rng.Int(1, 6) + rng.Int(0, 99) / 100.0);
+        const int age = rng.Int(2, 60);
+        long long collection = InsertReturningId(
+            sql,
+            "INSERT INTO collections (account_id, kind, document_no, collected_at, due_on, amount, "
+            "instrument, "
+            "description, reference) VALUES (:a, 'Tahsilat', :no, :at, :at2, :amt, 'Kredi Kartı', "
+            "'Sanal pos ile ödeme', :ref)",
+            Params()
+                .Add("a", account)
+                .Add("no", std::string(documentNo))
+                .Add("at", clock.Day(-age))
+                .Add("at2", clock.Day(-age))
+                .Add("amt", amount)
+                .Add("ref", std::string(documentNo)));
+        Execute(
+            sql,
+            "INSERT INTO card_payments (collection_id, account_id, paid_at, amount, installments, card_mask, "
+            "card_holder, bank, auth_code, reference, status) VALUES (:c, :a, :at, :amt, :ins, :mask, "
+            ":holder, :bank, :auth, :ref, 'approved')",
+            Params()
+                .Add("c", collection)
+                .Add("a", account)
+                .Add("at", clock.At(-age, 11, 20))
+                .Add("amt", amount)
+                .Add("ins", rng.Chance(0.5) ? 1 : 6)
+                .Add("mask", "4543 60** **** " + std::to_string(rng.Int(1000, 9999)))
+                .Add("holder", std::string(kAccounts[a].contact))
+                .Add("bank", "İŞ BANKASI")
+                .Add("auth", std::to_string(rng.Int(100000, 999999)))
+                .Add("ref", std::string(documentNo)));
+        out.push_back({clock.Day(-age), clock.Day(-age), "Tahsilat", documentNo, "Sanal pos ile ödeme", 0,
+                       amount, 0, collection});
+    }
+    return out;
+}
+
 void SeedHistory(soci::session& sql, const SeedClock& clock, Ids& ids) {
     SeedRandom rng(777);
     const int partPool =
         static_cast<int>(std::min<size_t>(ids.parts.size(), static_cast<size_t>(kDemoParts)));
-    int invoiceNo = 1, collectionNo = 1;
+    int invoiceNo = 1, collectionNo = 1, extraNo = 0;
     for (size_t a = 0; a < ids.accounts.size(); ++a) {
         const long long account = ids.accounts[a];
         const long long user = ids.accountUsers[a];
@@ -627,6 +759,10 @@ void SeedHistory(soci::session& sql, const SeedClock& clock, Ids& ids) {
             movements.push_back({day, day, "Tediye", documentNo, "İade ödemesi", amount, 0, 0, collection});
         }
 
+        for (const ExtraMovement& e : SeedStatementExtras(sql, clock, ids, a, extraNo)) {
+            movements.push_back({e.date, e.due, e.kind, e.document, e.description, e.debit, e.credit,
+                                 e.invoice, e.collection});
+        }
         std::sort(movements.begin(), movements.end(),
                   [](const Movement& x, const Movement& y) { return x.date < y.date; });
         for (const Movement& m : movements) {

@@ -2,6 +2,7 @@
 // who proves his password, with a new session.
 #include "server/services/context.h"
 
+#include "common/utf8.h"
 #include "remote/authorization.h"
 #include "server/store/passwords.h"
 
@@ -143,9 +144,15 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
         Log(ctx, "login refused (too many failed logins): " + where);
         return {ObjectPtr(record)};
     }
-    bool userMatches = known && credentials->user == p->AsString(0, 1);
-    bool passwordMatches =
-        VerifyPassword(userMatches ? p->AsString(0, 2) : DecoyHash(), credentials->password);
+    // The login dialog types "i" as the dotted "İ"; users recorded before typed it as "I". The
+    // two count as the same letter in the user name and in the password.
+    bool userMatches = known && NoktaliIKatla(credentials->user) == NoktaliIKatla(p->AsString(0, 1));
+    const std::string hash = userMatches ? p->AsString(0, 2) : DecoyHash();
+    bool passwordMatches = VerifyPassword(hash, credentials->password);
+    if (!passwordMatches && userMatches) {
+        const std::string folded = NoktaliIKatla(credentials->password);
+        passwordMatches = folded != credentials->password && VerifyPassword(hash, folded);
+    }
     if (!userMatches || !passwordMatches) {
         std::int64_t failures = 0;
         ctx.store->Write([&](soci::session& sql) {

@@ -88,14 +88,5 @@ ItemPrice PriceItem(double listPrice, double campaignPrice, int campaignFlag, do
 
 LineFigures LineFiguresOf(double unitPrice, double quantity, double taxRate, const DiscountRates& rates) {
     const auto& d = rates.rates;
-    long long q = std::llround(quantity);
-    LineAmounts a = TutarHesapla(unitPrice, q, taxRate, d[0], d[1], d[2], d[3]);
-    LineFigures f;
-    f.gross = IkiHaneYuvarla(a.gross);
-    f.netUnit = a.netUnit;
-    f.net = IkiHaneYuvarla(a.netUnit * static_cast<double>(q));
-    f.discount = IkiHaneYuvarla(f.gross - f.net);
-    f.taxIncluded = a.total;
-    f.tax = IkiHaneYuvarla(f.taxIncluded - f.net);
-    return f;
+    return LineFiguresOf(unitPrice, std::llround(quantity), taxRate, d[0], d[1], d[2], d[3]);
 }

@@ -3,6 +3,7 @@
 // Prices of the catalogue for one account: the account's cascaded discounts, the campaign
 // price, and the amounts of a basket or order line.
 
+#include "common/lineamounts.h"
 #include "server/store/query.h"
 
 #include <array>
@@ -51,16 +52,6 @@ ItemPrice PriceItem(double listPrice, double campaignPrice, int campaignFlag, do
 // "10+5", "12,5+5": the rates above 0 joined by "+", Turkish decimal comma; "" without any.
 std::string DiscountText(const DiscountRates& rates);
 
-// The amounts of one basket or order line, with the rounding of the client's line entry:
-// TUTAR gross, NETTUTAR the net unit price times the quantity, INDIRIMTUTAR their difference,
-// KDVLITUTAR the rounded tax-inclusive unit price times the quantity, VERGITUTARI the rest.
-// So a page that adds TUTAR - INDIRIMTUTAR + VERGITUTARI gets the sum of KDVLITUTAR.
-struct LineFigures {
-    double gross = 0;       // TUTAR
-    double discount = 0;    // INDIRIMTUTAR
-    double netUnit = 0;     // NETBIRIMFIYAT
-    double net = 0;         // NETTUTAR
-    double tax = 0;         // VERGITUTARI
-    double taxIncluded = 0; // KDVLITUTAR
-};
+// The figures of one basket or order line (common/lineamounts.h), from its stored values: the
+// same function the client's line entry shows them with.
 LineFigures LineFiguresOf(double unitPrice, double quantity, double taxRate, const DiscountRates& rates);

@@ -334,8 +334,9 @@ HttpResponse WebPages::RequestForm(const HttpRequest& request) const {
                     FactRows({{"İstek No:", std::to_string(number)}, {"Bilgisayar ID:", identity}}));
 }
 
-// The three address values of the card payment page. The client sends the account name encoded
-// by UrlKodla, which leaves "&" as it is, so "firmasi" runs up to the "&bakiye=" that follows it.
+// The three address values of the card payment page. The client encodes the "&" of an account
+// name; an address with a bare "&" in the name still reads, since "firmasi" runs up to the
+// "&bakiye=" that follows it.
 struct PaymentAddress {
     std::string carino, sube, firmasi, bakiye;
 };

@@ -10,6 +10,7 @@
 #include "catalogue/tstokayarinti.h"
 #include "catalogue/tutaralani.h"
 #include "catalogue/yenistoklar.h"
+#include "client/config.h"
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/gridmodel.h"
@@ -67,6 +68,12 @@ protected:
     void SetUp() override {
         EnsureApplication();
         SetDefaultSeparators({U',', U'.'});
+        // The line dialog fetches its picture from the web address; a closed loopback port
+        // answers at once, where a host name would leave a name lookup running in Qt's
+        // threads when the test program exits (which Qt does not always survive).
+        ClientConfig config = CurrentConfig();
+        config.webAddress = "http://127.0.0.1:9/";
+        SetCurrentConfig(config);
     }
     ScriptedMessagePoint messages;
     FakeClock clock;
@@ -177,6 +184,69 @@ TEST_F(CatalogueTest, EnterInThePriceDoesNothing) {
     dialog.show();
     QTest::keyClick(dialog.birimfiyat, Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// The field loses the focus (the test's windows are never the active one).
+void LeaveField(QWidget* field) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &out);
+}
+
+// Prices and rates are typed with '.' or ',' whatever the separators of the system: "12,5" and
+// "12.5" are both twelve and a half, and a text that cannot be read for sure is refused.
+TEST_F(CatalogueTest, PriceTypedWithEitherSeparatorReadsAsMeant) {
+    const NumberSeparators turkish{U',', U'.'}, english{U'.', U','};
+    for (const NumberSeparators& separators : {turkish, english}) {
+        SetDefaultSeparators(separators);
+        for (const char* typed : {"12,5", "12.5"}) {
+            Tstokayarinti dialog;
+            SatirVerisi veri;
+            veri.kdvoran = 20;
+            dialog.Doldur(veri);
+            dialog.FiyatDuzenlenebilir(true, true);
+            dialog.show();
+            dialog.birimfiyat->setFocus();
+            dialog.birimfiyat->selectAll();
+            QTest::keyClicks(dialog.birimfiyat, QString::fromLatin1(typed));
+            EXPECT_TRUE(dialog.birimfiyat->Gecerli()) << typed;
+            EXPECT_DOUBLE_EQ(dialog.birimfiyat->Value(), 12.5) << typed;
+            EXPECT_DOUBLE_EQ(dialog.geneltutar->Value(), 15) << typed; // 12.5 with 20 % tax
+            LeaveField(dialog.birimfiyat);                             // formatted again on leaving the field
+            EXPECT_EQ(dialog.birimfiyat->text().toStdString(), FormatAmount(12.5)) << typed;
+        }
+    }
+}
+
+TEST_F(CatalogueTest, UnreadablePriceIsMarkedAndNothingIsSent) {
+    Tstokayarinti dialog;
+    SatirVerisi veri;
+    veri.kdvoran = 20;
+    veri.birimfiyat = 100;
+    dialog.Doldur(veri);
+    dialog.FiyatDuzenlenebilir(true, true);
+    dialog.show();
+    for (const char* typed : {"1.2.3", "12,", "1,2.5"}) {
+        dialog.birimfiyat->setFocus();
+        dialog.birimfiyat->selectAll();
+        QTest::keyClicks(dialog.birimfiyat, QString::fromLatin1(typed));
+        EXPECT_FALSE(dialog.birimfiyat->Gecerli()) << typed;
+        EXPECT_TRUE(dialog.birimfiyat->property("gecersiz").toBool()) << typed;
+        EXPECT_TRUE(dialog.geneltutar->text().isEmpty()) << "no total from a guessed price: " << typed;
+        LeaveField(dialog.birimfiyat);
+        EXPECT_EQ(dialog.birimfiyat->text(), QString::fromLatin1(typed)) << "kept as typed to be mended";
+        const size_t before = messages.Count();
+        dialog.ParcaliTus1->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << typed;
+        ASSERT_EQ(messages.Count(), before + 1) << typed;
+        EXPECT_EQ(messages.Messages().back().request.text, QStringLiteral("'") + QString::fromLatin1(typed) +
+                                                               QStringLiteral("' geçerli bir sayı değil"));
+    }
+    dialog.birimfiyat->selectAll();
+    QTest::keyClicks(dialog.birimfiyat, QStringLiteral("1.234,5"));
+    EXPECT_FALSE(dialog.birimfiyat->property("gecersiz").toBool());
+    EXPECT_DOUBLE_EQ(dialog.birimfiyat->Value(), 1234.5);
+    dialog.ParcaliTus1->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 // ---- Pictures ----
@@ -291,7 +361,7 @@ TEST_F(CatalogueTest, ServerPictureOnlyWhenTheSizeMatchesAndItIsJpeg) {
         {"jpeg", jpeg, jpeg.size(), true, nullptr},
         {"no picture", QByteArray(), 0, false, nullptr},
         {"short stream", long4096, 5000, false, nullptr},
-        {"png", Encoded("PNG"), Encoded("PNG").size(), false, "ConvertError: "},
+        {"png", Encoded("PNG"), Encoded("PNG").size(), false, kResimOkunamadi},
     };
     for (const PictureCase& c : cases) {
         {
@@ -308,7 +378,7 @@ TEST_F(CatalogueTest, ServerPictureOnlyWhenTheSizeMatchesAndItIsJpeg) {
         } else {
             ASSERT_EQ(messages.Count(), before + 1) << c.name;
             EXPECT_EQ(messages.Messages().back().request.style, MessageStyle::Plain);
-            EXPECT_TRUE(messages.Messages().back().request.text.startsWith(QString::fromLatin1(c.message)));
+            EXPECT_TRUE(messages.Messages().back().request.text.startsWith(QString::fromUtf8(c.message)));
         }
         EXPECT_FALSE(pencere.bagc.Connected()) << c.name;
     }
@@ -613,6 +683,106 @@ TEST_F(StockPageTest, ProductAlreadyInTheBasketOpensItsLineForChange) {
     EXPECT_DOUBLE_EQ(AsDouble(in[11]), 5);
     // Loaded first, reloaded after the change answered 1, and once more after every change.
     EXPECT_EQ(server.Calls("SepetVer2").size(), 3u);
+}
+
+// A search asked for while one runs (an announcement's target) is not lost: it runs after it.
+TEST_F(StockPageTest, SearchAskedForDuringASearchRunsAfterIt) {
+    pencere->araedit->setText(QStringLiteral("SGU"));
+    QTest::keyClick(pencere->araedit, Qt::Key_Return);
+    ASSERT_TRUE(Sayfa().Araniyor());
+    Sayfa().Ara(QStringLiteral("BALATA"));
+    ASSERT_TRUE(WaitUntil([&] { return server.Calls("StokAraGetir").size() == 2 && !Sayfa().Araniyor(); }));
+    const auto searches = server.Calls("StokAraGetir");
+    EXPECT_EQ(AsText(searches[0].inputs[0]), "SGU");
+    EXPECT_EQ(AsText(searches[1].inputs[0]), "BALATA");
+    EXPECT_EQ(pencere->araedit->text(), QStringLiteral("BALATA"));
+    ASSERT_EQ(Sayfa().stok->RecordCount(), 1);
+    EXPECT_EQ(Sayfa().stok->FieldByName(QStringLiteral("BARKOD")).AsString(), QStringLiteral("ABC-200"));
+}
+
+// Whatever is typed into the quantity, the quantity and the total the dialog shows when it
+// sends are those of the line sent: the field takes whole numbers 1 to 10000 only, and a 0
+// left in it is corrected in sight (with a warning) before anything goes out.
+TEST_F(StockPageTest, QuantityShownIsTheQuantitySent) {
+    const struct {
+        const char* typed;
+        const char* shownWhileTyped;
+        int sent;
+        bool corrected;
+    } cases[] = {
+        {"0", "0", 1, true},
+        {"-5", "5", 5, false},
+        {"99999", "9999", 9999, false},
+        {"abc", "1", 1, false},
+    };
+    for (const auto& c : cases) {
+        {
+            std::lock_guard lock(server.Mutex());
+            server.basket.clear();
+        }
+        server.ClearCalls();
+        modul->SepetAl();
+        ASSERT_TRUE(Search(QStringLiteral("SGU")));
+        QString whileTyped, shownAtSend, totalAtSend;
+        size_t warnings = 0;
+        WhenModal<Tstokayarinti>([&](Tstokayarinti* d) {
+            d->adet->setFocus();
+            d->adet->selectAll();
+            QTest::keyClicks(d->adet, QString::fromLatin1(c.typed));
+            whileTyped = d->adet->text();
+            const size_t before = messages.Count();
+            QTest::keyClick(d->adet, Qt::Key_Return);
+            if (d->isVisible()) {
+                // Corrected, not sent: the user sees the new quantity and total, and confirms.
+                warnings = messages.Count() - before;
+                shownAtSend = d->adet->text();
+                totalAtSend = d->geneltutar->text();
+                QTest::keyClick(d->adet, Qt::Key_Return);
+            } else {
+                shownAtSend = d->adet->text();
+                totalAtSend = d->geneltutar->text();
+            }
+        });
+        Sayfa().cxGrid1DBTableView1DblClick();
+        EXPECT_EQ(whileTyped, QString::fromLatin1(c.shownWhileTyped)) << c.typed;
+        EXPECT_EQ(warnings, c.corrected ? 1u : 0u) << c.typed;
+        const auto adds = server.Calls("SepetEkle2");
+        ASSERT_EQ(adds.size(), 1u) << c.typed;
+        EXPECT_DOUBLE_EQ(AsDouble(adds[0].inputs[5]), c.sent) << c.typed;
+        EXPECT_EQ(shownAtSend, QString::number(c.sent)) << c.typed;
+        // The total shown is the stored line's tax-inclusive amount.
+        ClientDataSet& sepet = *modul->Sepet().sepet;
+        ASSERT_EQ(sepet.RecordCount(), 1) << c.typed;
+        EXPECT_EQ(totalAtSend, sepet.FieldByName(QStringLiteral("KDVLITUTAR")).DisplayText()) << c.typed;
+    }
+}
+
+// A representative's price typed with either separator reaches the server as meant.
+TEST_F(StockPageTest, TypedPriceIsSentAsRead) {
+    pencere->sbilgi.SetMusteriTipi(1);
+    const NumberSeparators turkish{U',', U'.'}, english{U'.', U','};
+    for (const NumberSeparators& separators : {turkish, english}) {
+        SetDefaultSeparators(separators);
+        for (const char* typed : {"12,5", "12.5"}) {
+            {
+                std::lock_guard lock(server.Mutex());
+                server.basket.clear();
+            }
+            server.ClearCalls();
+            modul->SepetAl();
+            ASSERT_TRUE(Search(QStringLiteral("SGU")));
+            WhenModal<Tstokayarinti>([&](Tstokayarinti* d) {
+                d->birimfiyat->setFocus();
+                d->birimfiyat->selectAll();
+                QTest::keyClicks(d->birimfiyat, QString::fromLatin1(typed));
+                d->ParcaliTus1->click();
+            });
+            Sayfa().cxGrid1DBTableView1DblClick();
+            const auto adds = server.Calls("SepetEkle2");
+            ASSERT_EQ(adds.size(), 1u) << typed;
+            EXPECT_DOUBLE_EQ(AsDouble(adds[0].inputs[7]), 12.5) << typed;
+        }
+    }
 }
 
 // A line the server refused (here: a representative's rate it does not take) is not taken

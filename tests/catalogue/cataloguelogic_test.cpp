@@ -127,12 +127,18 @@ TEST(StokSutunlariniHesapla, NarrowFixesOemAndPriceInformationWidths) {
     auto s = StokSutunlari();
     s[static_cast<size_t>(Index(s, "OEM1"))].gorunur = true;
     const StokYerlesimi y = StokSutunlariniHesapla(s, 1024, 1000);
-    // Visible: 12 start columns without the four prices (weights 18), OEM1 and Fiyat Bilgisi.
-    const int unit = (1000 - 30) / (18 + 2 + 2);
+    // Visible: 12 start columns without the four prices (weights 18), OEM1 and Fiyat Bilgisi;
+    // the two fixed widths come off first, so that every column fits the grid.
+    const int unit = (1000 - 30 - 80 - 150) / 18;
     EXPECT_EQ(y.genislik[static_cast<size_t>(Index(s, "ADI"))], 3 * unit);
     EXPECT_EQ(y.genislik[static_cast<size_t>(Index(s, "OEM1"))], 80);
     EXPECT_EQ(y.genislik[static_cast<size_t>(Index(s, "Fiyat Bilgisi"))], 150);
     EXPECT_EQ(y.genislik[static_cast<size_t>(Index(s, "OEM2"))], 0);
+    int total = 0;
+    for (int width : y.genislik) {
+        total += width;
+    }
+    EXPECT_LE(total, 1000 - 30);
 }
 
 TEST(StokSutunlariniHesapla, CampaignPriceStaysHiddenWhenTheCustomerMayNotSeeIt) {

@@ -1,12 +1,16 @@
 #include "client/await.h"
 #include "client/baglantiac.h"
+#include "client/buyukharf.h"
 #include "client/config.h"
 #include "client/messages.h"
 #include "client/numberlocale.h"
 #include "client/pageload.h"
+#include "client/qtturkce.h"
+#include "client/sistemsesi.h"
 #include "client/uithread.h"
 #include "common/error.h"
 #include "remote/connection.h"
+#include "remote/servermethods.h"
 #include "tests/client/support/fakes.h"
 
 #include <QAbstractButton>
@@ -22,8 +26,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -219,6 +229,36 @@ TEST_F(FoundationTest, ClosingTheRealBoxWithoutAButtonAnswersCancel) {
     EXPECT_EQ(sounds, std::vector<SystemSound>{SystemSound::Question});
     SetMessageFontPointSize(0);
     SetSoundFunction(previous);
+}
+
+TEST(SistemSesiTest, EachMessageKindHasADesktopSoundOfItsOwn) {
+    const std::pair<int, const char*> kinds[] = {{mtBilgi, "dialog-information"},
+                                                 {mtUyari, "dialog-warning"},
+                                                 {mtHata, "dialog-error"},
+                                                 {mtSoru, "window-question"}};
+    for (const auto& [kind, name] : kinds) {
+        const MessageRequest request = MesajIstegi(QStringLiteral("x"), kind, {MsgButton::OK}, -1);
+        ASSERT_NE(MasaustuSesAdi(request.sound), nullptr) << kind;
+        EXPECT_STREQ(MasaustuSesAdi(request.sound), name) << kind;
+    }
+    EXPECT_EQ(MasaustuSesAdi(SystemSound::None), nullptr);
+}
+
+TEST(BuyukHarfTest, TurkishUpperCaseAndTheDottedCapitalI) {
+    struct Case {
+        QString typed;
+        QString shown;
+    };
+    const Case cases[] = {{QStringLiteral("bayi3"), QStringLiteral("BAYİ3")},
+                          {QStringLiteral("ışık"), QStringLiteral("IŞIK")},
+                          {QStringLiteral("çğöşü"), QStringLiteral("ÇĞÖŞÜ")},
+                          {QStringLiteral("BAYI3"), QStringLiteral("BAYI3")},
+                          {QStringLiteral("ab1"), QStringLiteral("AB1")}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(TurkceBuyukHarf(c.typed), c.shown) << c.typed.toStdString();
+    }
+    EXPECT_EQ(NoktaliIKatla(QStringLiteral("BAYİ3")), QStringLiteral("BAYI3"));
+    EXPECT_EQ(NoktaliIKatla(QStringLiteral("ŞİFRE")), QStringLiteral("ŞIFRE"));
 }
 
 TEST_F(FoundationTest, JobCompletionRunsOnTheUiThreadAfterTheWork) {
@@ -441,7 +481,10 @@ TEST(ConfigTest, DefaultsEnvironmentAndOptions) {
         return config;
     };
     const Case cases[] = {
-        {"defaults", {}, {}, make("127.0.0.1", "9090", "http://127.0.0.1:8080/", "127.0.0.1:8080", "")},
+        {"defaults",
+         {},
+         {},
+         make("127.0.0.1", "9090", "https://www.zubragroup.com.tr/", "127.0.0.1:8080", "")},
         {"environment",
          {{"ZUBRA_SERVER_HOST", "b2b.ornek.com"},
           {"ZUBRA_SERVER_PORT", "9191"},
@@ -462,7 +505,7 @@ TEST(ConfigTest, DefaultsEnvironmentAndOptions) {
         {"unknown options and bad values are ignored",
          {{"ZUBRA_SERVER_PORT", "port"}},
          {"--verbose", "--port", "70000", "--protocol", "ftp", "-platform", "offscreen", "--host"},
-         make("127.0.0.1", "9090", "http://127.0.0.1:8080/", "127.0.0.1:8080", "")},
+         make("127.0.0.1", "9090", "https://www.zubragroup.com.tr/", "127.0.0.1:8080", "")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,4 +553,117 @@ TEST(ExitPointTest, EndProcessGoesThroughTheInstalledPoint) {
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(EndProcess(5), ::testing::ExitedWithCode(5), "");
+}
+
+namespace {
+
+// A loopback server that takes one connection, reads what comes and closes it without an
+// answer, on a thread of its own (the client's call blocks the test's thread).
+class ClosingServer {
+public:
+    ClosingServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        ::listen(fd_, 1);
+        thread_ = std::thread([this] {
+            const int client = ::accept(fd_, nullptr, nullptr);
+            if (client >= 0) {
+                char buffer[4096];
+                (void)::recv(client, buffer, sizeof buffer, 0);
+                ::close(client);
+            }
+        });
+    }
+    ~ClosingServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    quint16 Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
+} // namespace
+
+// The connection errors are told in the program's words, not in the system's English.
+TEST_F(FoundationTest, ConnectionErrorsAreToldInTurkish) {
+    const struct {
+        ConnectionFailure failure;
+        const char* text;
+    } cases[] = {
+        {ConnectionFailure::Refused, "Sunucuya bağlanılamadı (sunucu:9090): bağlantı reddedildi."},
+        {ConnectionFailure::TimedOut, "Sunucuya bağlanılamadı (sunucu:9090): zaman aşımı."},
+        {ConnectionFailure::NotFound, "Sunucu adresi bulunamadı (sunucu:9090)."},
+        {ConnectionFailure::Unreachable, "Sunucuya ulaşılamıyor (sunucu:9090)."},
+        {ConnectionFailure::Tls, "Sunucuyla güvenli bağlantı kurulamadı (sunucu:9090)."},
+        {ConnectionFailure::Closed, "Sunucu bağlantıyı kapattı (sunucu:9090)."},
+        {ConnectionFailure::NoAnswer, "Sunucu zamanında yanıt vermedi (sunucu:9090)."},
+        {ConnectionFailure::Other, "Sunucuyla bağlantı kurulamadı (sunucu:9090)."},
+    };
+    for (const auto& c : cases) {
+        const ConnectionError error("sunucu:9090: Connection refused", c.failure, "sunucu:9090");
+        EXPECT_EQ(HataMetni(error).toStdString(), c.text);
+    }
+    // A fault of the program itself shows no English either; the server's own texts stay.
+    EXPECT_EQ(HataMetni(std::out_of_range("vector::_M_range_check")),
+              QStringLiteral("Beklenmeyen bir hata oluştu."));
+    EXPECT_EQ(HataMetni(CallError("SepetSil: kayıt yok")), QStringLiteral("SepetSil: kayıt yok"));
+}
+
+TEST_F(FoundationTest, BaglantiAcTellsARefusedConnectionInTurkish) {
+    ScriptedMessagePoint messages;
+    FakeClock clock;
+    DSConnection connection;
+    const quint16 port = ClosedPort();
+    PointAt(connection, port);
+    EXPECT_FALSE(BaglantiAc(connection, 0));
+    const auto shown = messages.Messages();
+    ASSERT_EQ(shown.size(), 11u);
+    EXPECT_EQ(shown.front().request.text,
+              QStringLiteral("Sunucuya bağlanılamadı (127.0.0.1:%1): bağlantı reddedildi.").arg(port));
+}
+
+TEST_F(FoundationTest, AServerThatClosesTheConnectionIsToldInTurkish) {
+    ScriptedMessagePoint messages;
+    ClosingServer server;
+    DSConnection connection;
+    PointAt(connection, server.Port());
+    connection.Open();
+    try {
+        TServerMethods1Client(&connection).KargoVer();
+        ADD_FAILURE() << "the call did not fail";
+    } catch (const ConnectionError&) {
+        ShowApplicationError(std::current_exception());
+    }
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages()[0].request.style, MessageStyle::ErrorDisplay);
+    EXPECT_EQ(messages.Messages()[0].request.text,
+              QStringLiteral("Sunucu bağlantıyı kapattı (127.0.0.1:%1).").arg(server.Port()));
+}
+
+// Qt's own dialogs speak Turkish: the save dialog, the standard buttons.
+TEST_F(FoundationTest, QtsOwnTextsAreTurkish) {
+    ASSERT_TRUE(QtTurkceYukle(*QCoreApplication::instance()))
+        << "qtbase_tr.qm not found in " << QtCeviriKlasorleri().join(u' ').toStdString();
+    const struct {
+        const char* context;
+        const char* english;
+        const char* turkish;
+    } texts[] = {{"QFileDialog", "Save As", "Farklı Kaydet"},
+                 {"QFileDialog", "Look in:", "Arama konumu:"},
+                 {"QPlatformTheme", "Cancel", "İptal"},
+                 {"QPlatformTheme", "Save", "Kaydet"}};
+    for (const auto& t : texts) {
+        EXPECT_EQ(QCoreApplication::translate(t.context, t.english).toStdString(), t.turkish) << t.english;
+    }
 }

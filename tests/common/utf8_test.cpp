@@ -48,3 +48,15 @@ TEST(DecodeUtf8At, CodePointAndLength) {
 }
 
 } // namespace
+
+TEST(NoktaliIKatlaTest, OnlyTheDottedCapitalIBecomesI) {
+    EXPECT_EQ(NoktaliIKatla("BAY\xC4\xB0"
+                            "3"),
+              "BAYI3");
+    EXPECT_EQ(NoktaliIKatla("\xC5\x9E\xC4\xB0"
+                            "FRE"),
+              "\xC5\x9EIFRE"); // ŞİFRE
+    EXPECT_EQ(NoktaliIKatla("BAYI3"), "BAYI3");
+    EXPECT_EQ(NoktaliIKatla("\xC4"), "\xC4");
+    EXPECT_EQ(NoktaliIKatla(""), "");
+}

@@ -23,6 +23,7 @@
 #include "client/data/gridmodel.h"
 #include "client/messages.h"
 #include "common/numbers.h"
+#include "notices/tacilisreklam.h"
 #include "orders/radyogrubu.h"
 #include "orders/sepetsayfasi.h"
 #include "orders/tonaysip.h"
@@ -119,6 +120,8 @@ void LogIn(TForm1& form, const RecordingExitPoint& exits, const char* user) {
         dialog->sifre->setText(QStringLiteral("1234"));
         dialog->Button1->click();
     });
+    // The demo's opening advertisements follow the start-up job; this road closes them.
+    WhenModal<Tacilisreklam>([](Tacilisreklam* window) { window->Button1xxx->click(); });
     form.FormCreate();
     ASSERT_TRUE(exits.Codes().empty()) << "the login was refused";
     form.setWindowState(Qt::WindowNoState);

@@ -12,8 +12,10 @@
 #include "client/data/datagrid.h"
 #include "client/data/gridmodel.h"
 #include "client/messages.h"
+#include "client/qtturkce.h"
 #include "common/error.h"
 #include "common/numbers.h"
+#include "notices/tacilisreklam.h"
 #include "orders/radyogrubu.h"
 #include "orders/sepetsayfasi.h"
 #include "orders/tonaysip.h"
@@ -28,6 +30,9 @@
 #include "window/tgirisform.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +125,8 @@ protected:
             dialog->sifre->setText(QStringLiteral("1234"));
             dialog->Button1->click();
         });
+        // The demo's opening advertisements follow the start-up job; this road closes them.
+        WhenModal<Tacilisreklam>([](Tacilisreklam* window) { window->Button1xxx->click(); });
         form.FormCreate();
         ASSERT_TRUE(exits.Codes().empty()) << "the login was refused";
         form.setWindowState(Qt::WindowNoState);
@@ -278,9 +285,81 @@ TEST_F(OrderingRoad, SearchAddTickAndOrder) {
     }
 }
 
+// The discount amount a sales representative sees in the line-entry dialog is the one the
+// basket line shows once the real server has stored it, over several prices, quantities and
+// rates (the dialog once showed the rates' discount before the net unit price was rounded,
+// a cent away from the stored line's).
+class LineFiguresRoad : public DemoServerSuite {
+protected:
+    void SetUp() override {
+        DemoServerSuite::SetUp();
+        SetDefaultSeparators({U',', U'.'});
+    }
+};
+
+TEST_F(LineFiguresRoad, DialogDiscountIsTheStoredLinesDiscount) {
+    ServerProxy proxy = server->Proxy();
+    auto dealer = proxy->BuyukGetir("DEMO-BAYI3");
+    auto rep = proxy->BuyukGetir("DEMO-TEMSILCI2"); // serves the dealer's account
+    dealer->SetBILGISAYARID("DEMO-BAYI3");
+    rep->SetBILGISAYARID("DEMO-TEMSILCI2");
+    const std::int32_t account = dealer->CARINO();
+    proxy->SepetHepsiniSil(*dealer);
+
+    auto parts = proxy->StokAraGetir("FREN", *dealer);
+    const auto stockColumn = static_cast<size_t>(parts->ColumnIndex("STOK_STOKNO"));
+    const auto taxColumn = static_cast<size_t>(parts->ColumnIndex("KDV"));
+    const struct {
+        double price;
+        int quantity;
+        double d1, d2, d3;
+    } cases[] = {
+        {10.01, 7, 10, 0, 0},   {10.01, 3, 25, 5, 0},    {10.01, 9, 20, 10, 0}, {45.5, 13, 33, 7, 0},
+        {1198.5, 3, 20, 10, 0}, {99.95, 25, 12.5, 0, 0}, {7.77, 9, 15, 5, 2.5},
+    };
+    ASSERT_GE(parts->RowCount(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const auto stock = static_cast<std::int32_t>(parts->AsInt(i, stockColumn));
+        Tstokayarinti dialog;
+        SatirVerisi veri;
+        veri.kdvoran = parts->AsDouble(i, taxColumn);
+        veri.birimfiyat = c.price;
+        veri.ind1 = c.d1;
+        veri.ind2 = c.d2;
+        veri.ind3 = c.d3;
+        dialog.Doldur(veri);
+        dialog.FiyatDuzenlenebilir(true, true);
+        dialog.adet->setValue(c.quantity);
+        const std::string shown = dialog.indtutar->text().toStdString();
+
+        ASSERT_EQ(proxy->SepetEkle2(*rep, account, stock, "", "", dialog.Miktar(), veri.kdvoran,
+                                    dialog.birimfiyat->Value(), dialog.edindirim1->Value(), rep->Sirano(), 0,
+                                    dialog.edindirim2->Value(), dialog.edindirim3->Value(),
+                                    dialog.edindirim4->Value()),
+                  1)
+            << c.price;
+        auto basket = proxy->SepetVer2(account);
+        const auto lineStock = static_cast<size_t>(basket->ColumnIndex("STOKNO"));
+        const auto discount = static_cast<size_t>(basket->ColumnIndex("INDIRIMTUTAR"));
+        const auto total = static_cast<size_t>(basket->ColumnIndex("KDVLITUTAR"));
+        bool found = false;
+        for (size_t r = 0; r < basket->RowCount(); ++r) {
+            if (basket->AsInt(r, lineStock) == stock) {
+                found = true;
+                EXPECT_EQ(shown, FormatAmount(basket->AsDouble(r, discount)))
+                    << c.price << " x " << c.quantity << " less " << c.d1 << "+" << c.d2 << "+" << c.d3;
+                EXPECT_EQ(dialog.geneltutar->text().toStdString(), FormatAmount(basket->AsDouble(r, total)));
+            }
+        }
+        EXPECT_TRUE(found) << "the line of stock " << stock << " is not in the basket";
+    }
+}
+
 // Pictures of the ordering pages for the README: the stock list in its wide and narrow
 // layouts, the line-entry dialog, the basket and the order dialog. Runs only when
-// ZUBRA_SCREENSHOTS names the folder to write them to.
+// ZUBRA_SCREENSHOTS names the folder to write them to; the main window has the size
+// ZUBRA_SCREENSHOT_SIZE gives ("1920x1080"), a common laptop screen's 1366x768 without it.
 TEST_F(OrderingRoad, Screenshots) {
     const QString target = QString::fromUtf8(qgetenv("ZUBRA_SCREENSHOTS"));
     if (target.isEmpty()) {
@@ -298,7 +377,12 @@ TEST_F(OrderingRoad, Screenshots) {
         EXPECT_TRUE(widget.grab().save(target + u'/' + QString::fromLatin1(name))) << name;
     };
 
-    form.resize(1500, 900);
+    QSize size(1366, 768);
+    if (const QStringList wh = QString::fromUtf8(qgetenv("ZUBRA_SCREENSHOT_SIZE")).split(u'x');
+        wh.size() == 2) {
+        size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+    form.resize(size);
     form.araedit->setText(QStringLiteral("FREN DISKI"));
     QTest::keyClick(form.araedit, Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return !stokSayfasi.Araniyor(); }));
@@ -308,7 +392,7 @@ TEST_F(OrderingRoad, Screenshots) {
     QCoreApplication::processEvents();
     stokSayfasi.StokSutunlariniAyarla();
     save(form, "stoklistesi-dar.png");
-    form.resize(1500, 900);
+    form.resize(size);
     QCoreApplication::processEvents();
     stokSayfasi.StokSutunlariniAyarla();
 
@@ -345,6 +429,22 @@ TEST_F(OrderingRoad, Screenshots) {
         d->Button2->click();
     });
     sepetSayfasi.Button1->click();
+
+    // "Excel Kaydet": Qt's save dialog in Turkish, in the user's documents folder.
+    QtTurkceYukle(*qApp);
+    const QString documents = folder.path() + QStringLiteral("/Belgeler");
+    QDir().mkpath(documents);
+    QDir().mkpath(folder.path() + QStringLiteral("/config"));
+    QFile dirs(folder.path() + QStringLiteral("/config/user-dirs.dirs"));
+    dirs.open(QIODevice::WriteOnly);
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+    dirs.close();
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        d->resize(760, 440);
+        save(*d, "excel-kaydet.png");
+        d->reject();
+    });
+    sepetSayfasi.Button2->click();
     qApp->setStyleSheet(QString());
 }
 

@@ -15,10 +15,14 @@
 #include "tests/catalogue/support/testpencere.h"
 #include "tests/client/support/fakes.h"
 #include "window/siparismodulu.h"
+#include "window/style.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -136,8 +140,8 @@ TEST_F(BasketTest, DoubleClickInSecTogglesTheTickElsewhereOpensTheLine) {
     EXPECT_EQ(server.Calls("SepetSecimGuncelle").size(), 1u);
 }
 
-// A tick the server did not store is not shown either: the order takes the server's ticks, so
-// the totals must be those of what would be ordered.
+// A tick the server did not store is not shown either, and the user is told so: the order
+// takes the server's ticks, so the totals must be those of what would be ordered.
 struct TickFailure {
     const char* name;
     bool callFails;      // SepetSecimGuncelle raises; otherwise the connection does not open
@@ -164,8 +168,16 @@ TEST_P(BasketTickFailure, TickTheServerDidNotStoreIsNotShown) {
     DataGrid& grid = *Sayfa().cxGrid2;
     grid.SetFocusedRecord(0);
     grid.SetFocusedColumn(grid.ColumnByField(QStringLiteral("SEC")));
+    const size_t before = messages.Count();
     Sayfa().cxGridDBTableView1DblClick();
+    // The user is told: the standard message for a connection that did not open, the tick's
+    // own error for a call the server failed.
+    ASSERT_GT(messages.Count(), before);
+    EXPECT_EQ(messages.Messages().back().request.text,
+              QString::fromUtf8(c.callFails ? kSecimKaydedilemedi : kBaglantiHatasiMetni));
+    const size_t afterOne = messages.Count();
     Sayfa().Button4->click();
+    EXPECT_EQ(messages.Count() - afterOne, afterOne - before) << "told once, not once per line";
     EXPECT_EQ(server.Calls("SepetSecimGuncelle").size(), (c.callFails ? 1u : 0u) + c.tickAllCalls);
     EXPECT_FALSE(SecimVarmi(*Sayfa().sepet));
     EXPECT_EQ(Sayfa().geneltoplaml->text(), QStringLiteral("0,00"));
@@ -280,6 +292,50 @@ TEST_F(BasketTest, NothingTickedSendsNothing) {
     Sayfa().Button1->click();
     EXPECT_EQ(Texts(QStringLiteral("Gönderilecek Parça Yok ")).size(), 1u);
     EXPECT_TRUE(server.Calls("TeslimVer").empty());
+}
+
+// The order dialog neither grows nor moves its summary when a company's notice appears under
+// the list, with a notice of two lines too (it used to push everything under it down).
+TEST_F(BasketTest, OrderDialogKeepsItsLayoutWhenTheNoticeAppears) {
+    Line("A-1", "FILTRE", 100, 10, 18, 1);
+    server.overdueText =
+        "Vadesi geçmiş 35.637,77 TL bakiyeniz bulunmaktadır (44 gün). Lütfen ödemenizi yapınız.";
+    {
+        std::lock_guard lock(server.Mutex());
+        server.companies.push_back(
+            {30,
+             {301, "Ambar",
+              "Saat 16:00'ya kadar verilen siparişler aynı gün kargoya verilir; cumartesi "
+              "günleri yalnızca sabah teslim alınır."}});
+    }
+    Show();
+    ApplyVisualStyle(*qApp);                  // as the program looks
+    std::vector<std::pair<int, int>> layouts; // dialog height, summary position
+    QString longNotice;
+    WhenModal<TONAYSIP>([&](TONAYSIP* d) {
+        QCoreApplication::processEvents();
+        layouts.emplace_back(d->height(), d->Label2->y());
+        for (int type : {1, 2, 0}) {
+            d->boxkargo->Button(type)->click();
+            if (d->kargocombo->count() > 1) {
+                d->kargocombo->setCurrentIndex(1);
+            }
+            QCoreApplication::processEvents();
+            layouts.emplace_back(d->height(), d->Label2->y());
+            if (type == 2) {
+                longNotice = d->uyarikargo->text();
+            }
+        }
+        d->Button2->click();
+    });
+    Sayfa().Button1->click();
+    qApp->setStyleSheet(QString());
+    EXPECT_TRUE(longNotice.startsWith(QStringLiteral("Saat 16:00"))) << "the two-line notice was shown";
+    ASSERT_EQ(layouts.size(), 4u);
+    for (size_t i = 1; i < layouts.size(); ++i) {
+        EXPECT_EQ(layouts[i].first, layouts[0].first) << "height after cargo type " << i;
+        EXPECT_EQ(layouts[i].second, layouts[0].second) << "summary after cargo type " << i;
+    }
 }
 
 TEST_F(BasketTest, OrderWithTheSecondDeliveryTypeAndTheOnlyCompany) {
@@ -412,6 +468,33 @@ TEST_F(BasketTest, ExcelKaydetWritesTheGridToAnXlsFile) {
     Sayfa().Button2->click();
     SetSaveFileChooser({});
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("sepet.xls"))));
+}
+
+// The save dialog opens in the user's documents folder, not the program's working folder.
+TEST_F(BasketTest, ExcelKaydetAsksInTheDocumentsFolder) {
+    Line("A-1", "FILTRE", 100, 10, 18, 1);
+    Show();
+    QTemporaryDir home;
+    const QString documents = home.filePath(QStringLiteral("Belgeler"));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config"))));
+    QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+    dirs.close();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    QString opened;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        opened = d->directory().absolutePath();
+        d->reject();
+    });
+    const size_t before = messages.Count();
+    Sayfa().Button2->click();
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    EXPECT_EQ(opened, QDir(documents).absolutePath());
+    EXPECT_EQ(messages.Count(), before) << "a cancelled save says nothing";
+    EXPECT_TRUE(QDir(documents).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(BasketTest, CustomerTypeRulesOfTheBasketGrid) {

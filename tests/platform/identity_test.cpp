@@ -1,15 +1,18 @@
 #include "platform/identity.h"
 #include "remote/records.h"
+#include "tests/platform/testsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -49,20 +52,92 @@ const HardwareAddress kSecond{0x00, 0x50, 0x56, 0xc0, 0x00, 0x08};
 
 } // namespace
 
-TEST(IdentityTest, DiskSerialIsUpperCasedTrimmedAndWithoutBlanks) {
-    FakeSource fake;
-    fake.serial = "  ws 0a1b\t c2d ";
-    fake.adapters = {kFirst};
-    EXPECT_EQ(DiskSeriNoHesapla(fake.Make()), "  WS 0A1B\t C2D ");
-    // Inner tabs are not blanks; only the space is removed inside the value.
-    EXPECT_EQ(BilgisayarIdHesapla(fake.Make()), "WS0A1B\tC2D");
-    EXPECT_TRUE(fake.asked.empty()) << "a disk serial makes the adapters unnecessary";
+// The rule tables below run on every system the program is built for: in the Linux build and,
+// cross-compiled, under Windows (scripts/windows-check.sh), with the same cases.
 
-    fake.serial = " wd-wcc 4e1 ";
-    EXPECT_EQ(BilgisayarIdHesapla(fake.Make()), "WD-WCC4E1");
+TEST(IdentityRulesTest, TextRules) {
+    struct Case {
+        std::string input;
+        std::string trimmed;
+        std::string withoutBlanks;
+        std::string upper;
+    };
+    const Case cases[] = {
+        {"", "", "", ""},
+        {"   ", "", "", "   "},
+        {"  ws 0a1b\t c2d ", "ws 0a1b\t c2d", "ws0a1b\tc2d", "  WS 0A1B\t C2D "},
+        {"\t\r\nWD-WCC4E1\n\0"s, "WD-WCC4E1", "\t\r\nWD-WCC4E1\n\0"s, "\t\r\nWD-WCC4E1\n\0"s},
+        {" a\xC2\xA0"
+         "b ",
+         "a\xC2\xA0"
+         "b",
+         "a\xC2\xA0"
+         "b",
+         " A\xC2\xA0"
+         "B "},
+        {"ışık 9", "ışık 9", "ışık9", "ışıK 9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(TrimBlanks(c.input), c.trimmed);
+        EXPECT_EQ(RemoveBlanks(c.input), c.withoutBlanks);
+        EXPECT_EQ(UpperCaseAscii(c.input), c.upper);
+    }
+    EXPECT_TRUE(SearchesNextAdapter("00-00-00-00-00-00"));
+    EXPECT_FALSE(SearchesNextAdapter(""));
+    EXPECT_FALSE(SearchesNextAdapter("00-00-00-00-00-01"));
 }
 
-TEST(IdentityTest, AdapterAddressCases) {
+TEST(IdentityRulesTest, ComputerIdentityCases) {
+    const std::optional<HardwareAddress> failed;
+    const std::optional<std::string> queryFails;
+    struct Case {
+        const char* name;
+        std::optional<std::string> disk; // nothing: the disk query throws
+        std::vector<std::optional<HardwareAddress>> adapters;
+        std::string diskSerial; // DiskSeriNoHesapla (throwing queries aside)
+        std::string identity;
+        std::size_t adaptersAsked;
+    };
+    const Case cases[] = {
+        {"serial upper-cased, trimmed, blanks removed",
+         " wd-wcc 4e1 ",
+         {kFirst},
+         " WD-WCC 4E1 ",
+         "WD-WCC4E1",
+         0},
+        {"inner tabs are no blanks", "  ws 0a1b\t c2d ", {kFirst}, "  WS 0A1B\t C2D ", "WS0A1B\tC2D", 0},
+        {"line ends around the serial", "\tz1x2\r\n", {kFirst}, "\tZ1X2\r\n", "Z1X2", 0},
+        {"blank serial falls back to the adapter", "   ", {kZero, kFirst}, "   ", "0A-1B-2C-3D-4E-5F", 2},
+        {"empty serial falls back to the adapter", "", {kSecond}, "", "00-50-56-C0-00-08", 1},
+        {"failing disk query falls back to the adapter",
+         queryFails,
+         {kZero, kFirst},
+         "",
+         "0A-1B-2C-3D-4E-5F",
+         2},
+        {"neither source answers", "", {failed, kFirst}, "", "", 1},
+        {"failing query and no adapter", queryFails, {}, "", "", 0},
+        {"only all-zero adapters", "", {kZero, kZero}, "", "00-00-00-00-00-00", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSource fake;
+        fake.diskThrows = !c.disk.has_value();
+        fake.serial = c.disk.value_or("SERIAL");
+        fake.adapters = c.adapters;
+        if (c.disk) {
+            EXPECT_EQ(DiskSeriNoHesapla(fake.Make()), c.diskSerial);
+        } else {
+            EXPECT_THROW(DiskSeriNoHesapla(fake.Make()), std::runtime_error);
+        }
+        EXPECT_EQ(BilgisayarIdHesapla(fake.Make()), c.identity);
+        EXPECT_EQ(fake.asked.size(), c.adaptersAsked)
+            << "adapters are asked only when the disk gives nothing";
+    }
+}
+
+TEST(IdentityRulesTest, AdapterAddressCases) {
     const std::optional<HardwareAddress> failed;
     struct Case {
         const char* name;
@@ -77,6 +152,10 @@ TEST(IdentityTest, AdapterAddressCases) {
         {"failure after zeros keeps zeros and goes on", {kZero, failed, kFirst}, "0A-1B-2C-3D-4E-5F", 3},
         {"only zeros", {kZero, kZero}, "00-00-00-00-00-00", 2},
         {"no adapters", {}, "", 0},
+        {"high bytes as two upper-case digits",
+         {HardwareAddress{0xff, 0xa0, 0x0b, 1, 0x10, 0xee}},
+         "FF-A0-0B-01-10-EE",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,31 +166,16 @@ TEST(IdentityTest, AdapterAddressCases) {
     }
 }
 
-TEST(IdentityTest, EmptyOrFailingDiskFallsBackToAdapter) {
-    for (bool throws : {false, true}) {
-        FakeSource fake;
-        fake.serial = throws ? "SERIAL" : "   ";
-        fake.diskThrows = throws;
-        fake.adapters = {kZero, kFirst};
-        EXPECT_EQ(BilgisayarIdHesapla(fake.Make()), "0A-1B-2C-3D-4E-5F");
-    }
-    FakeSource none;
-    none.adapters = {std::nullopt};
-    EXPECT_EQ(BilgisayarIdHesapla(none.Make()), "");
-}
-
 TEST(IdentityTest, EnvironmentOverridesComputerId) {
-    ::setenv(kComputerIdVariable, "DEMO-PC-1", 1);
+    SetEnvironment(kComputerIdVariable, "DEMO-PC-1");
     EXPECT_EQ(BilgisayarIdAl(), "DEMO-PC-1");
-    ::setenv(kComputerIdVariable, "", 1);
+    SetEnvironment(kComputerIdVariable, "");
     EXPECT_NE(BilgisayarIdAl(), "DEMO-PC-1");
-    ::unsetenv(kComputerIdVariable);
+    UnsetEnvironment(kComputerIdVariable);
 }
 
 TEST(IdentityTest, SettingsFolderCreatedOnFirstUseAndReused) {
-    const fs::path base = fs::temp_directory_path() / ("zubra-identity-" + std::to_string(::getpid()));
-    fs::remove_all(base);
-    fs::create_directories(base);
+    const fs::path base = FreshTempFolder("zubra-identity-");
 
     const std::string folder = AyarKlasoruHazirla(base.string() + "/");
     EXPECT_EQ(folder, (base / "zubragroup").string());
@@ -120,38 +184,6 @@ TEST(IdentityTest, SettingsFolderCreatedOnFirstUseAndReused) {
 
     EXPECT_EQ(AyarKlasoruHazirla(base.string()), folder);
     EXPECT_TRUE(fs::exists(fs::path(folder) / "ayar.ini")) << "an existing folder is reused as it is";
-
-    ::setenv("XDG_CONFIG_HOME", base.c_str(), 1);
-    EXPECT_EQ(AyarKlasoruAl(), folder);
-    ::unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(base);
-}
-
-TEST(IdentityTest, SystemRoutinesAnswer) {
-    const std::string ip = IcIpAl();
-    EXPECT_EQ(std::count(ip.begin(), ip.end(), '.'), 3) << ip;
-    EXPECT_FALSE(BilgisayarAdiAl().empty());
-    const std::string mac = MacAdresiAl();
-    EXPECT_TRUE(mac.empty() || mac.size() == 17) << mac;
-    EXPECT_FALSE(BelgelerKlasoruAl().empty());
-    EXPECT_NE(BelgelerKlasoruAl().back(), '/');
-}
-
-TEST(IdentityTest, DocumentsFolderFollowsUserDirs) {
-    const fs::path base = fs::temp_directory_path() / ("zubra-userdirs-" + std::to_string(::getpid()));
-    fs::create_directories(base);
-    std::ofstream(base / "user-dirs.dirs") << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Masaustu\"\n"
-                                              "XDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\n";
-    ::setenv("XDG_CONFIG_HOME", base.c_str(), 1);
-    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    if (!home.empty()) {
-        EXPECT_EQ(BelgelerKlasoruAl(), home + "/Belgeler");
-    }
-    std::ofstream(base / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/\"\n";
-    if (!home.empty()) {
-        EXPECT_EQ(BelgelerKlasoruAl(), home + "/Documents");
-    }
-    ::unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(base);
 }
 

@@ -465,6 +465,31 @@ TEST_P(Authorization, LoginAnswersNoHashAndSlowsDownGuessing) {
     EXPECT_FALSE(proxy->BuyukGetir("NO-SUCH-COMPUTER")->Varmi());
 }
 
+// The login dialog types "i" as the dotted "İ": a user recorded with a plain I in his name and
+// password logs in with the dotted form too; nothing else is loosened.
+TEST_P(Authorization, ADottedCapitalIMatchesThePlainIOfARecordedUser) {
+    store_->Write([](soci::session& sql) {
+        Execute(sql, "UPDATE users SET password_hash = :h WHERE user_name = 'BAYI4'",
+                Params().Add("h", HashPassword("SIFRE1")));
+    });
+    auto login = [&](const std::string& user, const std::string& password) {
+        auto proxy = server_->Proxy();
+        proxy.connection->SetLogin(user, password);
+        return proxy->BuyukGetir("DEMO-BAYI4");
+    };
+    const std::string dottedName = "BAY\xC4\xB0"
+                                   "4"; // BAYİ4
+    const std::string dottedPassword = "S\xC4\xB0"
+                                       "FRE1"; // SİFRE1
+    EXPECT_EQ(login("BAYI4", "SIFRE1")->ADI(), "BAYI4");
+    auto dotted = login(dottedName, dottedPassword);
+    EXPECT_EQ(dotted->ADI(), "BAYI4");
+    EXPECT_EQ(dotted->SIFRE(), dottedPassword) << "the record answers the typed password";
+    EXPECT_EQ(login("BAYI4", "SIFRE2")->ADI(), "");
+    EXPECT_EQ(login("BAYI4", "\xC5\x9EIFRE1")->ADI(), "") << "Ş is no S";
+    EXPECT_EQ(login("BAYI4", "sifre1")->ADI(), "") << "small letters stay different";
+}
+
 // A call whose session has ended asks for the login again through the connection layer's hook,
 // once for the connection and all its clones, and is then sent once more; a refused login again
 // leaves the call failed.

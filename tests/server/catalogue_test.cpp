@@ -481,7 +481,15 @@ TEST_P(Catalogue, ConcurrentBasketChangesAndOrdersLoseAndDoubleNothing) {
             stocks->AsInt(r, static_cast<size_t>(stocks->ColumnIndex("STOK_STOKNO")))));
     }
     w_.proxy->SepetHepsiniSil(*w_.dealer);
-    size_t ordersBefore = w_.proxy->OncekiSiparisler(w_.account)->RowCount();
+    // The orders the account had before; the list is in date order, and the seed may hold
+    // orders of today, so the new ones are told apart by number, not by position.
+    std::set<std::int64_t> ordersBefore;
+    {
+        auto before = w_.proxy->OncekiSiparisler(w_.account);
+        for (size_t r = 0; r < before->RowCount(); ++r) {
+            ordersBefore.insert(before->AsInt(r, 1));
+        }
+    }
 
     constexpr int kRounds = 8;
     std::atomic<int> added{0};
@@ -526,9 +534,12 @@ TEST_P(Catalogue, ConcurrentBasketChangesAndOrdersLoseAndDoubleNothing) {
             << "a part twice in the basket";
     }
     auto orders = w_.proxy->OncekiSiparisler(w_.account);
-    EXPECT_EQ(orders->RowCount(), ordersBefore + static_cast<size_t>(ordered));
+    EXPECT_EQ(orders->RowCount(), ordersBefore.size() + static_cast<size_t>(ordered));
     double inOrders = 0;
-    for (size_t r = ordersBefore; r < orders->RowCount(); ++r) {
+    for (size_t r = 0; r < orders->RowCount(); ++r) {
+        if (ordersBefore.count(orders->AsInt(r, 1)) != 0) {
+            continue;
+        }
         auto lines = w_.proxy->SiparisAyrintisi2(w_.account, static_cast<std::int32_t>(orders->AsInt(r, 1)));
         EXPECT_EQ(lines->RowCount(), 1u) << "an order holds exactly the one ticked line";
         for (size_t l = 0; l < lines->RowCount(); ++l) {

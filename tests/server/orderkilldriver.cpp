@@ -47,6 +47,7 @@ struct Attempt {
     std::int32_t account = 0;
     std::string message;
     std::vector<std::int64_t> basketIds;
+    std::vector<std::int64_t> basketStocks; // the part of each basket line
 };
 
 // A dealer logged in on a connection of its own. The one place that knows how a client logs in.
@@ -105,8 +106,10 @@ Attempt OrderOnce(Dealer& dealer, const Catalogue& catalogue, const std::string&
     attempt.message = message;
     auto basket = dealer.proxy->SepetVer2(dealer.account);
     auto sirano = static_cast<size_t>(basket->ColumnIndex("SIRANO"));
+    auto stokno = static_cast<size_t>(basket->ColumnIndex("STOKNO"));
     for (size_t r = 0; r < basket->RowCount(); ++r) {
         attempt.basketIds.push_back(basket->AsInt(r, sirano));
+        attempt.basketStocks.push_back(basket->AsInt(r, stokno));
         dealer.proxy->SepetSecimGuncelle(static_cast<std::int32_t>(basket->AsInt(r, sirano)), 1);
     }
     try {
@@ -162,7 +165,7 @@ int Run(const Arguments& a) {
     for (const Attempt& attempt : attempts) {
         out << attempt.status << ' ' << attempt.account << ' ' << attempt.message << ' ';
         for (size_t i = 0; i < attempt.basketIds.size(); ++i) {
-            out << (i ? "," : "") << attempt.basketIds[i];
+            out << (i ? "," : "") << attempt.basketIds[i] << ':' << attempt.basketStocks[i];
         }
         out << '\n';
         ++counts[attempt.status];
@@ -182,8 +185,10 @@ std::vector<Attempt> ReadAttempts(const std::string& file) {
         std::string ids;
         fields >> attempt.status >> attempt.account >> attempt.message >> ids;
         std::istringstream list(ids);
-        for (std::string id; std::getline(list, id, ',');) {
-            attempt.basketIds.push_back(std::stoll(id));
+        for (std::string line; std::getline(list, line, ',');) {
+            auto colon = line.find(':');
+            attempt.basketIds.push_back(std::stoll(line.substr(0, colon)));
+            attempt.basketStocks.push_back(std::stoll(line.substr(colon + 1)));
         }
         attempts.push_back(attempt);
     }
@@ -208,10 +213,18 @@ int Check(const Arguments& a) {
                                       Params().Add("m", attempt.message));
         std::int64_t lines =
             QueryInt(sql, "SELECT COUNT(*) FROM order_lines WHERE order_id = :o", Params().Add("o", order));
+        // A line of the attempt is still there when its id holds the same account's same part:
+        // SQLite gives the id of a deleted last row to the next new row, which may be another
+        // attempt's line.
         std::int64_t basketLeft = 0;
-        for (std::int64_t id : attempt.basketIds) {
-            basketLeft +=
-                QueryInt(sql, "SELECT COUNT(*) FROM basket_lines WHERE id = :i", Params().Add("i", id));
+        for (size_t i = 0; i < attempt.basketIds.size(); ++i) {
+            basketLeft += QueryInt(sql,
+                                   "SELECT COUNT(*) FROM basket_lines WHERE id = :i AND account_id = :a AND "
+                                   "stock_id = :s",
+                                   Params()
+                                       .Add("i", attempt.basketIds[i])
+                                       .Add("a", attempt.account)
+                                       .Add("s", attempt.basketStocks[i]));
         }
         auto size = static_cast<std::int64_t>(attempt.basketIds.size());
         if (attempt.status == "acked") {

@@ -244,9 +244,12 @@ TEST_F(WebHostTest, CardPaymentPageShowsTheAddressValues) {
     } cases[] = {
         {"carino=57&sube=MERKEZ&firmasi=%C3%96Z%20OTO&bakiye=9,50",
          {"<td>57</td>", "<td>ÖZ OTO</td>", "<td>9,50</td>"}},
-        // The client leaves "&" and "+" of the account name as they are.
+        // A name whose "&" and "+" come unencoded still reads up to "&bakiye=".
         {"carino=1&sube=MERKEZ&firmasi=A&B%20OTO+1&bakiye=1.234,50",
          {"<td>A&amp;B OTO+1</td>", "<td>1.234,50</td>"}},
+        // The client encodes "&", "#", "%" and the double quote of the name.
+        {"carino=1&sube=MERKEZ&firmasi=A%26B%20%235%20%2520%20%22%C3%87%C4%B0%C4%9E%22&bakiye=-9,50",
+         {"<td>A&amp;B #5 %20 &quot;ÇİĞ&quot;</td>", "<td>-9,50</td>"}},
         {"carino=1&sube=MERKEZ&firmasi=%3Cscript%3E&bakiye=%22%3E",
          {"&lt;script&gt;", "<td>&quot;&gt;</td>"}},
         {"carino=1&sube=MERKEZ&firmasi=&bakiye=", {"<td>1</td>", "Ödeme Tutarı (TL):", "Kart Sahibi:"}},

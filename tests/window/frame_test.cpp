@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -185,10 +186,17 @@ TEST_F(LoginDialogTest, ElementsTabOrderAndLook) {
 
     form.show();
     EXPECT_EQ(form.focusWidget(), form.adi);
-    QTest::keyClicks(form.adi, QStringLiteral("bayi3"));
-    QTest::keyClicks(form.sifre, QStringLiteral("ab1"));
-    EXPECT_EQ(form.adi->text(), QStringLiteral("BAYI3"));
-    EXPECT_EQ(form.sifre->text(), QStringLiteral("AB1"));
+    // Typed letters become upper case by the Turkish rule: i → İ, ı → I.
+    auto type = [](QWidget* edit, const QString& text) {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    };
+    type(form.adi, QStringLiteral("bayi3 ışık"));
+    type(form.sifre, QStringLiteral("ab1iı"));
+    EXPECT_EQ(form.adi->text(), QStringLiteral("BAYİ3 IŞIK"));
+    EXPECT_EQ(form.sifre->text(), QStringLiteral("AB1İI"));
 }
 
 TEST_F(LoginDialogTest, PasswordShowsStarsUnderTheProgramsLook) {

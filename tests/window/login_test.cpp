@@ -2,6 +2,7 @@
 // main window after the login, an outdated client, an unknown computer.
 
 #include "client/config.h"
+#include "notices/tacilisreklam.h"
 #include "remote/servermethods.h"
 #include "requests/tdosyaindir.h"
 #include "requests/tformistekyeni.h"
@@ -130,6 +131,37 @@ TEST_F(LoginTest, WrongPasswordWarnsAndTheDialogStaysUsable) {
     EXPECT_EQ(form.sbilgi.BILGISAYARID(), "DEMO-BAYI3");
 }
 
+// The demo's users were recorded with a dotless I ("BAYI3"); typed in small letters the name
+// shows "BAYİ3" by the Turkish rule and still logs in.
+TEST_F(LoginTest, NameTypedInSmallLettersLogsInAUserRecordedWithTheDotlessI) {
+    TForm1 form;
+    auto dialog = Dialog(form);
+    for (QChar c : QStringLiteral("bayi3")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(dialog->adi, &press);
+    }
+    EXPECT_EQ(dialog->adi->text(), QStringLiteral("BAYİ3"));
+    dialog->sifre->setText(QStringLiteral("1234"));
+    dialog->Button1->click();
+    ASSERT_TRUE(WaitUntil([&] { return dialog->result() == QDialog::Accepted; }));
+    EXPECT_EQ(messages.Count(), 0u);
+}
+
+TEST(GirisBilgisiEsitTest, ExactExceptForTheDottedCapitalI) {
+    struct Case {
+        const char* typed;
+        const char* recorded;
+        bool equal;
+    };
+    const Case cases[] = {{"BAYI3", "BAYI3", true}, {"BAYİ3", "BAYI3", true},  {"BAYI3", "BAYİ3", true},
+                          {"BAYİ3", "BAYİ3", true}, {"bayi3", "BAYI3", false}, {"BAYI4", "BAYI3", false},
+                          {"ŞİFRE", "ŞIFRE", true}, {"SIFRE", "ŞIFRE", false}, {"", "", true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(GirisBilgisiEsit(QString::fromUtf8(c.typed), QString::fromUtf8(c.recorded)), c.equal)
+            << c.typed << " / " << c.recorded;
+    }
+}
+
 TEST_F(LoginTest, InactiveUserWithTheRightPairIsRefusedButRemembered) {
     UseServer(*server, "DEMO-PASIF");
     TForm1 form;
@@ -174,6 +206,8 @@ TEST_P(MainWindowLoginTest, RightPasswordOpensTheMainWindowWithItsHeader) {
         Type(*dialog, QString::fromUtf8(c.user), QStringLiteral("1234"));
         dialog->Button1->click();
     });
+    // The demo greets with its opening advertisements once the start-up job has ended.
+    OnModal<Tacilisreklam> advertisement([](Tacilisreklam* window) { window->Button1xxx->click(); });
     form.FormCreate(); // the login dialog is modal inside
     EXPECT_TRUE(login.Done());
     EXPECT_TRUE(exits.Codes().empty());
@@ -209,6 +243,7 @@ TEST_F(LoginTest, AnEndedSessionAsksForThePasswordAgain) {
         Type(*dialog, QStringLiteral("BAYI3"), QStringLiteral("1234"));
         dialog->Button1->click();
     });
+    OnModal<Tacilisreklam> advertisement([](Tacilisreklam* window) { window->Button1xxx->click(); });
     form.FormCreate();
     ASSERT_TRUE(login.Done());
     ASSERT_TRUE(exits.Codes().empty());
@@ -371,6 +406,7 @@ TEST_F(LoginTest, Screenshots) {
         Type(*dialog, QStringLiteral("BAYI3"), QStringLiteral("1234"));
         dialog->Button1->click();
     });
+    OnModal<Tacilisreklam> advertisement([](Tacilisreklam* window) { window->Button1xxx->click(); });
     form.FormCreate();
     form.setWindowState(Qt::WindowNoState);
     form.resize(1366, 768);

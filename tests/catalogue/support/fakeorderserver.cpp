@@ -137,11 +137,12 @@ PacketPtr Reader(const std::vector<std::pair<std::int32_t, std::string>>& rows) 
 }
 
 void Compute(FakeLine& l) {
-    const LineAmounts a =
-        TutarHesapla(l.birimfiyat, static_cast<long long>(l.miktar), l.kdv, l.ind1, l.ind2, l.ind3, l.ind4);
-    l.tutar = IkiHaneYuvarla(a.gross);
-    l.indirimtutar = IkiHaneYuvarla(a.discount);
-    l.vergitutari = IkiHaneYuvarla(a.netRounded * l.kdv / 100);
+    // The figures the real server stores for a line.
+    const LineFigures f =
+        LineFiguresOf(l.birimfiyat, static_cast<long long>(l.miktar), l.kdv, l.ind1, l.ind2, l.ind3, l.ind4);
+    l.tutar = f.gross;
+    l.indirimtutar = f.discount;
+    l.vergitutari = f.tax;
 }
 
 } // namespace

@@ -51,7 +51,8 @@ TestPencere::TestPencere(unsigned short port) {
         {"gifyeniler", &PencereKontrolleri::gifyeniler},
         {"gifkampanyali", &PencereKontrolleri::gifkampanyali},
         {"gifsepet", &PencereKontrolleri::gifsepet},
-        {"gifoncekiler", &PencereKontrolleri::gifoncekiler}};
+        {"gifoncekiler", &PencereKontrolleri::gifoncekiler},
+        {"gifekstre", &PencereKontrolleri::gifekstre}};
     for (const auto& [name, control] : gifs) {
         auto* label = new QLabel(QStringLiteral("..."), bar);
         label->setObjectName(QString::fromLatin1(name));
@@ -72,7 +73,9 @@ TestPencere::TestPencere(unsigned short port) {
                  {"syeniler", "Yeni Stoklar", &PencereKontrolleri::syeniler},
                  {"skampanyali", "Kampanyalı Stoklar", &PencereKontrolleri::skampanyali},
                  {"sonceki", "Önceki Siparişler", &PencereKontrolleri::sonceki},
-                 {"sTabbakiyeler", "Bakiyeler", &PencereKontrolleri::sTabbakiyeler}};
+                 {"sTabbakiyeler", "Bakiyeler", &PencereKontrolleri::sTabbakiyeler},
+                 {"sccariekstre", "Cari Ekstre", &PencereKontrolleri::sccariekstre},
+                 {"ss", "Sanal Pos", &PencereKontrolleri::ss}};
     for (const auto& page : pages) {
         auto* widget = new QWidget(sPageControl1);
         widget->setObjectName(QString::fromLatin1(page.name));
@@ -111,6 +114,10 @@ TestPencere::TestPencere(unsigned short port) {
     kontroller_.SatrSil1 = Add(PopupMenu1, "SatrSil1", "Satır Sil");
     PopupMenu1->addSeparator();
     kontroller_.HepsiniSil1 = Add(PopupMenu1, "HepsiniSil1", "Hepsini Sil");
+
+    kontroller_.popekstre = new QMenu(this);
+    kontroller_.popekstre->setObjectName(QStringLiteral("popekstre"));
+    kontroller_.H1 = Add(kontroller_.popekstre, "H1", "Hareket İncele");
     kontroller_.araedit = araedit;
     kontroller_.SpeedButton2 = SpeedButton2;
     kontroller_.SpeedButton1 = SpeedButton1;

@@ -247,6 +247,7 @@ TEST_F(XlsExportTest, UnwritablePathReportsAnError) {
     QString error;
     EXPECT_EQ(ExportGridToExcel(grid, nullptr, &error), QString());
     EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Dosya kaydedilemedi: "))) << "in the program's words";
 }
 
 TEST_F(XlsExportTest, LongTextsSpanContinueRecords) {

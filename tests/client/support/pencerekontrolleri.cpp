@@ -38,7 +38,12 @@ std::vector<AdliKontrol> AdliKontroller(const PencereKontrolleri& k) {
             {"SipariBakiyeleriniz1", k.SipariBakiyeleriniz1},
             {"T1", k.T1},
             {"sTabbakiyeler", k.sTabbakiyeler},
-            {"R1", k.R1}};
+            {"R1", k.R1},
+            {"sccariekstre", k.sccariekstre},
+            {"gifekstre", k.gifekstre},
+            {"popekstre", k.popekstre},
+            {"H1", k.H1},
+            {"ss", k.ss}};
 }
 
 void KontrolleriDenetle(AnaPencere& pencere) {
