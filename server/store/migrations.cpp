@@ -3,6 +3,7 @@
 #include "server/store/passwords.h"
 #include "server/store/query.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -465,6 +466,22 @@ std::vector<Migration> Build(Dialect dialect) {
 }
 
 } // namespace
+
+SearchIndexStatements SearchIndex(Dialect dialect) {
+    SearchIndexStatements out;
+    if (dialect == Dialect::Sqlite) {
+        for (size_t i = 1; i < std::size(kSearchSqlite1); ++i) {
+            out.create.emplace_back(kSearchSqlite1[i]);
+        }
+        out.drop = {"DROP TRIGGER stock_items_fts_insert", "DROP TRIGGER stock_items_fts_delete",
+                    "DROP TRIGGER stock_items_fts_update"};
+        out.rebuild = "INSERT INTO stock_fts(stock_fts) VALUES ('rebuild')";
+    } else {
+        out.create.emplace_back(kSearchPostgresql1[1]);
+        out.drop = {"DROP INDEX stock_items_search"};
+    }
+    return out;
+}
 
 const std::vector<Migration>& Migrations(Dialect dialect) {
     static const std::vector<Migration> sqlite = Build(Dialect::Sqlite);

@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/error.h"
 #include "server/store/migrations.h"
+#include "server/store/rawhandles.h"
 
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
@@ -84,21 +85,6 @@ std::string PostgresConnectString(const std::string& url) {
     return out;
 }
 
-sqlite_api::sqlite3* SqliteHandle(soci::session& sql) {
-    // The backends export no type information, so the name decides before the cast.
-    if (sql.get_backend_name() != "sqlite3") {
-        throw Error("the session is not an SQLite session");
-    }
-    return static_cast<soci::sqlite3_session_backend*>(sql.get_backend())->conn_;
-}
-
-PGconn* PostgresHandle(soci::session& sql) {
-    if (sql.get_backend_name() != "postgresql") {
-        throw Error("the session is not a PostgreSQL session");
-    }
-    return static_cast<soci::postgresql_session_backend*>(sql.get_backend())->conn_;
-}
-
 // A prepared SQLite statement that finalises itself.
 class SqliteStatement {
 public:
@@ -134,6 +120,21 @@ struct PgResult {
 };
 
 } // namespace
+
+sqlite_api::sqlite3* SqliteHandle(soci::session& sql) {
+    // The backends export no type information, so the name decides before the cast.
+    if (sql.get_backend_name() != "sqlite3") {
+        throw Error("the session is not an SQLite session");
+    }
+    return static_cast<soci::sqlite3_session_backend*>(sql.get_backend())->conn_;
+}
+
+PGconn* PostgresHandle(soci::session& sql) {
+    if (sql.get_backend_name() != "postgresql") {
+        throw Error("the session is not a PostgreSQL session");
+    }
+    return static_cast<soci::postgresql_session_backend*>(sql.get_backend())->conn_;
+}
 
 Store::Lease::Lease(Store& store, std::size_t pos)
     : store_(&store), pos_(pos), session_(&store.pool_->at(pos)) {}
