@@ -21,6 +21,8 @@ const sqlite_api::sqlite3_destructor_type kKeepText = nullptr;
 // More new or re-worded parts than this and the search index is rebuilt once at the end
 // instead of following every row.
 constexpr long long kRebuildAbove = 20000;
+// More changed parts than this and PostgreSQL's statistics of the catalogue are renewed.
+constexpr long long kAnalyzeAbove = 5000;
 
 struct FieldColumn {
     const char* name;
@@ -414,8 +416,19 @@ struct StockLoader::Impl {
             for (const std::string& s : index.drop) {
                 Run(s);
             }
+            Run("DROP INDEX stock_keys_stock");
         }
 
+        if (!lite &&
+            QueryText(sql,
+                      "SELECT COALESCE(array_to_string(reloptions, ','), '') FROM pg_class WHERE oid = "
+                      "'stock_items'::regclass",
+                      Params())
+                    .find("fillfactor") == std::string::npos) {
+            // Room on every page for the new versions of rows whose price or stock changes, so that a
+            // nightly update writes them beside the old ones without touching the search index.
+            Run("ALTER TABLE stock_items SET (fillfactor = 85)");
+        }
         step("updating known parts");
         std::string sets, changed;
         for (const FieldColumn& c : kColumns) {
@@ -447,18 +460,18 @@ struct StockLoader::Impl {
         }
         out.added = Run("INSERT INTO stock_items (" + FieldList("") + ", search_text) SELECT " + values +
                         ", s.search_text FROM stock_import s WHERE s.fresh = 1 ORDER BY s.line");
+        // A new part has no keys yet and StockKeys gives each key once: plain inserts, in key order.
+        step("search keys of new parts");
         if (lite) {
-            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT DISTINCT k.key_text, t.id FROM "
-                "stock_import s "
-                "JOIN stock_import_keys k ON k.code = s.code JOIN stock_items t ON t.code = s.code WHERE "
-                "s.fresh = 1 "
-                "ON CONFLICT DO NOTHING");
+            Run("CREATE INDEX temp.stock_import_keys_code ON stock_import_keys (code)");
+            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, t.id FROM stock_import s "
+                "JOIN stock_items t ON t.code = s.code JOIN stock_import_keys k ON k.code = s.code "
+                "WHERE s.fresh = 1 ORDER BY k.key_text");
         } else {
-            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT DISTINCT k.key_text, t.id FROM "
-                "stock_import s "
-                "JOIN stock_items t ON t.code = s.code CROSS JOIN LATERAL "
-                "unnest(string_to_array(s.search_keys, "
-                "chr(31))) AS k(key_text) WHERE s.fresh = 1 AND k.key_text <> '' ON CONFLICT DO NOTHING");
+            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, t.id FROM stock_import s "
+                "JOIN stock_items t ON t.code = s.code "
+                "CROSS JOIN LATERAL unnest(string_to_array(s.search_keys, chr(31))) AS k(key_text) "
+                "WHERE s.fresh = 1 AND k.key_text <> '' ORDER BY k.key_text");
         }
 
         if (mode == Mode::Full) {
@@ -495,11 +508,23 @@ struct StockLoader::Impl {
 
         if (rebuild) {
             step("search index");
+            if (!lite) {
+                // The trigram index of a large catalogue builds in memory instead of in passes.
+                Run("SET LOCAL maintenance_work_mem = '256MB'");
+            }
             for (const std::string& s : index.create) {
                 Run(s);
             }
+            Run("CREATE INDEX stock_keys_stock ON stock_keys(stock_id)");
             if (!index.rebuild.empty()) {
                 Run(index.rebuild);
+            }
+        }
+        if (!lite && out.added + out.changed + out.retired + touched > kAnalyzeAbove) {
+            // Fresh statistics, so that the next searches and the next load plan for the new size.
+            step("statistics");
+            for (const char* table : {"stock_items", "stock_keys", "stock_levels", "campaigns"}) {
+                Run(std::string("ANALYZE ") + table);
             }
         }
         if (lite) {
