@@ -10,6 +10,7 @@
 #include "server/services/services.h"
 #include "server/web/webhost.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -216,7 +218,14 @@ int Serve(const Options& options) {
     config.log = [](const std::string& text) { LogLine(text); };
     RegisterServices(*registry, store, config);
 
-    net::io_context ioc{options.threads};
+    // The listeners and the signals on one context; the connections on one context per I/O thread.
+    net::io_context ioc{1};
+    std::vector<std::unique_ptr<net::io_context>> sessionContexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+    for (int i = 0; i < options.threads; ++i) {
+        sessionContexts.push_back(std::make_unique<net::io_context>(1));
+        keepRunning.push_back(net::make_work_guard(*sessionContexts.back()));
+    }
     boost::system::error_code ec;
     auto address = net::ip::make_address(options.bind, ec);
     if (ec) {
@@ -233,6 +242,9 @@ int Serve(const Options& options) {
     HttpServerOptions apiOptions;
     apiOptions.maxConnections = static_cast<std::size_t>(options.maxConnections);
     apiOptions.maxConnectionsPerAddress = static_cast<std::size_t>(options.maxConnectionsPerAddress);
+    for (auto& context : sessionContexts) {
+        apiOptions.sessionContexts.push_back(context.get());
+    }
     if (!options.web.tlsCert.empty()) {
         apiOptions.tls = LoadTlsContext(options.web.tlsCert, options.web.tlsKey);
     }
@@ -259,13 +271,16 @@ int Serve(const Options& options) {
         api->Stop();
         web->Stop();
         ioc.stop();
+        for (auto& context : sessionContexts) {
+            context->stop();
+        }
     });
 
     std::cout << "zubra-server listening on port " << api->Port() << " web " << web->Port() << std::endl;
 
     std::vector<std::thread> threads;
-    for (int i = 1; i < options.threads; ++i) {
-        threads.emplace_back([&ioc] { ioc.run(); });
+    for (auto& context : sessionContexts) {
+        threads.emplace_back([&context] { context->run(); });
     }
     ioc.run();
     for (auto& thread : threads) {

@@ -425,6 +425,38 @@ const char* const kSchema2[] = {
         locked_until BIGINT NOT NULL DEFAULT 0))",
 };
 
+// Version 3: a stamp that every edit of the small reference tables bumps, so that each server
+// instance knows when the answers it keeps of them are out of date.
+const char* const kSchema3[] = {
+    R"(CREATE TABLE reference_stamp (
+        id INTEGER PRIMARY KEY CHECK (id = 1),
+        stamp BIGINT NOT NULL))",
+    "INSERT INTO reference_stamp (id, stamp) VALUES (1, 0)",
+};
+constexpr const char* kReferenceTables[] = {"delivery_types", "cargo_types", "cargo_companies"};
+constexpr const char* kBumpStamp = "UPDATE reference_stamp SET stamp = stamp + 1";
+
+std::vector<std::string> ReferenceStampTriggers(Dialect dialect) {
+    std::vector<std::string> out;
+    if (dialect == Dialect::Postgresql) {
+        out.push_back("CREATE FUNCTION bump_reference_stamp() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN " +
+                      std::string(kBumpStamp) + "; RETURN NULL; END'");
+    }
+    for (const char* table : kReferenceTables) {
+        if (dialect == Dialect::Postgresql) {
+            out.push_back(std::string("CREATE TRIGGER ") + table +
+                          "_stamp AFTER INSERT OR UPDATE OR DELETE ON " + table +
+                          " FOR EACH STATEMENT EXECUTE FUNCTION bump_reference_stamp()");
+            continue;
+        }
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+            out.push_back(std::string("CREATE TRIGGER ") + table + "_stamp_" + event + " AFTER " + event +
+                          " ON " + table + " BEGIN " + kBumpStamp + "; END");
+        }
+    }
+    return out;
+}
+
 // Hashes every password kept in clear, then drops the clear column, so no code can read or
 // write a password in clear any more.
 void HashStoredPasswords(soci::session& sql) {
@@ -462,6 +494,15 @@ std::vector<Migration> Build(Dialect dialect) {
         second.statements.push_back(ForDialect(s, dialect));
     }
     all.push_back(std::move(second));
+
+    Migration third{3, "stamp of the reference tables", {}};
+    for (const char* st : kSchema3) {
+        third.statements.emplace_back(st);
+    }
+    for (std::string& st : ReferenceStampTriggers(dialect)) {
+        third.statements.push_back(std::move(st));
+    }
+    all.push_back(std::move(third));
     return all;
 }
 

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -172,6 +173,11 @@ Store::~Store() {
 }
 
 std::shared_ptr<Store> Store::Open(const std::string& url, std::size_t poolSize) {
+    // SQLite counts every allocation under one process-wide mutex unless told not to; with
+    // several I/O threads running small queries that mutex was the most contended lock of the
+    // server. Only possible before SQLite's first use, hence once and first.
+    static std::once_flag noMemoryStatistics;
+    std::call_once(noMemoryStatistics, [] { sqlite_api::sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     if (poolSize == 0) {
         poolSize = std::clamp<std::size_t>(2 * std::thread::hardware_concurrency(), 4, 32);
     }
