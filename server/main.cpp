@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "server/admin.h"
 #include "server/http/apiroutes.h"
+#include "server/http/logwriter.h"
 #include "server/http/server.h"
 #include "server/http/slowcalls.h"
 #include "server/services/services.h"
@@ -170,7 +171,14 @@ Options ParseOptions(int argc, char** argv) {
 
 // One line per call on standard error, written with a single write so that lines of
 // concurrent calls never mix.
+// While the server runs, log lines go through a writer thread: a call never waits for stderr.
+LogWriter* gLogWriter = nullptr;
+
 void LogLine(std::string line) {
+    if (gLogWriter != nullptr) {
+        gLogWriter->Write(line);
+        return;
+    }
     line += '\n';
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
@@ -208,6 +216,11 @@ void RaiseDescriptorLimit(const Options& options) {
 }
 
 int Serve(const Options& options) {
+    LogWriter logWriter(STDERR_FILENO);
+    gLogWriter = &logWriter;
+    struct Detach {
+        ~Detach() { gLogWriter = nullptr; }
+    } detach;
     auto registry = std::make_shared<Registry>();
     std::shared_ptr<Store> store = OpenStore(options.db);
     Seed(*store, options.seed, options.items);
@@ -288,7 +301,7 @@ int Serve(const Options& options) {
     }
     workers->stop();
     workers->join();
-    std::cerr << "zubra-server stopped\n";
+    LogLine("zubra-server stopped");
     return 0;
 }
 
