@@ -4,6 +4,7 @@
 //
 // Usage: fuzz_seedcorpus OUTPUT_FOLDER   (makes calldecoder/, answerdecoder/ and httprequest/ in it)
 #include "fuzz/fuzzsupport.h"
+#include "remote/authorization.h"
 #include "remote/records.h"
 #include "remote/wire.h"
 #include "server/rpc/dispatch.h"
@@ -21,10 +22,11 @@ void Write(const fs::path& folder, const std::string& name, const std::string& b
     std::ofstream(folder / name, std::ios::binary) << bytes;
 }
 
-std::string HttpPost(const std::string& target, const std::string& type, const std::string& body) {
+std::string HttpPost(const std::string& target, const std::string& type, const std::string& body,
+                     const std::string& extraHeaders = "") {
     return "POST " + target +
            " HTTP/1.1\r\nHost: 127.0.0.1:9090\r\nUser-Agent: zubra-b2b\r\nContent-Type: " + type +
-           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
 }
 
 std::string HttpGet(const std::string& target) {
@@ -47,8 +49,10 @@ int main(int argc, char** argv) {
 
     // The demo dealer's login record, as the login dialog gets it.
     const MethodSpec& login = *FindMethod("BuyukGetir");
+    CallContext loginCall;
+    loginCall.authorization = BasicAuthorization("BAYI3", "1234");
     RpcAnswer loginAnswer =
-        Dispatch(*demo.registry, login.name, EncodeCall(login, {std::string("DEMO-BAYI3")}));
+        Dispatch(*demo.registry, login.name, EncodeCall(login, {std::string("DEMO-BAYI3")}), loginCall);
     auto record = std::dynamic_pointer_cast<TSonucBilgisi>(
         std::get<ObjectPtr>(DecodeAnswer(login, loginAnswer.body).back()));
     record->SetBILGISAYARID("DEMO-BAYI3");
@@ -58,11 +62,20 @@ int main(int argc, char** argv) {
     for (const MethodSpec& method : AllMethods()) {
         std::string name(method.name);
         std::string body = EncodeCall(method, SampleInputs(method, record, account));
-        RpcAnswer answer = Dispatch(*demo.registry, method.name, body);
+        // Every call in the dealer's session, so the answers are the methods' own.
+        CallContext call;
+        call.authorization = BearerAuthorization(loginCall.newSession);
+        RpcAnswer answer = Dispatch(*demo.registry, method.name, body, call);
         answered += answer.status == 200 ? 1 : 0;
         Write(calls, name, name + "\n" + body);
         Write(answers, name, name + "\n" + answer.body);
-        Write(requests, name, HttpPost("/datasnap/rest/TServerMethods1/" + name, "application/json", body));
+        // The HTTP target puts its own session's token in place of the placeholder; the login
+        // carries the demo dealer's name and password instead.
+        const std::string credentials = name == "BuyukGetir"
+                                            ? "Authorization: " + BasicAuthorization("BAYI3", "1234") + "\r\n"
+                                            : std::string("Authorization: Bearer FUZZ-SESSION\r\n");
+        Write(requests, name,
+              HttpPost("/datasnap/rest/TServerMethods1/" + name, "application/json", body, credentials));
     }
     Write(requests, "health", HttpGet("/datasnap/rest/health"));
     Write(requests, "picture", HttpGet("/resimgoster.ashx?id=2"));

@@ -6,6 +6,7 @@
 #include "platform/identity.h"
 #include "remote/connection.h"
 #include "remote/servermethods.h"
+#include "requests/gonderkapat.h"
 #include "requests/requestslogic.h"
 
 #include <QFont>
@@ -94,17 +95,9 @@ Tkullanicikayit::Tkullanicikayit(QWidget* owner) : QDialog(owner) {
     kullaniciadi->setValidator(new TurkceBuyukHarfDogrulayici(kullaniciadi));
     sifre->setValidator(new TurkceBuyukHarfDogrulayici(sifre));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Button2 = new QPushButton(QStringLiteral("Gönder"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button1 = new QPushButton(QStringLiteral("Kapat"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2->setAutoDefault(false);
-    Button1->setAutoDefault(false);
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button1);
-    layout->addLayout(buttons);
+    const GonderKapat buttons = GonderKapatSatiri(this, layout);
+    Button2 = buttons.gonder;
+    Button1 = buttons.kapat;
 
     connect(Button2, &QPushButton::clicked, this, [this] {
         try {

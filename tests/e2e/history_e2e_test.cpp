@@ -132,11 +132,7 @@ void LogIn(TForm1& form, const RecordingExitPoint& exits, const char* user) {
 }
 
 void Configure(const ServerProcess& server, const char* identity) {
-    ClientConfig config;
-    config.serverPort = std::to_string(server.Port());
-    config.webAddress = "http://127.0.0.1:" + std::to_string(server.WebPort()) + "/";
-    config.computerId = identity;
-    SetCurrentConfig(config);
+    UseServer(server, identity);
     SetDefaultSeparators(kTurkish);
 }
 

@@ -40,11 +40,7 @@ class NoticesRoad : public DemoServerSuite {
 protected:
     void SetUp() override {
         DemoServerSuite::SetUp();
-        ClientConfig config;
-        config.serverPort = std::to_string(server->Port());
-        config.webAddress = "http://127.0.0.1:" + std::to_string(server->WebPort()) + "/";
-        config.computerId = "DEMO-BAYI3";
-        SetCurrentConfig(config);
+        UseServer(*server, "DEMO-BAYI3");
     }
     // Logs in as BAYI3; `reklam` acts on the opening advertisement window once it has loaded
     // its first screen.

@@ -111,11 +111,7 @@ class OrderingRoad : public DemoServerSuite {
 protected:
     void SetUp() override {
         DemoServerSuite::SetUp();
-        ClientConfig config;
-        config.serverPort = std::to_string(server->Port());
-        config.webAddress = "http://127.0.0.1:" + std::to_string(server->WebPort()) + "/";
-        config.computerId = "DEMO-BAYI3";
-        SetCurrentConfig(config);
+        UseServer(*server, "DEMO-BAYI3");
         SetDefaultSeparators({U',', U'.'});
     }
     // Logs in as BAYI3 and shows the main window.
@@ -298,15 +294,14 @@ protected:
 };
 
 TEST_F(LineFiguresRoad, DialogDiscountIsTheStoredLinesDiscount) {
-    ServerProxy proxy = server->Proxy();
-    auto dealer = proxy->BuyukGetir("DEMO-BAYI3");
-    auto rep = proxy->BuyukGetir("DEMO-TEMSILCI2"); // serves the dealer's account
-    dealer->SetBILGISAYARID("DEMO-BAYI3");
-    rep->SetBILGISAYARID("DEMO-TEMSILCI2");
+    ServerProxy dealerProxy = server->LoginProxy("DEMO-BAYI3");
+    ServerProxy proxy = server->LoginProxy("DEMO-TEMSILCI2"); // serves the dealer's account
+    const auto& dealer = dealerProxy.login;
+    const auto& rep = proxy.login;
     const std::int32_t account = dealer->CARINO();
-    proxy->SepetHepsiniSil(*dealer);
+    dealerProxy->SepetHepsiniSil(*dealer);
 
-    auto parts = proxy->StokAraGetir("FREN", *dealer);
+    auto parts = dealerProxy->StokAraGetir("FREN", *dealer);
     const auto stockColumn = static_cast<size_t>(parts->ColumnIndex("STOK_STOKNO"));
     const auto taxColumn = static_cast<size_t>(parts->ColumnIndex("KDV"));
     const struct {

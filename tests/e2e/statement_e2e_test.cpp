@@ -16,6 +16,7 @@
 #include "client/data/gridmodel.h"
 #include "client/mesgulgosterge.h"
 #include "common/numbers.h"
+#include "notices/tacilisreklam.h"
 #include "tests/catalogue/support/modal.h"
 #include "tests/client/support/demoserversuite.h"
 #include "tests/client/support/fakes.h"
@@ -45,9 +46,19 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
 namespace {
 
 const QString kFormat = QString::fromLatin1(kAmountFormat);
+
+// A PDF without its creation time: the server makes the receipt anew on each call, so two
+// copies fetched a second apart differ only there.
+std::string WithoutCreationDate(const std::string& pdf) {
+    static const std::regex kCreationDate(R"(/CreationDate \(D:[0-9Z+\-']*\))");
+    return std::regex_replace(pdf, kCreationDate, "/CreationDate ()");
+}
 
 void DoubleClick(DataGrid& grid, int record, int column) {
     grid.SetFocusedRecord(record);
@@ -76,11 +87,7 @@ class StatementRoad : public DemoServerSuite {
 protected:
     void SetUp() override {
         DemoServerSuite::SetUp();
-        ClientConfig config;
-        config.serverPort = std::to_string(server->Port());
-        config.webAddress = "http://127.0.0.1:" + std::to_string(server->WebPort()) + "/";
-        config.computerId = "DEMO-BAYI3";
-        SetCurrentConfig(config);
+        UseServer(*server, "DEMO-BAYI3");
         SetDefaultSeparators({U',', U'.'});
         // The documents folder of the test's own user.
         belgeler = folder.path() + QStringLiteral("/Belgeler");
@@ -96,6 +103,8 @@ protected:
             dialog->sifre->setText(QStringLiteral("1234"));
             dialog->Button1->click();
         });
+        // The demo's opening advertisements follow the start-up job; this road closes them.
+        WhenModal<Tacilisreklam>([](Tacilisreklam* window) { window->Button1xxx->click(); });
         form.FormCreate();
         ASSERT_TRUE(exits.Codes().empty()) << "the login was refused";
         form.setWindowState(Qt::WindowNoState);
@@ -280,7 +289,7 @@ void StatementRoad::Road() {
         w->belgeyaz->click();
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        EXPECT_EQ(file.readAll().toStdString(), receipt);
+        EXPECT_EQ(WithoutCreationDate(file.readAll().toStdString()), WithoutCreationDate(receipt));
         file.close();
         ASSERT_EQ(shell.targets.size(), 1);
         EXPECT_EQ(shell.targets.at(0), path);
@@ -293,7 +302,7 @@ void StatementRoad::Road() {
         stale.close();
         w->belgeyaz->click();
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll().toStdString(), receipt);
+        EXPECT_EQ(WithoutCreationDate(file.readAll().toStdString()), WithoutCreationDate(receipt));
         EXPECT_EQ(shell.targets.size(), 2);
         EXPECT_EQ(QDir(belgeler).entryList(QDir::Files), QStringList{MakbuzDosyaAdi(sirano)});
         chosen = folder.path() + QStringLiteral("/tahsilat");

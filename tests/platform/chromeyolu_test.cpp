@@ -89,20 +89,30 @@ TEST(ChromeYoluTest, WindowsPlacesInOrderWithTheUsersFolderLast) {
               (std::vector<std::string>{kX86, kX86Short, kProgram, kProgramShort}));
 }
 
+// The path as the UTF-8 text the program passes around (never the ANSI code page of Windows).
+std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 TEST(ChromeYoluTest, DosyaVarSeesFilesNotFolders) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
         ("chromeyolu_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(folder / "klasör");
-    const std::filesystem::path file = folder / "tarayıcı";
+    std::filesystem::create_directories(folder / u8"klasör");
+    const std::filesystem::path file = folder / u8"tarayıcı";
     std::ofstream(file) << "#!/bin/sh\n";
-    const std::filesystem::path link = folder / "bağlantı";
-    std::filesystem::create_symlink(file, link);
 
-    EXPECT_TRUE(DosyaVar(file.string()));
-    EXPECT_TRUE(DosyaVar(link.string())) << "a link to a program counts, as /usr/bin/chromium often is";
-    EXPECT_FALSE(DosyaVar((folder / "klasör").string()));
-    EXPECT_FALSE(DosyaVar((folder / "yok").string()));
+    EXPECT_TRUE(DosyaVar(Utf8(file)));
+    EXPECT_FALSE(DosyaVar(Utf8(folder / u8"klasör")));
+    EXPECT_FALSE(DosyaVar(Utf8(folder / "yok")));
     EXPECT_FALSE(DosyaVar(""));
+#ifndef _WIN32
+    // Wine cannot make symbolic links; on Linux a link to a program counts, as /usr/bin/chromium
+    // often is.
+    const std::filesystem::path link = folder / u8"bağlantı";
+    std::filesystem::create_symlink(file, link);
+    EXPECT_TRUE(DosyaVar(Utf8(link)));
+#endif
     std::filesystem::remove_all(folder);
 }

@@ -69,11 +69,9 @@ protected:
         SetMessageFontPointSize(0);
     }
     void UseServer(const ServerProcess& process, const char* identity) {
-        ClientConfig config;
-        config.serverPort = std::to_string(process.Port());
-        config.webAddress = "http://127.0.0.1:" + std::to_string(process.WebPort()) + "/";
+        ::UseServer(process, identity);
+        ClientConfig config = CurrentConfig();
         config.downloadHost = download.Host().toStdString();
-        config.computerId = identity;
         SetCurrentConfig(config);
     }
     // A login dialog on the main connection and record of a prepared main window.

@@ -6,7 +6,18 @@
 
 #include <QTemporaryDir>
 
+#include <string>
+
 #include <gtest/gtest.h>
+
+// Points the client's settings at `server` (API and web port) as the computer `identity`.
+inline void UseServer(const ServerProcess& server, const std::string& identity) {
+    ClientConfig config;
+    config.serverPort = std::to_string(server.Port());
+    config.webAddress = "http://127.0.0.1:" + std::to_string(server.WebPort()) + "/";
+    config.computerId = identity;
+    SetCurrentConfig(config);
+}
 
 // The application object exists before any member of a test that needs it.
 struct ApplicationFirst {
