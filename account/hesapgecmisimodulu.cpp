@@ -21,6 +21,7 @@ HesapGecmisiModulu::HesapGecmisiModulu(AnaPencere& pencere, std::function<std::i
       onceki_(new OncekiSiparislerSayfasi(pencere, this)) {
     const PencereKontrolleri kontroller = pencere_.Kontroller();
     sTabbakiyeler_ = kontroller.sTabbakiyeler;
+    connect(onceki_, &OncekiSiparislerSayfasi::SepetDegisti, this, &HesapGecmisiModulu::SepetDegisti);
     const std::pair<QAction*, void (HesapGecmisiModulu::*)()> actions[] = {
         {kontroller.B1, &HesapGecmisiModulu::B1Click},
         {kontroller.S3, &HesapGecmisiModulu::S3Click},

@@ -39,6 +39,10 @@ public:
     // The back-order window embedded in the page "Bakiyeler" while the page is shown.
     QPointer<Tbakiyesiparisler> benimbakiyesiparisler;
 
+signals:
+    // "Tekrar Sipariş" put lines into the basket (the main window reloads it).
+    void SepetDegisti();
+
 private:
     AnaPencere& pencere_;
     std::function<std::int32_t()> odakliStokNo_;

@@ -133,3 +133,12 @@ TumSiparisGorunumu TumSiparisGorunumuAl(int musteriTipi) {
 bool GenisEkran(int ekranGenisligi) {
     return ekranGenisligi > 1152;
 }
+
+QString TekrarSiparisMetni(int eklenen, const QStringList& eklenemeyenler) {
+    QString text = QStringLiteral("%1 satır bugünkü fiyatlarla sepete eklendi.").arg(eklenen);
+    if (!eklenemeyenler.isEmpty()) {
+        text += QStringLiteral("\n\nArtık satılmadığı için eklenemeyen satırlar:\n") +
+                eklenemeyenler.join(QLatin1Char('\n'));
+    }
+    return text;
+}

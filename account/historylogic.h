@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -90,6 +91,10 @@ std::optional<int> YeniBakiyeOku(const QString& text, const NumberSeparators& se
 // A quantity as the balance dialog shows it: the shortest plain text of the number, no
 // thousands separators, the locale's decimal separator ("2,5", "1500").
 QString SadeSayi(double value, const NumberSeparators& separators);
+
+// The message after "Tekrar Sipariş": how many lines went into the basket, then the lines that
+// could not ("CODE - NAME (quantity)"), each on a line of its own.
+QString TekrarSiparisMetni(int eklenen, const QStringList& eklenemeyenler);
 
 // ---- Report dates ----
 

@@ -5,6 +5,7 @@
 #include "account/historylogic.h"
 #include "account/tayrinti_siparis.h"
 #include "account/tbakiyesiparisler.h"
+#include "account/tekrarsiparis.h"
 #include "account/ttumsiparisler.h"
 #include "client/anapencere.h"
 #include "client/data/clientdataset.h"
@@ -83,6 +84,12 @@ OncekiSiparislerSayfasi::OncekiSiparislerSayfasi(AnaPencere& pencere, QObject* p
             connect(action, &QAction::triggered, this,
                     [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
         }
+    }
+    if (kontroller.poponceki != nullptr) {
+        kontroller.poponceki->addSeparator();
+        QAction* tekrar = kontroller.poponceki->addAction(QStringLiteral("Tekrar Sipariş"));
+        tekrar->setObjectName(QStringLiteral("TekrarSiparis1"));
+        connect(tekrar, &QAction::triggered, this, [this] { RunGuarded([this] { TekrarSiparis1Click(); }); });
     }
     if (sonceki_) {
         auto* layout = sonceki_->layout();
@@ -175,7 +182,15 @@ void OncekiSiparislerSayfasi::S1Click() {
     }
     std::unique_ptr<Tayrinti_siparis> window =
         Tayrinti_siparis::Ac(pencere_.Pencere(), pencere_.Baglanti(), pencere_.Bilgi(), idno);
+    connect(window.get(), &Tayrinti_siparis::SepetDegisti, this, &OncekiSiparislerSayfasi::SepetDegisti);
     window->exec();
+}
+
+void OncekiSiparislerSayfasi::TekrarSiparis1Click() {
+    const std::int32_t idno = OdakliSiparis();
+    if (idno >= 0 && TekrarSiparisVer(pencere_.Baglanti(), pencere_.Bilgi(), idno)) {
+        emit SepetDegisti();
+    }
 }
 
 void OncekiSiparislerSayfasi::cxGridDBTableView2DblClick() {

@@ -30,6 +30,9 @@ public:
     void SipariBakiyeleriniz1Click();
     // "Tüm Siparişler": the order lines of every stock.
     void T1Click();
+    // "Tekrar Sipariş" (added to the popup menu by the page): the focused order's lines into
+    // the basket again.
+    void TekrarSiparis1Click();
 
     // IDNO of the focused order; -1 without one.
     std::int32_t OdakliSiparis() const;
@@ -41,6 +44,8 @@ public:
 signals:
     // A page load has ended (grid attached and fitted).
     void Yuklendi();
+    // "Tekrar Sipariş" (here or in the order detail) put lines into the basket.
+    void SepetDegisti();
 
 private:
     void SutunlariSigdir();

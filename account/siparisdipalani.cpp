@@ -103,7 +103,10 @@ SiparisDipAlani::SiparisDipAlani(QWidget* parent) : QWidget(parent) {
     Button1->setObjectName(QStringLiteral("Button1"));
     Button2 = new QPushButton(QStringLiteral("Excel Kaydet"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* b : {Button1, Button2}) {
+    Button3 = new QPushButton(QStringLiteral("Tekrar Sipariş"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->hide();
+    for (QPushButton* b : {Button1, Button2, Button3}) {
         b->setMinimumSize(120, 40);
         b->setAutoDefault(false);
         dugmeler->addWidget(b);

@@ -39,4 +39,5 @@ public:
     QLabel* geneltoplaml;
     QPushButton* Button1; // "Kapat"
     QPushButton* Button2; // "Excel Kaydet"
+    QPushButton* Button3; // "Tekrar Sipariş", hidden unless the window shows it
 };

@@ -1,5 +1,7 @@
 #include "account/tayrinti_siparis.h"
 
+#include "account/tekrarsiparis.h"
+
 #include "account/historycall.h"
 #include "account/historygrid.h"
 #include "account/historylogic.h"
@@ -119,6 +121,7 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner) {
     geneltoplaml = Panel1->geneltoplaml;
     Button1 = Panel1->Button1;
     Button2 = Panel1->Button2;
+    Button3 = Panel1->Button3;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -128,6 +131,7 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner) {
 
     connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button3Click(); }); });
     cxGrid2->installEventFilter(this);
     FormCreate();
 }
@@ -150,7 +154,17 @@ std::unique_ptr<Tayrinti_siparis> Tayrinti_siparis::Ac(QWidget* owner, DSConnect
     window->SatirlariYukle(bagc, bilgi.CARINO(), idno);
     window->DipYukle(bagc, idno);
     window->SepetHesapla();
+    window->bagc_ = &bagc;
+    window->bilgi_ = &bilgi;
+    window->idno_ = idno;
+    window->Button3->show();
     return window;
+}
+
+void Tayrinti_siparis::Button3Click() {
+    if (bagc_ != nullptr && bilgi_ != nullptr && TekrarSiparisVer(*bagc_, *bilgi_, idno_)) {
+        emit SepetDegisti();
+    }
 }
 
 void Tayrinti_siparis::SatirlariYukle(DSConnection& bagc, std::int32_t carino, std::int32_t idno) {

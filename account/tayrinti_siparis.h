@@ -63,6 +63,13 @@ public:
     QLabel* geneltoplaml;
     QPushButton* Button1;
     QPushButton* Button2;
+    // "Tekrar Sipariş": the order's lines into the basket again (shown once Ac loaded an order).
+    QPushButton* Button3;
+    void Button3Click();
+
+signals:
+    // "Tekrar Sipariş" put lines into the basket.
+    void SepetDegisti();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,4 +77,9 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
+
+    // The order and the connection and record it was loaded with (for "Tekrar Sipariş").
+    DSConnection* bagc_ = nullptr;
+    const TSonucBilgisi* bilgi_ = nullptr;
+    std::int32_t idno_ = 0;
 };

@@ -171,8 +171,10 @@ SepetSayfasi::SepetSayfasi(AnaPencere& pencere, QObject* parent) : QObject(paren
     warning.setPixelSize(16);
     lbluyarbakiye->setFont(warning);
     lbluyarbakiye->setStyleSheet(QStringLiteral("color: red;"));
+    HizliSiparis = Dugme("HizliSiparis", QStringLiteral("Hızlı Sipariş"), bar);
     barLayout->addWidget(Button4);
     barLayout->addWidget(Button5);
+    barLayout->addWidget(HizliSiparis);
     barLayout->addWidget(lbluyarbakiye, 1);
 
     // The "Mesaj" box with the totals on its right, and the two buttons beside it.
@@ -225,6 +227,7 @@ SepetSayfasi::SepetSayfasi(AnaPencere& pencere, QObject* parent) : QObject(paren
     }
 
     connect(Button4, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button4Click(); }); });
+    connect(HizliSiparis, &QPushButton::clicked, this, &SepetSayfasi::HizliSiparisIstendi);
     connect(Button5, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button5Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button2Click(); }); });

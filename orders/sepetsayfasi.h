@@ -83,6 +83,8 @@ public:
     DataGrid* cxGrid2;
     QPushButton* Button4;
     QPushButton* Button5;
+    // "Hızlı Sipariş": the quick order window (the ordering module opens it).
+    QPushButton* HizliSiparis;
     QLabel* lbluyarbakiye;
     QLabel* aratoplaml;
     QLabel* indiriml;
@@ -93,6 +95,8 @@ public:
     QPushButton* Button2;
 
 signals:
+    // "Hızlı Sipariş" was pressed.
+    void HizliSiparisIstendi();
     // The page load has ended (grid attached, totals written).
     void Yuklendi();
     // The overdue check has written its label.

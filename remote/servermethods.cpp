@@ -351,6 +351,29 @@ void TServerMethods1Client::SepetSecimGuncelle(std::int32_t sirano, std::int32_t
     Run(FSepetSecimGuncelleCommand, "SepetSecimGuncelle", {Value(sirano), Value(secim)});
 }
 
+std::shared_ptr<DataPacket> TServerMethods1Client::SepetTopluEkle(const TSonucBilgisi& bilgim,
+                                                                  std::int32_t carino,
+                                                                  std::shared_ptr<DataPacket> satirlar) {
+    auto& command = Run(FSepetTopluEkleCommand, "SepetTopluEkle",
+                        {CopyOf(bilgim), Value(carino), Value(PacketPtr(std::move(satirlar)))});
+    return std::get<PacketPtr>(command.Parameter(3));
+}
+
+std::shared_ptr<DataPacket> TServerMethods1Client::SepetTopluKontrol(const TSonucBilgisi& bilgi,
+                                                                     std::int32_t carino,
+                                                                     std::shared_ptr<DataPacket> kodlar) {
+    auto& command = Run(FSepetTopluKontrolCommand, "SepetTopluKontrol",
+                        {CopyOf(bilgi), Value(carino), Value(PacketPtr(std::move(kodlar)))});
+    return std::get<PacketPtr>(command.Parameter(3));
+}
+
+std::shared_ptr<DataPacket> TServerMethods1Client::TekrarSiparis(const TSonucBilgisi& bilgim,
+                                                                 std::int32_t carino, std::int32_t idnosu) {
+    auto& command =
+        Run(FTekrarSiparisCommand, "TekrarSiparis", {CopyOf(bilgim), Value(carino), Value(idnosu)});
+    return std::get<PacketPtr>(command.Parameter(3));
+}
+
 std::shared_ptr<DataPacket> TServerMethods1Client::SepetVer2(std::int32_t carino) {
     auto& command = Run(FSepetVer2Command, "SepetVer2", {Value(carino)});
     return std::get<PacketPtr>(command.Parameter(1));

@@ -142,6 +142,10 @@ public:
                                const std::string& aciklamam);
     std::int32_t SepetSayisi(const TSonucBilgisi& bil);
     void SepetSecimGuncelle(std::int32_t sirano, std::int32_t secim);
+    std::shared_ptr<DataPacket> SepetTopluEkle(const TSonucBilgisi& bilgim, std::int32_t carino,
+                                               std::shared_ptr<DataPacket> satirlar);
+    std::shared_ptr<DataPacket> SepetTopluKontrol(const TSonucBilgisi& bilgi, std::int32_t carino,
+                                                  std::shared_ptr<DataPacket> kodlar);
     std::shared_ptr<DataPacket> SepetVer2(std::int32_t carino);
     std::shared_ptr<DataPacket> SiparisAyrintisi2(std::int32_t carino, std::int32_t idnosu);
     std::shared_ptr<TSiparisDipAyrinti> SiparisAytintisiDip(std::int32_t carino, std::int32_t siranosu);
@@ -151,6 +155,8 @@ public:
     std::shared_ptr<DataPacket> StokAraGetir(const std::string& kod, const TSonucBilgisi& bilgi);
     std::shared_ptr<DataPacket> StokHareketVer(std::int32_t carino, std::int32_t stokno);
     std::shared_ptr<DataPacket> Tahsilat(std::int32_t idnosu);
+    std::shared_ptr<DataPacket> TekrarSiparis(const TSonucBilgisi& bilgim, std::int32_t carino,
+                                              std::int32_t idnosu);
     std::shared_ptr<DataPacket> TeslimVer();
     std::shared_ptr<DataPacket> TumSiparislerVer(std::int32_t carino, std::int32_t stokno);
     std::shared_ptr<TTusSonuclari> TusSonuclariVer(const TSonucBilgisi& bil);
@@ -206,7 +212,10 @@ private:
     std::unique_ptr<DSServerMethodCommand> FSepetSatirSilCommand;
     std::unique_ptr<DSServerMethodCommand> FSepetSayisiCommand;
     std::unique_ptr<DSServerMethodCommand> FSepetSecimGuncelleCommand;
+    std::unique_ptr<DSServerMethodCommand> FSepetTopluEkleCommand;
+    std::unique_ptr<DSServerMethodCommand> FSepetTopluKontrolCommand;
     std::unique_ptr<DSServerMethodCommand> FSepetVer2Command;
+    std::unique_ptr<DSServerMethodCommand> FTekrarSiparisCommand;
     std::unique_ptr<DSServerMethodCommand> FSiparisAyrintisi2Command;
     std::unique_ptr<DSServerMethodCommand> FSiparisAytintisiDipCommand;
     std::unique_ptr<DSServerMethodCommand> FSiparisKaydetCommand;

@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev
   libsoci-dev libsqlite3-dev sqlite3 libpq-dev postgresql libjpeg-dev
   libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  libfreexl-dev libzip-dev
   libssl-dev libcurl4-openssl-dev openssl libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd qpdf poppler-utils haproxy

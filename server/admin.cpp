@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/error.h"
+#include "server/services/audit.h"
 #include "server/services/context.h"
 #include "server/services/services.h"
 #include "server/stockcsv.h"
@@ -51,6 +52,10 @@ Commands:
                                                 line is reported and nothing is imported, unless
                                                 --skip-bad leaves the bad lines out.
   list-outbox [N]                               the last N requests and mails (default 50)
+  audit --account CODE --since YYYY-MM-DD       what sales representatives changed for the account
+                                                from that day on: basket lines, prices, discounts,
+                                                back-orders and orders, with who, when, before and
+                                                after
   apply-password-request N [USER]               gives the user who sent password-change request N
                                                 the password he asked for (kept as its hash); USER
                                                 names the user for a request of the web form
@@ -523,6 +528,29 @@ int ListOutbox(Store& store, const std::vector<std::string>& a, std::ostream& ou
     return 0;
 }
 
+int Audit(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    std::string account, since;
+    for (size_t i = 0; i + 1 < a.size(); i += 2) {
+        if (a[i] == "--account") {
+            account = a[i + 1];
+        } else if (a[i] == "--since") {
+            since = a[i + 1];
+        }
+    }
+    double day = 0;
+    if (a.size() != 4 || account.empty() || since.size() != 10 || !ParseDateText(since, day)) {
+        err << "audit takes --account CODE --since YYYY-MM-DD\n";
+        return 2;
+    }
+    Store::Lease lease = store.Acquire();
+    std::string error;
+    if (!WriteRepAudit(lease.Session(), account, since, out, error)) {
+        err << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 std::string DefaultDatabase() {
@@ -559,6 +587,7 @@ int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
                                                          {"set-expected-version", SetExpectedVersion},
                                                          {"import-stock", ImportStock},
                                                          {"list-outbox", ListOutbox},
+                                                         {"audit", Audit},
                                                          {"apply-password-request", ApplyPasswordRequest}};
     auto it = commands.find(command);
     if (it == commands.end()) {

@@ -7,6 +7,11 @@
 #include "client/anapencere.h"
 #include "client/handlerguard.h"
 #include "orders/sepetsayfasi.h"
+#include "orders/thizlisiparis.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
 
 SiparisModulu::SiparisModulu(AnaPencere& pencere, QObject* parent)
     : QObject(parent), pencere_(pencere), sepet_(new SepetSayfasi(pencere, this)),
@@ -15,6 +20,22 @@ SiparisModulu::SiparisModulu(AnaPencere& pencere, QObject* parent)
       yeniler_(new YeniStoklarSayfasi(pencere, *giris_, this)),
       kampanyali_(new KampanyaliStoklarSayfasi(pencere, *giris_, this)) {
     sepet_->SetSatirGirisi(giris_);
+    connect(sepet_, &SepetSayfasi::HizliSiparisIstendi, this,
+            [this] { RunGuarded([this] { HizliSiparisAc(); }); });
+    if (QMenu* menu = pencere.Kontroller().popstok) {
+        menu->addSeparator();
+        QAction* hizli = menu->addAction(QStringLiteral("Hızlı Sipariş"));
+        hizli->setObjectName(QString::fromLatin1(kHizliSiparisEylemi));
+        connect(hizli, &QAction::triggered, this, [this] { RunGuarded([this] { HizliSiparisAc(); }); });
+    }
+}
+
+void SiparisModulu::HizliSiparisAc() {
+    Thizlisiparis dialog(pencere_, pencere_.Pencere());
+    emit HizliSiparisAcildi(&dialog);
+    if (dialog.exec() == QDialog::Accepted) {
+        sepet_->SepetAl();
+    }
 }
 
 SiparisModulu::~SiparisModulu() = default;

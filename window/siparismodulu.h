@@ -9,6 +9,7 @@ class KampanyaliStoklarSayfasi;
 class SatirGirisi;
 class SepetSayfasi;
 class StokListesiSayfasi;
+class Thizlisiparis;
 class YeniStoklarSayfasi;
 
 // The ordering pages of the main window: stock search and list, line entry, new and campaign
@@ -25,6 +26,9 @@ public:
     void MusteriTipiKurallari(int musteriTipi);
     // Reloads the basket of the current customer.
     void SepetAl();
+    // "Hızlı Sipariş" (basket page and stock menu): the quick order window, modal; the basket is
+    // reloaded when lines went into it.
+    void HizliSiparisAc();
     // Puts the text into the search box and searches, as the "Ara" button does.
     void Ara(const QString& text);
     // Empties the stock list and sets its caption "0=Stok Listesi" (after a customer change).
@@ -39,6 +43,10 @@ public:
     YeniStoklarSayfasi& YeniStoklar() { return *yeniler_; }
     KampanyaliStoklarSayfasi& KampanyaliStoklar() { return *kampanyali_; }
 
+signals:
+    // The quick order window is about to be shown (tests and screenshots fill it).
+    void HizliSiparisAcildi(Thizlisiparis* dialog);
+
 private:
     AnaPencere& pencere_;
     SepetSayfasi* sepet_;
@@ -47,3 +55,6 @@ private:
     YeniStoklarSayfasi* yeniler_;
     KampanyaliStoklarSayfasi* kampanyali_;
 };
+
+// The stock menu's "Hızlı Sipariş" item (objectName HizliSiparis1).
+inline constexpr const char* kHizliSiparisEylemi = "HizliSiparis1";

@@ -16,6 +16,7 @@
 #include "requests/tkullanicikayit.h"
 #include "requests/tmailform.h"
 #include "window/musteritipi.h"
+#include "window/satismasasimodulu.h"
 #include "window/siparismodulu.h"
 #include "window/tabdrawing.h"
 #include "window/tgirisform.h"
@@ -108,14 +109,18 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // The account history; the stock menu's items act on the stock list's focused stock.
     hesapModulu = new HesapGecmisiModulu(
         *this, [this] { return siparisModulu != nullptr ? siparisModulu->OdakliStokNo() : -1; }, this);
+    connect(hesapModulu, &HesapGecmisiModulu::SepetDegisti, siparisModulu, &SiparisModulu::SepetAl);
     cariEkstre = new CariEkstreSayfasi(*this, this);
     sanalPos = new SanalPosSayfasi(*this, this);
+    satisMasasiModulu = new SatisMasasiModulu(*this, this);
 }
 
 TForm1::~TForm1() {
     YenidenGirisKaldir();
     // The pages watch the window's events and reach it through AnaPencere; they go first,
     // while the window is still whole, so that no page sees the window's own teardown.
+    delete satisMasasiModulu;
+    satisMasasiModulu = nullptr;
     delete duyuruModulu;
     duyuruModulu = nullptr;
     delete hesapModulu;

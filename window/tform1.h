@@ -31,6 +31,7 @@ class QToolButton;
 class QWidget;
 class SanalPosSayfasi;
 class SayfaKontrolu;
+class SatisMasasiModulu;
 class SiparisModulu;
 class TForm1;
 
@@ -181,6 +182,8 @@ public:
     // The statement page with its document windows, and the card payment page.
     CariEkstreSayfasi* cariEkstre = nullptr;
     SanalPosSayfasi* sanalPos = nullptr;
+    // "Başka Cari Seç": the customer selection of a sales representative.
+    SatisMasasiModulu* satisMasasiModulu = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -13,6 +13,7 @@
 #include "remote/servermethods.h"
 #include "requests/tdosyaindir.h"
 #include "requests/tformistekyeni.h"
+#include "window/satismasasimodulu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -327,6 +328,7 @@ void Tgirisform::Karar(bool dogrusonuc) {
             if (!yenidenGiris && (Bilgim->MusteriTipi() == 1 || Bilgim->MusteriTipi() == 2)) {
                 if (!CariSecimAc()) {
                     EndProcess(0);
+                    reject();
                     return;
                 }
             }
@@ -338,9 +340,7 @@ void Tgirisform::Karar(bool dogrusonuc) {
 }
 
 bool Tgirisform::CariSecimAc() {
-    // The customer selection window comes with the sales desk; until then a sales
-    // representative acts for the account of the login record.
-    return true;
+    return CariSecimiAc(this, *bagim, *Bilgim);
 }
 
 void Tgirisform::GuncellemeAc(int version) {

@@ -64,9 +64,8 @@ public:
     // The login call (background work): fills Bilgim; returns whether it succeeded.
     bool GirisBilgisiAl();
 
-    // Opens the customer selection of a sales representative; returns whether it was
-    // confirmed. The one place that opens it (until the sales desk brings its window, the
-    // selection is taken as confirmed with the account of the login record).
+    // Opens the customer selection of a sales representative; returns whether a customer was
+    // chosen (written into Bilgim).
     bool CariSecimAc();
     void GuncellemeAc(int version);
     void IstekFormuAc();

@@ -225,14 +225,16 @@ std::string AccountSummaryPdf(const AccountSummary& s) {
 
     PdfTable moves;
     moves.caption = "Son Hareketler";
-    moves.columns = {{"Tarih", 1.35},
-                     {"Tür Adı", 1.9},
-                     {"Evrak No", 1.1},
-                     {"Vade", 1.35},
+    // The kind and the document number are read whole ("Toptan Satış Faturası", "ZBF0000002");
+    // only the free description may be cut.
+    moves.columns = {{"Tarih", 1.2},
+                     {"Tür Adı", 2.35},
+                     {"Evrak No", 1.55},
+                     {"Vade", 1.2},
                      {"Borç", 1.2, CellAlign::Right},
                      {"Alacak", 1.2, CellAlign::Right},
                      {"Bakiye", 1.4, CellAlign::Right},
-                     {"Açıklama", 1.5}};
+                     {"Açıklama", 1.3}};
     for (const SummaryMovement& m : s.lastMovements) {
         moves.rows.push_back({DisplayDate(m.date), m.kind, m.documentNo, DisplayDate(m.dueDate),
                               m.debit != 0 ? Amount(m.debit) : "", m.credit != 0 ? Amount(m.credit) : "",
@@ -255,9 +257,10 @@ std::string BulkReceivablesPdf(const BulkReceivables& report) {
     doc.subtitle = DisplayDate(report.asOf) + " tarihi itibarıyla - Temsilci: " +
                    (report.representative.empty() ? std::string("Tümü") : report.representative);
     PdfTable table;
-    table.columns = {{"Cari Kodu", 1.1},
-                     {"Cari Adı", 2.6},
-                     {"Temsilci", 1.5},
+    // Room for a firm's full title ("... SAN. VE TİC. LTD. ŞTİ.").
+    table.columns = {{"Cari Kodu", 1.0},
+                     {"Cari Adı", 3.2},
+                     {"Temsilci", 1.3},
                      {"Bakiye", 1.3, CellAlign::Right},
                      {"Vadesi Geçen", 1.2, CellAlign::Right},
                      {"0-30 Gün", 1.1, CellAlign::Right},

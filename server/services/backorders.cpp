@@ -1,5 +1,6 @@
 // Back-order balances: the account's order lines still to be delivered, and the changes a user
 // makes to them (cancel the balance, set a new balance, set a new price and discount).
+#include "server/services/audit.h"
 #include "server/services/context.h"
 
 #include <cmath>
@@ -24,9 +25,10 @@ std::vector<Value> BakiyelerVer2(const ServiceContext& ctx, const Caller& caller
 // Runs `change` on the order line `siparissirano` in one transaction when the caller may act for
 // the account of the login record and the line belongs to that account; answers the rows changed
 // (1), or 0 when nothing was allowed or found.
+// A sales representative's change is recorded as `action`.
 template <class Change>
 std::int32_t ChangeLine(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in,
-                        Change change) {
+                        const char* action, Change change) {
     auto record = ArgLogin(in, 0);
     std::int32_t line = ArgInt(in, 3);
     long long changed = 0;
@@ -46,7 +48,14 @@ std::int32_t ChangeLine(const ServiceContext& ctx, const Caller& caller, const s
                 Params().Add("l", line).Add("acc", account).Add("cancelled", kStatusCancelled)) == 0) {
             return;
         }
+        std::string before = caller.IsRep() ? OrderLineText(sql, line) : std::string();
         changed = change(sql, caller, line);
+        if (changed > 0 && caller.IsRep()) {
+            std::int64_t stock =
+                QueryInt(sql, "SELECT stock_id FROM order_lines WHERE id = :l", Params().Add("l", line));
+            AuditRepChange(ctx, sql, caller, account,
+                           {action, stock, line, StockSubject(sql, stock), before, OrderLineText(sql, line)});
+        }
     });
     return static_cast<std::int32_t>(changed);
 }
@@ -54,10 +63,11 @@ std::int32_t ChangeLine(const ServiceContext& ctx, const Caller& caller, const s
 // Cancels what is still to be delivered on the line.
 std::vector<Value> BakiyeDuzenle(const ServiceContext& ctx, const Caller& caller,
                                  const std::vector<Value>& in) {
-    return {ChangeLine(ctx, caller, in, [](soci::session& sql, const Caller&, std::int32_t line) {
-        return Execute(sql, "UPDATE order_lines SET remaining = 0 WHERE id = :l AND remaining > 0",
-                       Params().Add("l", line));
-    })};
+    return {ChangeLine(
+        ctx, caller, in, "back-order-cancel", [](soci::session& sql, const Caller&, std::int32_t line) {
+            return Execute(sql, "UPDATE order_lines SET remaining = 0 WHERE id = :l AND remaining > 0",
+                           Params().Add("l", line));
+        })};
 }
 
 // Sets a new balance (a whole number from 0); the ordered quantity grows with it when the new
@@ -69,13 +79,15 @@ std::vector<Value> BakiyeDegistir(const ServiceContext& ctx, const Caller& calle
         CheckRecord(caller, *ArgLogin(in, 0));
         return {std::int32_t{0}};
     }
-    return {ChangeLine(ctx, caller, in, [balance](soci::session& sql, const Caller&, std::int32_t line) {
-        return Execute(
-            sql,
-            "UPDATE order_lines SET remaining = :b1, quantity = CASE WHEN delivered + :b2 > quantity "
-            "THEN delivered + :b3 ELSE quantity END WHERE id = :l",
-            Params().Add("b1", balance).Add("b2", balance).Add("b3", balance).Add("l", line));
-    })};
+    return {ChangeLine(
+        ctx, caller, in, "back-order-balance",
+        [balance](soci::session& sql, const Caller&, std::int32_t line) {
+            return Execute(
+                sql,
+                "UPDATE order_lines SET remaining = :b1, quantity = CASE WHEN delivered + :b2 > quantity "
+                "THEN delivered + :b3 ELSE quantity END WHERE id = :l",
+                Params().Add("b1", balance).Add("b2", balance).Add("b3", balance).Add("l", line));
+        })};
 }
 
 // A new unit price and discount rate; only a sales representative of customer type 2 (as the
@@ -89,7 +101,8 @@ std::vector<Value> BakiyeFiyatDegistir(const ServiceContext& ctx, const Caller& 
         return {std::int32_t{0}};
     }
     return {ChangeLine(
-        ctx, caller, in, [price, rate](soci::session& sql, const Caller& caller, std::int32_t line) {
+        ctx, caller, in, "back-order-price",
+        [price, rate](soci::session& sql, const Caller& caller, std::int32_t line) {
             if (!caller.IsRep() || caller.customerType != 2) {
                 return 0LL;
             }

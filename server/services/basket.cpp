@@ -1,15 +1,12 @@
 // Basket: the account's basket lines on the server, their ticks, changes and deletions.
-#include "server/services/context.h"
-#include "server/services/pricing.h"
+#include "server/services/audit.h"
+#include "server/services/basketlines.h"
 
 #include "common/dates.h"
 
 #include <cmath>
 
 namespace {
-
-// The largest quantity one basket line takes.
-constexpr double kMaxQuantity = 1000000;
 
 std::vector<ColumnDef> BasketColumns() {
     using F = FieldType;
@@ -167,10 +164,6 @@ std::vector<Value> SepetVer2(const ServiceContext& ctx, const Caller& caller, co
     return {PacketPtr(out)};
 }
 
-bool ValidQuantity(double q) {
-    return std::isfinite(q) && q > 0 && q <= kMaxQuantity && q == std::floor(q);
-}
-
 bool ValidPrice(double price, const DiscountRates& rates) {
     if (!std::isfinite(price) || price < 0) {
         return false;
@@ -181,45 +174,6 @@ bool ValidPrice(double price, const DiscountRates& rates) {
         }
     }
     return true;
-}
-
-// The price and discounts the server gives a line of `stock` for `account`: its own price
-// list, the account's discounts, the campaign when the caller may buy campaigns.
-struct ServerPrice {
-    bool found = false;
-    double taxRate = 0;
-    double price = 0;
-    DiscountRates rates;
-};
-ServerPrice PriceFromList(const ServiceContext& ctx, soci::session& sql, std::int64_t stock,
-                          std::int64_t account, bool campaignsAllowed) {
-    std::string today = ctx.Today();
-    auto p = QueryPacket(
-        sql,
-        "SELECT s.tax_rate, s.list_price, s.brand, s.main_group, c.price, COALESCE(c.flag, 0) "
-        "FROM stock_items s LEFT JOIN campaigns c ON c.stock_id = s.id "
-        "AND (c.starts_on IS NULL OR c.starts_on <= :t1) AND (c.ends_on IS NULL OR c.ends_on >= :t2) "
-        "WHERE s.id = :s AND s.active = 1",
-        Params().Add("t1", today).Add("t2", today).Add("s", stock),
-        {{"tax", FieldType::Float},
-         {"list", FieldType::Float},
-         {"brand", FieldType::String},
-         {"group", FieldType::String},
-         {"camp", FieldType::Float},
-         {"flag", FieldType::Integer}});
-    ServerPrice sp;
-    if (p->RowCount() == 0) {
-        return sp;
-    }
-    sp.found = true;
-    sp.taxRate = p->AsDouble(0, 0);
-    AccountDiscounts discounts = AccountDiscounts::Load(sql, account);
-    ItemPrice price = PriceItem(p->AsDouble(0, 1), p->IsNull(0, 4) ? 0 : p->AsDouble(0, 4),
-                                campaignsAllowed ? static_cast<int>(p->AsInt(0, 5)) : 0, sp.taxRate,
-                                discounts.For(p->AsString(0, 2), p->AsString(0, 3)));
-    sp.price = price.price;
-    sp.rates = price.discounts;
-    return sp;
 }
 
 // The line's price and discounts: a sales representative's own, checked; anyone else's from the
@@ -261,30 +215,13 @@ std::vector<Value> SepetEkle2(const ServiceContext& ctx, const Caller& caller, c
         if (!list.found || !LinePrice(caller, list, fiyat, callRates, price, rates)) {
             return;
         }
-        // A second add of the same stock item adds its quantity to the line already there.
-        std::string now = ctx.Now();
-        Execute(
-            sql,
-            "INSERT INTO basket_lines (account_id, stock_id, quantity, unit_price, rate1, rate2, rate3, "
-            "rate4, "
-            "tax_rate, selected, added_by, added_at, changed_at) VALUES (:a, :s, :q, :p, :r1, :r2, :r3, :r4, "
-            ":t, 0, :u, :n1, :n2) ON CONFLICT (account_id, stock_id) DO UPDATE SET "
-            "quantity = basket_lines.quantity + excluded.quantity, unit_price = excluded.unit_price, "
-            "rate1 = excluded.rate1, rate2 = excluded.rate2, rate3 = excluded.rate3, rate4 = excluded.rate4, "
-            "tax_rate = excluded.tax_rate, changed_at = excluded.changed_at",
-            Params()
-                .Add("a", account)
-                .Add("s", stock)
-                .Add("q", quantity)
-                .Add("p", price)
-                .Add("r1", rates.rates[0])
-                .Add("r2", rates.rates[1])
-                .Add("r3", rates.rates[2])
-                .Add("r4", rates.rates[3])
-                .Add("t", list.taxRate)
-                .Add("u", caller.userId)
-                .Add("n1", now)
-                .Add("n2", now));
+        std::string before = caller.IsRep() ? BasketLineText(sql, account, stock) : std::string();
+        StoreBasketLine(ctx, sql, caller, account, stock, quantity, price, rates, list.taxRate);
+        if (caller.IsRep()) {
+            AuditRepChange(ctx, sql, caller, account,
+                           {"basket-add", stock, 0, StockSubject(sql, stock), before,
+                            BasketLineText(sql, account, stock)});
+        }
         result = 1;
     });
     return {result};
@@ -320,6 +257,7 @@ std::vector<Value> SepetGuncelle2(const ServiceContext& ctx, const Caller& calle
         if (!list.found || !LinePrice(caller, list, fiyat, callRates, price, rates)) {
             return;
         }
+        std::string before = caller.IsRep() ? BasketLineTextById(sql, line) : std::string();
         result =
             Execute(
                 sql,
@@ -338,6 +276,11 @@ std::vector<Value> SepetGuncelle2(const ServiceContext& ctx, const Caller& calle
                     .Add("a", account)) > 0
                 ? 1
                 : 0;
+        if (result == 1 && caller.IsRep()) {
+            AuditRepChange(ctx, sql, caller, account,
+                           {"basket-change", stock, line, StockSubject(sql, stock), before,
+                            BasketLineTextById(sql, line)});
+        }
     });
     return {result};
 }
@@ -390,9 +333,12 @@ std::vector<Value> SepetSatirSil(const ServiceContext& ctx, const Caller& caller
         if (stock == 0) {
             return;
         }
+        std::string before = caller.IsRep() ? BasketLineTextById(sql, line) : std::string();
         Execute(sql, "DELETE FROM basket_lines WHERE id = :id AND account_id = :a",
                 Params().Add("id", line).Add("a", account));
         LogDeletion(ctx, sql, account, stock, caller, description);
+        AuditRepChange(ctx, sql, caller, account,
+                       {"basket-delete", stock, line, StockSubject(sql, stock), before, std::string()});
         result = 1;
     });
     return {result};
@@ -407,8 +353,13 @@ std::vector<Value> SepetHepsiniSil(const ServiceContext& ctx, const Caller& call
         if (account == 0) {
             return;
         }
-        if (Execute(sql, "DELETE FROM basket_lines WHERE account_id = :a", Params().Add("a", account)) > 0) {
+        long long lines =
+            Execute(sql, "DELETE FROM basket_lines WHERE account_id = :a", Params().Add("a", account));
+        if (lines > 0) {
             LogDeletion(ctx, sql, account, 0, caller, "all lines");
+            AuditRepChange(
+                ctx, sql, caller, account,
+                {"basket-clear", 0, 0, std::string(), std::to_string(lines) + " lines", std::string()});
             result = 1;
         }
     });
@@ -416,6 +367,73 @@ std::vector<Value> SepetHepsiniSil(const ServiceContext& ctx, const Caller& call
 }
 
 } // namespace
+
+bool ValidQuantity(double q) {
+    return std::isfinite(q) && q > 0 && q <= kMaxBasketQuantity && q == std::floor(q);
+}
+
+ServerPrice PriceFromList(const ServiceContext& ctx, soci::session& sql, std::int64_t stock,
+                          std::int64_t account, bool campaignsAllowed) {
+    return PriceFromList(ctx, sql, stock, AccountDiscounts::Load(sql, account), campaignsAllowed);
+}
+
+ServerPrice PriceFromList(const ServiceContext& ctx, soci::session& sql, std::int64_t stock,
+                          const AccountDiscounts& discounts, bool campaignsAllowed) {
+    std::string today = ctx.Today();
+    auto p = QueryPacket(
+        sql,
+        "SELECT s.tax_rate, s.list_price, s.brand, s.main_group, c.price, COALESCE(c.flag, 0) "
+        "FROM stock_items s LEFT JOIN campaigns c ON c.stock_id = s.id "
+        "AND (c.starts_on IS NULL OR c.starts_on <= :t1) AND (c.ends_on IS NULL OR c.ends_on >= :t2) "
+        "WHERE s.id = :s AND s.active = 1",
+        Params().Add("t1", today).Add("t2", today).Add("s", stock),
+        {{"tax", FieldType::Float},
+         {"list", FieldType::Float},
+         {"brand", FieldType::String},
+         {"group", FieldType::String},
+         {"camp", FieldType::Float},
+         {"flag", FieldType::Integer}});
+    ServerPrice sp;
+    if (p->RowCount() == 0) {
+        return sp;
+    }
+    sp.found = true;
+    sp.taxRate = p->AsDouble(0, 0);
+    ItemPrice price = PriceItem(p->AsDouble(0, 1), p->IsNull(0, 4) ? 0 : p->AsDouble(0, 4),
+                                campaignsAllowed ? static_cast<int>(p->AsInt(0, 5)) : 0, sp.taxRate,
+                                discounts.For(p->AsString(0, 2), p->AsString(0, 3)));
+    sp.price = price.price;
+    sp.rates = price.discounts;
+    return sp;
+}
+
+void StoreBasketLine(const ServiceContext& ctx, soci::session& sql, const Caller& caller,
+                     std::int64_t account, std::int64_t stock, double quantity, double price,
+                     const DiscountRates& rates, double taxRate) {
+    // A second add of the same stock item adds its quantity to the line already there.
+    std::string now = ctx.Now();
+    Execute(sql,
+            "INSERT INTO basket_lines (account_id, stock_id, quantity, unit_price, rate1, rate2, rate3, "
+            "rate4, "
+            "tax_rate, selected, added_by, added_at, changed_at) VALUES (:a, :s, :q, :p, :r1, :r2, :r3, :r4, "
+            ":t, 0, :u, :n1, :n2) ON CONFLICT (account_id, stock_id) DO UPDATE SET "
+            "quantity = basket_lines.quantity + excluded.quantity, unit_price = excluded.unit_price, "
+            "rate1 = excluded.rate1, rate2 = excluded.rate2, rate3 = excluded.rate3, rate4 = excluded.rate4, "
+            "tax_rate = excluded.tax_rate, changed_at = excluded.changed_at",
+            Params()
+                .Add("a", account)
+                .Add("s", stock)
+                .Add("q", quantity)
+                .Add("p", price)
+                .Add("r1", rates.rates[0])
+                .Add("r2", rates.rates[1])
+                .Add("r3", rates.rates[2])
+                .Add("r4", rates.rates[3])
+                .Add("t", taxRate)
+                .Add("u", caller.userId)
+                .Add("n1", now)
+                .Add("n2", now));
+}
 
 void RegisterBasket(Registry& registry, ContextPtr ctx) {
     auto add = [&](const char* name, ServiceFunction fn) { AddService(registry, ctx, name, fn); };

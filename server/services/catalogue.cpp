@@ -222,6 +222,11 @@ StockQuery StokAraGetirQuery(Dialect dialect, const std::string& text, int cap, 
     return StockListQuery(search.sql, std::move(search.params), today);
 }
 
+PacketPtr StockListRows(const ServiceContext& ctx, soci::session& sql, const std::string& hits, Params params,
+                        std::int64_t accountId, bool campaignsAllowed) {
+    return StockRows(ctx, sql, hits, std::move(params), accountId, campaignsAllowed, StockList::Search);
+}
+
 void RegisterCatalogue(Registry& registry, ContextPtr ctx) {
     auto add = [&](const char* name, ServiceFunction fn) { AddService(registry, ctx, name, fn); };
     add("StokAraGetir", StokAraGetir);

@@ -87,6 +87,9 @@ struct StockQuery {
 };
 StockQuery StockListQuery(const std::string& hits, Params params, const std::string& today);
 StockQuery StokAraGetirQuery(Dialect dialect, const std::string& text, int cap, const std::string& today);
+// The rows of StokAraGetir's packet for the stock items `hits` names, priced for one account.
+PacketPtr StockListRows(const ServiceContext& ctx, soci::session& sql, const std::string& hits, Params params,
+                        std::int64_t accountId, bool campaignsAllowed);
 
 // A handler over the shared context, for the caller of a valid session.
 using ServiceFunction = std::vector<Value> (*)(const ServiceContext&, const Caller&,
@@ -118,6 +121,7 @@ void RegisterStatement(Registry& registry, ContextPtr ctx);  // statement.cpp
 void RegisterBackOrders(Registry& registry, ContextPtr ctx); // backorders.cpp
 void RegisterSalesDesk(Registry& registry, ContextPtr ctx);  // salesdesk.cpp
 void RegisterRequests(Registry& registry, ContextPtr ctx);   // requests.cpp
+void RegisterQuickOrder(Registry& registry, ContextPtr ctx); // quickorder.cpp
 
 // Helpers shared by several subjects (services.cpp).
 

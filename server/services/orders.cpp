@@ -1,4 +1,5 @@
 // Orders: delivery and cargo choices, and turning the ticked basket lines into an order.
+#include "server/services/audit.h"
 #include "server/services/context.h"
 
 namespace {
@@ -104,6 +105,10 @@ std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const Caller& caller
             Params().Add("o", order).Add("ids", ids));
         Execute(sql, "DELETE FROM basket_lines WHERE id IN (" + ctx.store->IdListSql(":ids") + ")",
                 Params().Add("ids", ids));
+        AuditRepChange(ctx, sql, caller, account,
+                       {"order", 0, order, std::string(), std::string(),
+                        std::to_string(ticked->RowCount()) + " lines; delivery " + std::to_string(delivery) +
+                            "; cargo " + std::to_string(cargoType) + "/" + std::to_string(company)});
         stored = true;
     });
     return {stored};

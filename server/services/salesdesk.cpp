@@ -1,6 +1,7 @@
 // The sales desk: the accounts a user may see, found by text or by the state of their baskets
 // and orders, and the counters of the status buttons.
 #include "server/services/context.h"
+#include "server/store/searchtext.h"
 
 #include <array>
 
@@ -51,107 +52,53 @@ std::vector<ColumnDef> CustomerColumns() {
             {"PARCALIHAZIRLANDI", F::Integer}};
 }
 
-// The visible accounts that satisfy `where` (over a, k: basket line count, os: order counts per
-// status), by code.
+// The visible active accounts that satisfy `where` (a condition over a, the accounts), by code,
+// with their balance, basket lines and orders per status. The matching accounts are found
+// first; the sums are made over their rows only, so a search or a status list of a few
+// customers costs little however many accounts and movements the database holds.
 PacketPtr Customers(soci::session& sql, const Caller& caller, const std::string& where, Params params) {
     std::string visible = VisibleAccountCondition(caller, "a.id", params);
     return QueryPacket(
         sql,
-        "SELECT a.id, a.code, a.name, COALESCE(r.name, ''), COALESCE(b.bal, 0), "
-        "CASE WHEN COALESCE(b.bal, 0) > 0.005 THEN 'B' WHEN COALESCE(b.bal, 0) < -0.005 THEN 'A' ELSE '' "
-        "END, "
-        "a.special_code, a.code1, a.code2, a.code3, a.code4, a.code5, a.phone1, a.phone2, a.district, "
-        "a.city, "
-        "a.gsm, COALESCE(k.n, 0), a.contact, a.discount_rate, a.payment_term_days, 0, 0, a.tax_office, "
-        "a.tax_no, "
-        "a.address1, a.address2, a.main_group, a.sub_group, a.fax1, a.fax2, a.email, COALESCE(os.s2, 0), "
-        "COALESCE(os.s3, 0), COALESCE(os.s4, 0), COALESCE(os.s6, 0), COALESCE(os.s5, 0) "
-        "FROM accounts a LEFT JOIN sales_reps r ON r.id = a.sales_rep_id "
-        "LEFT JOIN (SELECT account_id, SUM(debit - credit) AS bal FROM account_movements GROUP BY "
-        "account_id) b "
-        "ON b.account_id = a.id "
-        "LEFT JOIN (SELECT account_id, COUNT(*) AS n FROM basket_lines GROUP BY account_id) k ON "
-        "k.account_id = "
-        "a.id "
-        "LEFT JOIN (SELECT account_id, SUM(CASE WHEN status = 2 THEN 1 ELSE 0 END) AS s2, "
-        "SUM(CASE WHEN status = 3 THEN 1 ELSE 0 END) AS s3, SUM(CASE WHEN status = 4 THEN 1 ELSE 0 END) AS "
-        "s4, "
-        "SUM(CASE WHEN status = 5 THEN 1 ELSE 0 END) AS s5, SUM(CASE WHEN status = 6 THEN 1 ELSE 0 END) AS "
-        "s6, "
-        "SUM(CASE WHEN status = 7 THEN 1 ELSE 0 END) AS s7 FROM orders GROUP BY account_id) os "
-        "ON os.account_id = a.id WHERE a.active = 1 AND " +
-            visible + " AND " + where + " ORDER BY a.code",
+        "WITH m AS (SELECT a.id FROM accounts a WHERE a.active = 1 AND " + visible + " AND " + where +
+            ") "
+            "SELECT a.id, a.code, a.name, COALESCE(r.name, ''), COALESCE(b.bal, 0), "
+            "CASE WHEN COALESCE(b.bal, 0) > 0.005 THEN 'B' WHEN COALESCE(b.bal, 0) < -0.005 THEN 'A' ELSE '' "
+            "END, a.special_code, a.code1, a.code2, a.code3, a.code4, a.code5, a.phone1, a.phone2, "
+            "a.district, "
+            "a.city, a.gsm, COALESCE(k.n, 0), a.contact, a.discount_rate, a.payment_term_days, 0, 0, "
+            "a.tax_office, a.tax_no, a.address1, a.address2, a.main_group, a.sub_group, a.fax1, a.fax2, "
+            "a.email, COALESCE(os.s2, 0), COALESCE(os.s3, 0), COALESCE(os.s4, 0), COALESCE(os.s6, 0), "
+            "COALESCE(os.s5, 0) "
+            "FROM m JOIN accounts a ON a.id = m.id LEFT JOIN sales_reps r ON r.id = a.sales_rep_id "
+            "LEFT JOIN (SELECT account_id, SUM(debit - credit) AS bal FROM account_movements "
+            "WHERE account_id IN (SELECT id FROM m) GROUP BY account_id) b ON b.account_id = a.id "
+            "LEFT JOIN (SELECT account_id, COUNT(*) AS n FROM basket_lines "
+            "WHERE account_id IN (SELECT id FROM m) GROUP BY account_id) k ON k.account_id = a.id "
+            "LEFT JOIN (SELECT account_id, SUM(CASE WHEN status = 2 THEN 1 ELSE 0 END) AS s2, "
+            "SUM(CASE WHEN status = 3 THEN 1 ELSE 0 END) AS s3, SUM(CASE WHEN status = 4 THEN 1 ELSE 0 END) "
+            "AS s4, SUM(CASE WHEN status = 5 THEN 1 ELSE 0 END) AS s5, "
+            "SUM(CASE WHEN status = 6 THEN 1 ELSE 0 END) AS s6 FROM orders "
+            "WHERE account_id IN (SELECT id FROM m) GROUP BY account_id) os ON os.account_id = a.id "
+            "ORDER BY a.code",
         std::move(params), CustomerColumns());
-}
-
-// Upper case as Turkish writes it (i -> İ, ı -> I), for matching the upper-case names.
-std::string TurkishUpper(const std::string& text) {
-    static const std::array<std::pair<const char*, const char*>, 6> pairs{
-        {{"ç", "Ç"}, {"ğ", "Ğ"}, {"ı", "I"}, {"ö", "Ö"}, {"ş", "Ş"}, {"ü", "Ü"}}};
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        bool done = false;
-        for (const auto& [lower, upper] : pairs) {
-            std::string_view l(lower);
-            if (text.compare(i, l.size(), l) == 0) {
-                out += upper;
-                i += l.size();
-                done = true;
-                break;
-            }
-        }
-        if (done) {
-            continue;
-        }
-        char c = text[i++];
-        if (c == 'i') {
-            out += "İ";
-        } else if (c >= 'a' && c <= 'z') {
-            out += static_cast<char>(c - 'a' + 'A');
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// A LIKE pattern that finds `text` anywhere; %, _ and \ are plain characters.
-std::string ContainsPattern(const std::string& text) {
-    std::string p = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') {
-            p += '\\';
-        }
-        p += c;
-    }
-    return p + "%";
 }
 
 std::vector<Value> CariAra(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
-    std::string text = ClipText(ArgString(in, 1), 200);
-    while (!text.empty() && (text.back() == ' ' || text.front() == ' ')) {
-        text = text.back() == ' ' ? text.substr(0, text.size() - 1) : text.substr(1);
-    }
+    // The searched words, folded; blanks at the ends and in runs do not count.
+    const std::string text = FoldSearchText(ClipText(ArgString(in, 1), 200));
     Store::Lease lease = ctx.store->Acquire();
     soci::session& sql = lease.Session();
     CheckRecord(caller, *record);
     if (text.empty()) {
         return {Customers(sql, caller, "1 = 1", Params())};
     }
-    std::string pattern = ContainsPattern(TurkishUpper(text));
-    Params params;
-    std::string where = "(";
-    const char* const columns[] = {"a.code", "a.name", "a.city", "a.district", "a.contact"};
-    int n = 0;
-    for (const char* column : columns) {
-        std::string name = "q" + std::to_string(n);
-        where += std::string(n ? " OR " : "") + "UPPER(" + column + ") LIKE :" + name + " ESCAPE '\\'";
-        params.Add(name, pattern);
-        ++n;
-    }
-    where += ")";
-    return {Customers(sql, caller, where, params)};
+    // The code, name, city, district and contact person, one after the other, folded the same way.
+    const std::string searched = ctx.store->FoldedSql(
+        "a.code || ' ' || a.name || ' ' || a.city || ' ' || a.district || ' ' || a.contact");
+    return {
+        Customers(sql, caller, searched + " LIKE :q ESCAPE '\\'", Params().Add("q", ContainsPattern(text)))};
 }
 
 // Status list n: 1 the accounts with basket lines, 2-7 those with orders in that status.
@@ -163,31 +110,17 @@ std::vector<Value> CariSepetVer(const ServiceContext& ctx, const Caller& caller,
     soci::session& sql = lease.Session();
     CheckRecord(caller, *record);
     if (n == 1) {
-        return {Customers(sql, caller, "COALESCE(k.n, 0) > 0", Params())};
+        return {Customers(sql, caller, "a.id IN (SELECT account_id FROM basket_lines)", Params())};
     }
     if (n >= kFirstOrderList && n <= kLastOrderList) {
-        return {Customers(sql, caller,
-                          "EXISTS (SELECT 1 FROM orders x WHERE x.account_id = a.id AND x.status = :st)",
+        return {Customers(sql, caller, "a.id IN (SELECT account_id FROM orders WHERE status = :st)",
                           Params().Add("st", n))};
     }
     return {EmptyPacket(CustomerColumns())};
 }
 
-// How many accounts the list of status `status` (1: basket) holds for the caller.
-std::int32_t ListCount(soci::session& sql, const Caller& caller, int status) {
-    Params params;
-    std::string visible = VisibleAccountCondition(caller, "a.id", params);
-    std::string condition = status == 1
-                                ? "EXISTS (SELECT 1 FROM basket_lines b WHERE b.account_id = a.id)"
-                                : "EXISTS (SELECT 1 FROM orders x WHERE x.account_id = a.id AND x.status = " +
-                                      std::to_string(status) + ")";
-    return static_cast<std::int32_t>(QueryInt(
-        sql, "SELECT COUNT(*) FROM accounts a WHERE a.active = 1 AND " + visible + " AND " + condition,
-        params));
-}
-
-// The count of accounts with a basket, as ListCount(..., 1) counts them, through a statement each
-// pooled SQLite session keeps prepared: the sales desk asks for it every few seconds.
+// The count of accounts with basket lines (the length of status list 1), through a statement
+// each pooled SQLite session keeps prepared: the sales desk asks for it every few seconds.
 std::int32_t BasketAccountCount(Store& store, Store::Lease& lease, const Caller& caller) {
     constexpr const char* kWithBasket =
         " AND EXISTS (SELECT 1 FROM basket_lines b WHERE b.account_id = a.id)";
@@ -214,19 +147,36 @@ std::vector<Value> SepetSayisi(const ServiceContext& ctx, const Caller& caller,
     return {BasketAccountCount(*ctx.store, lease, caller)};
 }
 
+// The orders of the caller's accounts in each state 2-7 (not the accounts: a customer with two
+// new orders counts twice, as the ALINDI ... column of the status list shows).
 std::vector<Value> TusSonuclariVer(const ServiceContext& ctx, const Caller& caller,
                                    const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     Store::Lease lease = ctx.store->Acquire();
     soci::session& sql = lease.Session();
     CheckRecord(caller, *record);
+    Params params;
+    std::string visible = VisibleAccountCondition(caller, "a.id", params);
+    auto counts =
+        QueryPacket(sql,
+                    "SELECT o.status, COUNT(*) FROM orders o JOIN accounts a ON a.id = o.account_id "
+                    "WHERE a.active = 1 AND " +
+                        visible + " AND o.status >= 2 AND o.status <= 7 GROUP BY o.status",
+                    params, {{"status", FieldType::Integer}, {"n", FieldType::Integer}});
+    std::array<std::int32_t, kLastOrderList + 1> n{};
+    for (size_t r = 0; r < counts->RowCount(); ++r) {
+        const auto status = counts->AsInt(r, 0);
+        if (status >= kFirstOrderList && status <= kLastOrderList) {
+            n[static_cast<size_t>(status)] = static_cast<std::int32_t>(counts->AsInt(r, 1));
+        }
+    }
     auto t = std::make_shared<TTusSonuclari>();
-    t->SetAlindi(ListCount(sql, caller, 2));
-    t->SetOnaylandi(ListCount(sql, caller, 3));
-    t->SetGoruldu(ListCount(sql, caller, 4));
-    t->SetParcaliHazirlandi(ListCount(sql, caller, 5));
-    t->SetHazirlandi(ListCount(sql, caller, 6));
-    t->SetSevkEdildi(ListCount(sql, caller, 7));
+    t->SetAlindi(n[2]);
+    t->SetOnaylandi(n[3]);
+    t->SetGoruldu(n[4]);
+    t->SetParcaliHazirlandi(n[5]);
+    t->SetHazirlandi(n[6]);
+    t->SetSevkEdildi(n[7]);
     return {ObjectPtr(t)};
 }
 

@@ -109,6 +109,7 @@ void RegisterServices(Registry& registry, std::shared_ptr<Store> store, const Se
     RegisterBackOrders(registry, ctx);
     RegisterSalesDesk(registry, ctx);
     RegisterRequests(registry, ctx);
+    RegisterQuickOrder(registry, ctx);
 }
 
 std::string VisibleAccountCondition(const Caller& caller, const std::string& column, Params& params) {

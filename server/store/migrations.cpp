@@ -425,9 +425,29 @@ const char* const kSchema2[] = {
         locked_until BIGINT NOT NULL DEFAULT 0))",
 };
 
-// Version 3: a stamp that every edit of the small reference tables bumps, so that each server
-// instance knows when the answers it keeps of them are out of date.
+// Version 3: quick orders find parts by their barcode number too; and the record of what sales
+// representatives change for their dealers (basket lines, prices, discounts, back-orders, orders),
+// written in the transaction of each change.
 const char* const kSchema3[] = {
+    "CREATE INDEX stock_items_barcode ON stock_items(barcode_no) WHERE barcode_no <> 0",
+    R"(CREATE TABLE rep_audit (
+        id {ID},
+        happened_at TEXT NOT NULL,
+        user_id INTEGER NOT NULL,
+        user_name TEXT NOT NULL DEFAULT '',
+        account_id INTEGER NOT NULL,
+        action TEXT NOT NULL,
+        stock_id INTEGER,
+        document_id INTEGER,
+        subject TEXT NOT NULL DEFAULT '',
+        before_text TEXT NOT NULL DEFAULT '',
+        after_text TEXT NOT NULL DEFAULT ''))",
+    "CREATE INDEX rep_audit_account ON rep_audit(account_id, happened_at)",
+};
+
+// Version 4: a stamp that every edit of the small reference tables bumps, so that each server
+// instance knows when the answers it keeps of them are out of date.
+const char* const kSchema4[] = {
     R"(CREATE TABLE reference_stamp (
         id INTEGER PRIMARY KEY CHECK (id = 1),
         stamp BIGINT NOT NULL))",
@@ -495,14 +515,20 @@ std::vector<Migration> Build(Dialect dialect) {
     }
     all.push_back(std::move(second));
 
-    Migration third{3, "stamp of the reference tables", {}};
-    for (const char* st : kSchema3) {
-        third.statements.emplace_back(st);
-    }
-    for (std::string& st : ReferenceStampTriggers(dialect)) {
-        third.statements.push_back(std::move(st));
+    Migration third{3, "barcode index and the representatives' audit record", {}};
+    for (const char* s : kSchema3) {
+        third.statements.push_back(ForDialect(s, dialect));
     }
     all.push_back(std::move(third));
+
+    Migration fourth{4, "stamp of the reference tables", {}};
+    for (const char* st : kSchema4) {
+        fourth.statements.emplace_back(st);
+    }
+    for (std::string& st : ReferenceStampTriggers(dialect)) {
+        fourth.statements.push_back(std::move(st));
+    }
+    all.push_back(std::move(fourth));
     return all;
 }
 

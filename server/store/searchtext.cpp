@@ -48,56 +48,26 @@ void Encode(char32_t cp, std::string& out) {
     }
 }
 
-// The plain upper-case letter for a letter of Turkish or a common Latin accent; 0 for others.
+// The Turkish letters and the usual Latin accents with their plain upper-case letters.
+struct PlainLetter {
+    char32_t letter;
+    char plain;
+};
+constexpr PlainLetter kPlainLetters[] = {
+    {U'ğ', 'G'}, {U'Ğ', 'G'}, {U'ü', 'U'}, {U'Ü', 'U'}, {U'û', 'U'}, {U'Û', 'U'}, {U'ú', 'U'},
+    {U'ù', 'U'}, {U'ş', 'S'}, {U'Ş', 'S'}, {U'ö', 'O'}, {U'Ö', 'O'}, {U'ó', 'O'}, {U'ò', 'O'},
+    {U'ô', 'O'}, {U'ç', 'C'}, {U'Ç', 'C'}, {U'ı', 'I'}, {U'İ', 'I'}, {U'î', 'I'}, {U'Î', 'I'},
+    {U'í', 'I'}, {U'ì', 'I'}, {U'ï', 'I'}, {U'â', 'A'}, {U'Â', 'A'}, {U'á', 'A'}, {U'à', 'A'},
+    {U'ä', 'A'}, {U'Ä', 'A'}, {U'é', 'E'}, {U'è', 'E'}, {U'ê', 'E'}, {U'ë', 'E'}, {U'ñ', 'N'}};
+
+// The plain upper-case letter for a letter of kPlainLetters; 0 for others.
 char Plain(char32_t cp) {
-    switch (cp) {
-    case U'ğ':
-    case U'Ğ':
-        return 'G';
-    case U'ü':
-    case U'Ü':
-    case U'û':
-    case U'Û':
-    case U'ú':
-    case U'ù':
-        return 'U';
-    case U'ş':
-    case U'Ş':
-        return 'S';
-    case U'ö':
-    case U'Ö':
-    case U'ó':
-    case U'ò':
-    case U'ô':
-        return 'O';
-    case U'ç':
-    case U'Ç':
-        return 'C';
-    case U'ı':
-    case U'İ':
-    case U'î':
-    case U'Î':
-    case U'í':
-    case U'ì':
-    case U'ï':
-        return 'I';
-    case U'â':
-    case U'Â':
-    case U'á':
-    case U'à':
-    case U'ä':
-    case U'Ä':
-        return 'A';
-    case U'é':
-    case U'è':
-    case U'ê':
-    case U'ë':
-        return 'E';
-    case U'ñ':
-        return 'N';
-    default:
-        return 0;
+    for (const PlainLetter& p : kPlainLetters) {
+        if (p.letter == cp) {
+            return p.plain;
+        }
     }
+    return 0;
 }
 
 bool IsBlank(char32_t cp) {
@@ -128,6 +98,19 @@ std::string FoldSearchText(std::string_view text) {
         } else {
             Encode(cp, out);
         }
+    }
+    return out;
+}
+
+FoldLetters FoldedLetters() {
+    FoldLetters out;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        out.from += c;
+        out.to += static_cast<char>(c - 'a' + 'A');
+    }
+    for (const PlainLetter& p : kPlainLetters) {
+        Encode(p.letter, out.from);
+        out.to += p.plain;
     }
     return out;
 }

@@ -13,6 +13,15 @@
 // runs of white space collapsed to one blank, no blanks at either end.
 std::string FoldSearchText(std::string_view text);
 
+// The letters FoldSearchText replaces (a-z, the Turkish letters and the accents it knows) and
+// their plain upper-case letters, character for character, for SQL's translate(); the blanks
+// FoldSearchText collapses are " \t\r\n\f\v" and the no-break space.
+struct FoldLetters {
+    std::string from; // UTF-8
+    std::string to;   // ASCII, one letter for each character of `from`
+};
+FoldLetters FoldedLetters();
+
 // The folded text with everything but letters and digits removed ("8200 123-456" ->
 // "8200123456"), so codes and OEM numbers are found however their separators are written.
 std::string CompactKey(std::string_view text);

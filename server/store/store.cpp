@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "server/store/migrations.h"
 #include "server/store/rawhandles.h"
+#include "server/store/searchtext.h"
 
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
@@ -84,6 +85,20 @@ std::string PostgresConnectString(const std::string& url) {
     }
     PQconninfoFree(options);
     return out;
+}
+
+// zubra_fold(text): FoldSearchText in SQL; NULL stays NULL.
+void FoldFunction(sqlite_api::sqlite3_context* context, int, sqlite_api::sqlite3_value** args) {
+    if (sqlite_api::sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite_api::sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite_api::sqlite3_value_text(args[0]));
+    const int size = sqlite_api::sqlite3_value_bytes(args[0]);
+    const std::string folded = FoldSearchText(std::string_view(text, static_cast<std::size_t>(size)));
+    sqlite_api::sqlite3_result_text(
+        context, folded.data(), static_cast<int>(folded.size()),
+        reinterpret_cast<sqlite_api::sqlite3_destructor_type>(static_cast<std::intptr_t>(-1)));
 }
 
 // A prepared SQLite statement that finalises itself.
@@ -237,6 +252,11 @@ void Store::ConfigureSession(soci::session& sql) {
         // page cache: the catalogue's search touches many pages of a large file.
         sql << "PRAGMA mmap_size=" + std::to_string(kMmapBytes), soci::into(mode);
         sql << "PRAGMA cache_size=-" + std::to_string(kCacheKiB);
+        if (sqlite_api::sqlite3_create_function_v2(SqliteHandle(sql), "zubra_fold", 1,
+                                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &FoldFunction,
+                                                   nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw Error("cannot register the SQLite function zubra_fold");
+        }
     } else {
         sql << "SET client_encoding = 'UTF8'";
         // Notices such as "relation already exists, skipping" of the idempotent migrations
@@ -489,6 +509,20 @@ std::string Store::IdListSql(std::string_view param) const {
         return "SELECT CAST(value AS INTEGER) AS id FROM json_each('[' || " + std::string(param) + " || ']')";
     }
     return "SELECT unnest(string_to_array(" + std::string(param) + ", ',')::integer[]) AS id";
+}
+
+std::string Store::FoldedSql(std::string_view expression) const {
+    if (dialect_ == Dialect::Sqlite) {
+        return "zubra_fold(" + std::string(expression) + ")";
+    }
+    // Exactly FoldSearchText too: only the letters it replaces are replaced (not upper(), whose
+    // rules follow the database's locale), then runs of its blanks become one, none at the ends.
+    static const std::string kLetters = [] {
+        const FoldLetters letters = FoldedLetters();
+        return "'" + letters.from + "', '" + letters.to + "'";
+    }();
+    return "btrim(regexp_replace(translate(" + std::string(expression) + ", " + kLetters +
+           "), '[ \\t\\r\\n\\f\\v\\u00a0]+', ' ', 'g'), ' ')";
 }
 
 std::string ServerDataFolder() {

@@ -91,6 +91,13 @@ public:
     // one-column table of ids named "id", for "WHERE x IN (...)".
     std::string IdListSql(std::string_view param) const;
 
+    // SQL that folds the text `expression` exactly as FoldSearchText folds a search text (upper
+    // case, the Turkish and accented letters plain, runs of blanks one blank, none at the ends),
+    // so that a stored text is matched with a folded search text however either was written and
+    // whichever database holds it: a function of every session on SQLite, translate() and
+    // regexp_replace() on PostgreSQL.
+    std::string FoldedSql(std::string_view expression) const;
+
 private:
     Store(Dialect dialect, std::string url, std::string sqlitePath, std::size_t poolSize);
     void Begin(soci::session& sql);

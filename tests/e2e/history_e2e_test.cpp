@@ -27,6 +27,7 @@
 #include "orders/radyogrubu.h"
 #include "orders/sepetsayfasi.h"
 #include "orders/tonaysip.h"
+#include "salesdesk/tseccari.h"
 #include "tests/catalogue/support/modal.h"
 #include "tests/client/support/demoserversuite.h"
 #include "tests/client/support/fakes.h"
@@ -52,6 +53,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <QTemporaryDir>
 
@@ -113,13 +115,21 @@ void DoubleClick(DataGrid& grid, int record, int column) {
     QTest::mouseDClick(grid.View()->viewport(), Qt::LeftButton, {}, grid.View()->visualRect(index).center());
 }
 
-// Logs the user in with the demo password and shows the main window.
+// Logs the user in with the demo password and shows the main window. A sales representative
+// chooses the last customer of his list.
 void LogIn(TForm1& form, const RecordingExitPoint& exits, const char* user) {
     WhenModal<Tgirisform>([user](Tgirisform* dialog) {
         dialog->adi->setText(QString::fromLatin1(user));
         dialog->sifre->setText(QStringLiteral("1234"));
         dialog->Button1->click();
     });
+    if (QByteArray(user).startsWith("TEMSILCI")) {
+        WhenModal<Tseccari>([](Tseccari* window) {
+            window->sBitBtn2->click();
+            window->cxGrid1->SetFocusedRecord(window->CARILER->RecordCount() - 1);
+            window->Button1->click();
+        });
+    }
     // The demo's opening advertisements follow the start-up job; this road closes them.
     WhenModal<Tacilisreklam>([](Tacilisreklam* window) { window->Button1xxx->click(); });
     form.FormCreate();
@@ -593,9 +603,11 @@ TEST_F(HistoryRoad, RepresentativeChangesAPrice) {
         EXPECT_EQ(Number(lines, line, "BIRIMFIYAT"), 100) << "the list was not reloaded";
         w->Button1->click();
     });
+    const std::int32_t chosen = form.sbilgi.CARINO();
+    ASSERT_NE(chosen, carino);
     Tbakiyesiparisler::SatisMasasindanAc(&form, form.bagc, form.sbilgi, carino);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(form.sbilgi.CARINO(), 0) << "the desk's own login record was changed";
+    EXPECT_EQ(form.sbilgi.CARINO(), chosen) << "the desk's own login record was changed";
     bool told = false;
     for (const ShownMessage& m : messages.Messages()) {
         told = told ||

@@ -65,6 +65,16 @@ struct Row {
     std::function<std::vector<Value>(const Actor&, const Documents&)> inputs;
 };
 
+// A quick order of one line (a code no part has: the checks come before any match).
+PacketPtr QuickOrderTable() {
+    auto p = std::make_shared<DataPacket>(
+        std::vector<ColumnDef>{{"KOD", FieldType::String, 100}, {"MIKTAR", FieldType::Float}});
+    size_t r = p->AppendRow();
+    p->SetString(r, 0, "YOK-1");
+    p->SetDouble(r, 1, 1);
+    return p;
+}
+
 std::vector<Row> Rows() {
     using V = std::vector<Value>;
     const std::string none;
@@ -194,6 +204,18 @@ std::vector<Row> Rows() {
                       std::string()};
          }},
         {"SepetHepsiniSil", [](const Actor& a, const Documents& d) { return V{RecordFor(a, d.account)}; }},
+        {"SepetTopluKontrol",
+         [](const Actor& a, const Documents& d) {
+             return V{RecordFor(a, d.account), d.account, QuickOrderTable()};
+         }},
+        {"SepetTopluEkle",
+         [](const Actor& a, const Documents& d) {
+             return V{RecordFor(a, d.account), d.account, QuickOrderTable()};
+         }},
+        {"TekrarSiparis",
+         [](const Actor& a, const Documents& d) {
+             return V{RecordFor(a, d.account), d.account, d.order};
+         }},
     };
 }
 

@@ -118,6 +118,32 @@ std::map<std::string, Check> Checks() {
     c["SepetVer2"] = [](World& w) {
         EXPECT_COLUMNS(w.proxy->SepetVer2(w.account), "SIRANO", "SEC", "KDVLITUTAR");
     };
+    // The quick order's table of one line: the code of a part the search finds.
+    auto quickOrderLine = [](World& w, double miktar) {
+        auto found = w.proxy->StokAraGetir("FILTRE", *w.dealer);
+        auto table = std::make_shared<DataPacket>(
+            std::vector<ColumnDef>{{"KOD", FieldType::String, 100}, {"MIKTAR", FieldType::Float}});
+        size_t r = table->AppendRow();
+        table->SetString(r, 0, found->AsString(0, static_cast<size_t>(found->ColumnIndex("BARKOD"))));
+        table->SetDouble(r, 1, miktar);
+        return table;
+    };
+    c["SepetTopluKontrol"] = [quickOrderLine](World& w) {
+        auto answer = w.proxy->SepetTopluKontrol(*w.dealer, w.account, quickOrderLine(w, 1));
+        EXPECT_EQ(answer->RowCount(), 1u);
+        EXPECT_COLUMNS(answer, "SATIR", "KOD", "STOK_STOKNO", "ADI", "FIYAT", "DURUM");
+    };
+    c["SepetTopluEkle"] = [quickOrderLine](World& w) {
+        auto answer = w.proxy->SepetTopluEkle(*w.dealer, w.account, quickOrderLine(w, 2));
+        ASSERT_EQ(answer->RowCount(), 1u);
+        EXPECT_COLUMNS(answer, "SATIR", "STOK_STOKNO", "BARKOD", "STOKADI", "MIKTAR", "SONUC");
+        EXPECT_EQ(answer->AsInt(0, static_cast<size_t>(answer->ColumnIndex("SONUC"))), 1);
+    };
+    c["TekrarSiparis"] = [](World& w) {
+        auto answer = w.proxy->TekrarSiparis(*w.dealer, w.account, w.order);
+        EXPECT_GT(answer->RowCount(), 0u);
+        EXPECT_COLUMNS(answer, "SATIR", "STOK_STOKNO", "BARKOD", "STOKADI", "MIKTAR", "SONUC");
+    };
     c["SepetEkle2"] = [](World& w) {
         EXPECT_EQ(w.proxy->SepetEkle2(*w.dealer, w.account, w.stock, "", "", 1, 20, 0, 0, 0, 0, 0, 0, 0), 1);
     };
@@ -357,8 +383,25 @@ std::map<std::string, Check> Checks() {
     c["TusSonuclariVer"] = [](World& w) {
         auto t = w.rep2Proxy->TusSonuclariVer(*w.rep2);
         ASSERT_TRUE(t);
-        EXPECT_EQ(static_cast<size_t>(t->SevkEdildi()), w.rep2Proxy->CariSepetVer(*w.rep2, 7)->RowCount());
-        EXPECT_EQ(static_cast<size_t>(t->Alindi()), w.rep2Proxy->CariSepetVer(*w.rep2, 2)->RowCount());
+        // Each counter counts orders: the sum of its column over the customers of its state.
+        const std::pair<int, std::int32_t> states[] = {{2, t->Alindi()},
+                                                       {3, t->Onaylandi()},
+                                                       {4, t->Goruldu()},
+                                                       {5, t->ParcaliHazirlandi()},
+                                                       {6, t->Hazirlandi()}};
+        const char* const columns[] = {"",          "", "ALINDI", "ONAYLANDI", "GORULDU", "PARCALIHAZIRLANDI",
+                                       "HAZIRLANDI"};
+        for (const auto& [state, counter] : states) {
+            auto list = w.rep2Proxy->CariSepetVer(*w.rep2, state);
+            const auto column = static_cast<size_t>(list->ColumnIndex(columns[state]));
+            std::int64_t sum = 0;
+            for (size_t r = 0; r < list->RowCount(); ++r) {
+                sum += list->AsInt(r, column);
+            }
+            EXPECT_EQ(counter, sum) << columns[state];
+        }
+        EXPECT_GE(static_cast<size_t>(t->SevkEdildi()), w.rep2Proxy->CariSepetVer(*w.rep2, 7)->RowCount());
+        EXPECT_GT(t->SevkEdildi(), 0);
     };
 
     // Requests and mail.

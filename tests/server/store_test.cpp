@@ -241,6 +241,39 @@ TEST_F(StoreTest, WritersOnSeveralSessionsWaitForEachOther) {
     EXPECT_EQ(QueryInt(lease.Session(), "SELECT COUNT(*) FROM settings", Params()), 100);
 }
 
+// A stored text folded in SQL is the search text folded in C++, on SQLite and PostgreSQL alike:
+// so a search finds the same rows on both, whatever blanks or letters either side holds.
+TEST(SearchText, TheDatabasesFoldStoredTextsAsTheSearchIsFolded) {
+    TempFolder folder{"zubra-store-fold"};
+    std::vector<std::string> urls{"sqlite:" + folder.File("fold.db")};
+    std::unique_ptr<PgDatabase> pg;
+    if (PgDatabase::Available()) {
+        pg = std::make_unique<PgDatabase>();
+        urls.push_back(pg->Url());
+    }
+    const std::string texts[] = {
+        "  yağ   filtresi ÖN  ",
+        "ğüşöçıİĞÜŞÖÇ âÂîÎûÛ",
+        "ANADOLU  OTO\t\tYEDEK\u00a0\u00a0PARÇA",
+        "istanbul İSTANBUL ıstanbul",
+        "café crème à la niño",
+        "JOSÉ ÆSOP Дом ß",
+        "100% _x_ \\",
+        "",
+        "   ",
+    };
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url.substr(0, 10));
+        auto store = Store::Open(url, 1);
+        auto lease = store->Acquire();
+        for (const std::string& text : texts) {
+            EXPECT_EQ(QueryText(lease.Session(), "SELECT " + store->FoldedSql(":t"), Params().Add("t", text)),
+                      FoldSearchText(text))
+                << text;
+        }
+    }
+}
+
 TEST(SearchText, FoldsLikeTheClientsSearchBox) {
     EXPECT_EQ(FoldSearchText("  yağ   filtresi ÖN  "), "YAG FILTRESI ON");
     EXPECT_EQ(FoldSearchText("ğüşöçıİĞÜŞÖÇ"), "GUSOCIIGUSOC");

@@ -476,14 +476,16 @@ TEST_F(MainFrameTest, MenusWithTheirItemsAndSeparators) {
         {"popstok",
          {QStringLiteral("S2:Sepete Ekle"), QStringLiteral("-"), QStringLiteral("B1:Sipariş Bakiyeleriniz"),
           QStringLiteral("-"), QStringLiteral("S3:Siparişleri Göster"), QStringLiteral("-"),
-          QStringLiteral("StokHareketleri1:Stok Hareketleri")}},
+          QStringLiteral("StokHareketleri1:Stok Hareketleri"), QStringLiteral("-"),
+          QStringLiteral("HizliSiparis1:Hızlı Sipariş")}},
         {"PopupMenu1",
          {QStringLiteral("Deitir1:Satır Değiştir"), QStringLiteral("-"), QStringLiteral("SatrSil1:Satır Sil"),
           QStringLiteral("-"), QStringLiteral("HepsiniSil1:Hepsini Sil")}},
         {"poponceki",
          {QStringLiteral("S1:Siparişi İncele"), QStringLiteral("-"),
           QStringLiteral("SipariBakiyeleriniz1:Sipariş Bakiyeleriniz"), QStringLiteral("-"),
-          QStringLiteral("T1:Tüm Siparişler")}},
+          QStringLiteral("T1:Tüm Siparişler"), QStringLiteral("-"),
+          QStringLiteral("TekrarSiparis1:Tekrar Sipariş")}},
         {"popekstre", {QStringLiteral("H1:Hareket İncele")}},
     };
     for (const auto& [name, items] : menus) {

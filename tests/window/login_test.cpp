@@ -2,10 +2,12 @@
 // main window after the login, an outdated client, an unknown computer.
 
 #include "client/config.h"
+#include "client/data/clientdataset.h"
 #include "notices/tacilisreklam.h"
 #include "remote/servermethods.h"
 #include "requests/tdosyaindir.h"
 #include "requests/tformistekyeni.h"
+#include "salesdesk/tseccari.h"
 #include "tests/client/support/demoserversuite.h"
 #include "tests/client/support/fakes.h"
 #include "tests/client/support/shellfake.h"
@@ -27,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -204,10 +207,20 @@ TEST_P(MainWindowLoginTest, RightPasswordOpensTheMainWindowWithItsHeader) {
         Type(*dialog, QString::fromUtf8(c.user), QStringLiteral("1234"));
         dialog->Button1->click();
     });
+    // A sales representative chooses his first customer.
+    std::string chosen = expected->CariAdi();
+    OnModal<Tseccari> selection([&](Tseccari* window) {
+        window->sBitBtn2->click();
+        ASSERT_GT(window->CARILER->RecordCount(), 0);
+        chosen = window->CARILER->AsString(0, window->CARILER->FieldIndex(QStringLiteral("CARIADI")))
+                     .toStdString();
+        window->Button1->click();
+    });
     // The demo greets with its opening advertisements once the start-up job has ended.
     OnModal<Tacilisreklam> advertisement([](Tacilisreklam* window) { window->Button1xxx->click(); });
     form.FormCreate(); // the login dialog is modal inside
     EXPECT_TRUE(login.Done());
+    EXPECT_EQ(selection.Done(), c.musteritus);
     EXPECT_TRUE(exits.Codes().empty());
     form.show();
     ASSERT_TRUE(WaitUntil([&] { return !form.kullanicilbl->text().isEmpty(); }));
@@ -215,7 +228,7 @@ TEST_P(MainWindowLoginTest, RightPasswordOpensTheMainWindowWithItsHeader) {
 
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Zubra Group B2B Programı"));
     EXPECT_EQ(form.kullanicilbl->text(), QString::fromUtf8(c.user));
-    EXPECT_EQ(form.cariadilbl->text(), QString::fromStdString(expected->CariAdi()));
+    EXPECT_EQ(form.cariadilbl->text(), QString::fromStdString(chosen));
     EXPECT_EQ(form.saticilbl->text(),
               QString::fromStdString(expected->SaticiAdi() + " Telefonu: " + expected->SaticiTelefon() +
                                      " email: " + expected->SaticiMail()));
