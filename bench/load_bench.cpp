@@ -1,14 +1,19 @@
-// Calls per second of one small method from many concurrent keep-alive connections: a small
-// load tool in the manner of wrk. It starts zubra-server itself on a temporary demo database
-// (or uses --port of a running one), drives it from one thread with asynchronous connections,
-// and, when nginx is installed, measures nginx serving a static file as large as the method's
-// answer on the same machine, for the ratio. Every call carries the session of a demo login, and
-// the cost of the session check per call is printed beside the cost of the small call itself.
+// Calls per second of small methods from many concurrent keep-alive connections: a small load
+// tool in the manner of wrk. It starts zubra-server itself on a temporary demo database (or uses
+// --port of a running one), drives it from one thread with asynchronous connections and, when
+// nginx is installed, measures nginx serving a static file as large as each method's answer on
+// the same machine, for the ratio. Without --method it measures the small calls of the ordering
+// pages side by side: KargoVer, TeslimVer, KargolarVer and SepetSayisi. Every call carries the
+// session of a demo login, and the cost of the session check per call is printed beside the
+// cost of the small call itself.
 //
-//   load_bench [--connections 32] [--seconds 10] [--method KargoVer] [--body '{"_parameters":[]}']
+//   load_bench [--connections 32] [--seconds 10] [--method KargoVer [--body '{"_parameters":[]}']]
 //              [--port P] [--server-log] [--threads N]
 
 #include "remote/authorization.h"
+#include "remote/catalogue.h"
+#include "remote/records.h"
+#include "remote/wire.h"
 #include "server/rpc/dispatch.h"
 #include "server/services/context.h"
 #include "server/services/services.h"
@@ -55,7 +60,7 @@ using Clock = std::chrono::steady_clock;
 struct Settings {
     int connections = 32;
     int seconds = 10;
-    std::string method = "KargoVer";
+    std::string method; // empty: the four small calls
     std::string body = R"({"_parameters":[]})";
     int port = 0;
     bool serverLog = false;
@@ -328,13 +333,25 @@ http::response<http::string_body> CallOnce(unsigned short port, http::request<ht
     return response;
 }
 
-// The session of the demo dealer BAYI3, as the login dialog gets it.
-std::string LogIn(unsigned short port) {
+// The session of the demo dealer BAYI3, as the login dialog gets it, and his login record as
+// the client sends it back (with its computer identity).
+struct DemoLogin {
+    std::string session;
+    ObjectPtr record;
+};
+DemoLogin LogIn(unsigned short port) {
     http::request<http::string_body> login{http::verb::post, "/datasnap/rest/TServerMethods1/BuyukGetir", 11};
     login.set(http::field::authorization, BasicAuthorization("BAYI3", "1234"));
     login.body() = R"({"_parameters":["DEMO-BAYI3"]})";
     auto answer = CallOnce(port, login);
-    return std::string(answer[kSessionHeader]);
+    DemoLogin out{std::string(answer[kSessionHeader]), nullptr};
+    auto values = DecodeAnswer(*FindMethod("BuyukGetir"), answer.body());
+    auto record = std::dynamic_pointer_cast<TSonucBilgisi>(std::get<ObjectPtr>(values.at(0)));
+    if (record) {
+        record->SetBILGISAYARID("DEMO-BAYI3");
+        out.record = record;
+    }
+    return out;
 }
 
 // Microseconds per run of `work`, on this thread, over at least half a second.
@@ -440,29 +457,54 @@ int main(int argc, char** argv) {
         port = static_cast<unsigned short>(apiPort);
     }
 
-    std::printf("%d connections, keep-alive, %d s after 1 s of warm-up, %u processors\n",
-                settings.connections, settings.seconds, std::thread::hardware_concurrency());
-    http::request<http::string_body> call{http::verb::post,
-                                          "/datasnap/rest/TServerMethods1/" + settings.method, 11};
-    call.set(http::field::content_type, "application/json");
-    call.set(http::field::authorization, BearerAuthorization(LogIn(port)));
-    call.body() = settings.body;
-    Results ours = Drive(port, call, settings);
-    double rate =
-        Report(("zubra-server " + settings.method + (settings.serverLog ? " (logging)" : "")).c_str(), ours);
-
-    // The answer's bytes, for nginx to serve the same size.
-    std::string answer = CallOnce(port, call).body();
+    double loadavg[1] = {0};
+    getloadavg(loadavg, 1);
+    std::printf("%d connections, keep-alive, %d s after 1 s of warm-up, %u processors, load average %.2f\n",
+                settings.connections, settings.seconds, std::thread::hardware_concurrency(), loadavg[0]);
+    DemoLogin login = LogIn(port);
+    struct Small {
+        std::string method, body;
+        double rate = 0;
+        std::string answer;
+    };
+    std::vector<Small> calls;
+    if (!settings.method.empty()) {
+        calls.push_back({settings.method, settings.body, 0, {}});
+    } else {
+        calls.push_back({"KargoVer", R"({"_parameters":[]})", 0, {}});
+        calls.push_back({"TeslimVer", R"({"_parameters":[]})", 0, {}});
+        calls.push_back({"KargolarVer", R"({"_parameters":[1]})", 0, {}});
+        calls.push_back({"SepetSayisi", EncodeCall(*FindMethod("SepetSayisi"), {login.record}), 0, {}});
+    }
+    std::uint64_t allCalls = 0;
+    for (Small& small : calls) {
+        http::request<http::string_body> call{http::verb::post,
+                                              "/datasnap/rest/TServerMethods1/" + small.method, 11};
+        call.set(http::field::content_type, "application/json");
+        call.set(http::field::authorization, BearerAuthorization(login.session));
+        call.body() = small.body;
+        Results ours = Drive(port, call, settings);
+        allCalls += ours.calls;
+        small.rate =
+            Report(("zubra-server " + small.method + (settings.serverLog ? " (logging)" : "")).c_str(), ours);
+        // The answer's bytes, for nginx to serve the same size.
+        small.answer = CallOnce(port, call).body();
+    }
     StopChild(server);
     if (settings.port == 0) {
-        SessionCheckCost("sqlite:" + (folder / "load.db").string(), settings, rate);
+        Settings first = settings;
+        first.method = calls.front().method;
+        first.body = calls.front().body;
+        SessionCheckCost("sqlite:" + (folder / "load.db").string(), first, calls.front().rate);
     }
-
-    std::optional<double> ceiling = MeasureNginx(settings, answer, folder);
-    if (ceiling && *ceiling > 0) {
-        std::printf("ratio zubra-server / nginx         %9.2f\n", rate / *ceiling);
+    for (const Small& small : calls) {
+        std::optional<double> ceiling = MeasureNginx(settings, small.answer, folder);
+        if (!ceiling || *ceiling <= 0) {
+            break;
+        }
+        std::printf("ratio %-12s / nginx          %9.2f\n", small.method.c_str(), small.rate / *ceiling);
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    return ours.calls > 0 ? 0 : 1;
+    return allCalls > 0 ? 0 : 1;
 }

@@ -7,3 +7,7 @@ if(TARGET server_test_inprocess)
   target_compile_definitions(search_bench PRIVATE ZUBRA_BENCH_PROXY)
 endif()
 set_target_properties(search_bench PROPERTIES AUTOMOC OFF AUTORCC OFF)
+# admin import-stock of a generated catalogue file beside sqlite3's .import (and psql's \copy).
+add_executable(import_bench ${CMAKE_CURRENT_LIST_DIR}/import_bench.cpp)
+target_link_libraries(import_bench PRIVATE server_admin server_services server_seed)
+set_target_properties(import_bench PROPERTIES AUTOMOC OFF AUTORCC OFF)

@@ -82,7 +82,7 @@ void DataPacket::ResizeColumn(ColumnData& c, size_t rows) {
     } else {
         c.spans.resize(rows, 0);
     }
-    c.nulls.resize(rows, true);
+    c.nulls.resize(rows, 1);
 }
 
 size_t DataPacket::AddColumn(ColumnDef def) {
@@ -160,12 +160,12 @@ void DataPacket::RemoveRow(size_t row) {
 }
 
 bool DataPacket::IsNull(size_t row, size_t col) const {
-    return columns_[col].nulls[row];
+    return columns_[col].nulls[row] != 0;
 }
 
 void DataPacket::SetNull(size_t row, size_t col) {
     auto& c = columns_[col];
-    c.nulls[row] = true;
+    c.nulls[row] = 1;
     if (IsWholeNumberType(c.def.type)) {
         c.ints[row] = 0;
     } else if (IsRealType(c.def.type)) {
@@ -179,7 +179,7 @@ void DataPacket::SetInt(size_t row, size_t col, std::int64_t value) {
     auto& c = columns_[col];
     if (IsWholeNumberType(c.def.type)) {
         c.ints[row] = c.def.type == FieldType::Boolean ? (value != 0 ? 1 : 0) : value;
-        c.nulls[row] = false;
+        c.nulls[row] = 0;
     } else if (IsRealType(c.def.type)) {
         SetDouble(row, col, static_cast<double>(value));
     } else {
@@ -191,7 +191,7 @@ void DataPacket::SetDouble(size_t row, size_t col, double value) {
     auto& c = columns_[col];
     if (IsRealType(c.def.type)) {
         c.reals[row] = value;
-        c.nulls[row] = false;
+        c.nulls[row] = 0;
     } else if (IsWholeNumberType(c.def.type)) {
         SetInt(row, col, static_cast<std::int64_t>(std::llround(value)));
     } else {
@@ -223,7 +223,33 @@ void DataPacket::SetString(size_t row, size_t col, std::string_view value) {
     std::uint64_t offset = c.arena.size();
     c.arena.append(value);
     c.spans[row] = (offset << 24) | value.size();
-    c.nulls[row] = false;
+    c.nulls[row] = 0;
+}
+
+DataPacket::ColumnSink DataPacket::Sink(size_t col) {
+    auto& c = columns_[col];
+    return {c.ints.data(), c.reals.data(), c.nulls.data()};
+}
+
+void DataPacket::PutText(size_t row, size_t col, std::string_view value) {
+    if (value.size() > kMaxSpanLength) {
+        throw ConvertError("text value too long");
+    }
+    auto& c = columns_[col];
+    std::uint64_t offset = c.arena.size();
+    c.arena.append(value);
+    c.spans[row] = (offset << 24) | value.size();
+    c.nulls[row] = 0;
+}
+
+void DataPacket::TruncateRows(size_t rows) {
+    if (rows >= rowCount_) {
+        return;
+    }
+    for (auto& c : columns_) {
+        ResizeColumn(c, rows);
+    }
+    rowCount_ = rows;
 }
 
 std::string_view DataPacket::StringView(size_t row, size_t col) const {
@@ -332,7 +358,7 @@ size_t DataPacket::MemoryBytes() const {
     for (const auto& c : columns_) {
         bytes += sizeof(c) + c.def.name.capacity() + c.ints.capacity() * sizeof(std::int64_t) +
                  c.reals.capacity() * sizeof(double) + c.spans.capacity() * sizeof(std::uint64_t) +
-                 c.arena.capacity() + c.nulls.capacity() / 8;
+                 c.arena.capacity() + c.nulls.capacity();
     }
     return bytes;
 }

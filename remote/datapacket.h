@@ -54,6 +54,20 @@ public:
     void SetDouble(size_t row, size_t col, double value);
     void SetString(size_t row, size_t col, std::string_view value);
     void SetBool(size_t row, size_t col, bool value) { SetInt(row, col, value ? 1 : 0); }
+    // Direct access for a reader that has already matched each value to its column's storage
+    // kind: the value of row r goes to wholes[r] (whole-number columns) or reals[r] (number and
+    // date columns), and nulls[r] becomes 0. Valid until rows are added or removed.
+    struct ColumnSink {
+        std::int64_t* wholes = nullptr;
+        double* reals = nullptr;
+        std::uint8_t* nulls = nullptr;
+    };
+    ColumnSink Sink(size_t col);
+    // Text into a String or Blob column without conversion. Text over 16 MiB throws.
+    void PutText(size_t row, size_t col, std::string_view value);
+    // Drops the rows from `rows` on: a reader that added rows ahead of its input gives back the
+    // ones it did not fill.
+    void TruncateRows(size_t rows);
 
     // Converting getters: a null reads as 0, false or "". Numbers read from a text column that
     // holds no number throw ConvertError; texts of numbers use '.' as decimal separator.
@@ -76,7 +90,7 @@ private:
         std::vector<double> reals;
         std::vector<std::uint64_t> spans; // offset << 24 | length for texts up to 16 MiB
         std::string arena;
-        std::vector<bool> nulls;
+        std::vector<std::uint8_t> nulls; // 1 for null
     };
     void ResizeColumn(ColumnData& c, size_t rows);
     std::vector<ColumnData> columns_;

@@ -759,6 +759,96 @@ void ReadCell(DataPacket& packet, size_t row, size_t col, FieldType type, dom::e
     }
 }
 
+// How the cells of a column are stored, worked out once per table for the row loop.
+enum class CellRoad : std::uint8_t { Whole, Boolean, Real, Date, Time, DateTime, Text, Blob };
+
+CellRoad RoadOf(FieldType type) {
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        return CellRoad::Whole;
+    case FieldType::Boolean:
+        return CellRoad::Boolean;
+    case FieldType::Date:
+        return CellRoad::Date;
+    case FieldType::Time:
+        return CellRoad::Time;
+    case FieldType::DateTime:
+        return CellRoad::DateTime;
+    case FieldType::String:
+        return CellRoad::Text;
+    case FieldType::Blob:
+        return CellRoad::Blob;
+    default:
+        return CellRoad::Real;
+    }
+}
+
+// The common cells of a large table, written straight into their column: null, a whole number
+// in a whole-number column, a number in a number or date column, a string in a string column,
+// a well-formed date text in a date column, a Boolean in a Boolean column. False for every
+// other case, which ReadCell then reads with its conversions and its errors.
+bool QuickCell(DataPacket& packet, const DataPacket::ColumnSink& sink, CellRoad road, size_t row, size_t col,
+               dom::element e) {
+    double d = 0;
+    switch (e.type()) {
+    case dom::element_type::NULL_VALUE:
+        return true; // the cell was made null
+    case dom::element_type::INT64:
+        if (road == CellRoad::Whole) {
+            sink.wholes[row] = e.get_int64().value_unsafe();
+            break;
+        }
+        if (road == CellRoad::Boolean || road == CellRoad::Text || road == CellRoad::Blob) {
+            return false;
+        }
+        sink.reals[row] = static_cast<double>(e.get_int64().value_unsafe());
+        break;
+    case dom::element_type::DOUBLE:
+        if (road == CellRoad::Whole || road == CellRoad::Boolean || road == CellRoad::Text ||
+            road == CellRoad::Blob) {
+            return false;
+        }
+        sink.reals[row] = e.get_double().value_unsafe();
+        break;
+    case dom::element_type::STRING:
+        switch (road) {
+        case CellRoad::Text:
+            packet.PutText(row, col, e.get_string().value_unsafe());
+            return true;
+        case CellRoad::Date:
+            if (!ParseDate(e.get_string().value_unsafe(), d)) {
+                return false;
+            }
+            break;
+        case CellRoad::Time:
+            if (!ParseTime(e.get_string().value_unsafe(), d)) {
+                return false;
+            }
+            break;
+        case CellRoad::DateTime:
+            if (!ParseDateTime(e.get_string().value_unsafe(), d)) {
+                return false;
+            }
+            break;
+        default:
+            return false;
+        }
+        sink.reals[row] = d;
+        break;
+    case dom::element_type::BOOL:
+        if (road != CellRoad::Boolean) {
+            return false;
+        }
+        sink.wholes[row] = e.get_bool().value_unsafe() ? 1 : 0;
+        break;
+    default:
+        return false;
+    }
+    sink.nulls[row] = 0;
+    return true;
+}
+
 PacketPtr ReadTable(dom::element e, size_t bodySize) {
     if (e.is_null()) {
         return nullptr;
@@ -816,6 +906,12 @@ PacketPtr ReadTable(dom::element e, size_t bodySize) {
             }
         }
     }
+    std::vector<DataPacket::ColumnSink> sinks;
+    std::vector<CellRoad> roads;
+    for (size_t col = 0; col < types.size(); ++col) {
+        sinks.push_back(packet->Sink(col));
+        roads.push_back(RoadOf(types[col]));
+    }
     size_t row = 0;
     for (dom::element rowElement : rows) {
         dom::array cells = ReadArray(rowElement, "a row as an array");
@@ -824,12 +920,12 @@ PacketPtr ReadTable(dom::element e, size_t bodySize) {
             if (col >= types.size()) {
                 Fail("row " + std::to_string(row + 1) + " has more cells than the table has columns");
             }
-            if (!cell.is_null()) {
-                try {
+            try {
+                if (!QuickCell(*packet, sinks[col], roads[col], row, col, cell)) {
                     ReadCell(*packet, row, col, types[col], cell);
-                } catch (const ConvertError& err) {
-                    Fail("row " + std::to_string(row + 1) + ", column " + defs[col].name + ": " + err.what());
                 }
+            } catch (const ConvertError& err) {
+                Fail("row " + std::to_string(row + 1) + ", column " + defs[col].name + ": " + err.what());
             }
             ++col;
         }

@@ -5,9 +5,10 @@
 #include "server/services/audit.h"
 #include "server/services/context.h"
 #include "server/services/services.h"
+#include "server/stockcsv.h"
 #include "server/store/passwords.h"
 #include "server/store/query.h"
-#include "server/store/stockwriter.h"
+#include "server/store/stockload.h"
 #include "server/store/store.h"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,8 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,12 +43,14 @@ Commands:
   register-computer IDENTITY USER [COMPUTER]    the computer identity a user logs in from
   set-expected-version N                        the client version the login record announces
                                                 (kept in the database; overrides --expected-version)
-  import-stock FILE.csv                         stock and prices; a header line names the columns:
-                                                code;name;list_price and optionally brand, model,
-                                                oem_no, unit, main_group, tax_rate, quantity.
-                                                Known codes get the new price (and tax rate,
-                                                quantity); new codes become items. Nothing is
-                                                imported when a line is bad.
+  import-stock [--full|--update] [--skip-bad] FILE.csv
+                                                the ERP's parts (or account discounts) from CSV;
+                                                the header line names the columns (see the
+                                                operations guide). --update (the default) changes
+                                                the parts the file names and adds new ones; --full
+                                                also retires the parts it does not name. A bad
+                                                line is reported and nothing is imported, unless
+                                                --skip-bad leaves the bad lines out.
   list-outbox [N]                               the last N requests and mails (default 50)
   audit --account CODE --since YYYY-MM-DD       what sales representatives changed for the account
                                                 from that day on: basket lines, prices, discounts,
@@ -66,60 +71,6 @@ std::optional<long long> WholeNumber(const std::string& text) {
         return std::nullopt;
     }
     return v;
-}
-
-// "12,50", "12.50", "1.234,50": a number with a decimal comma or point.
-std::optional<double> Amount(std::string text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    size_t comma = text.rfind(',');
-    if (comma != std::string::npos) {
-        std::string plain;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '.' && i < comma) {
-                continue; // thousands
-            }
-            plain += i == comma ? '.' : text[i];
-        }
-        text = plain;
-    }
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (end == nullptr || *end != '\0' || !std::isfinite(v)) {
-        return std::nullopt;
-    }
-    return v;
-}
-
-// One CSV line split at `sep`, with "quoted" fields ("" inside a quote is a quote).
-std::vector<std::string> SplitCsv(const std::string& line, char sep) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == sep) {
-            fields.emplace_back();
-        } else if (c != '\r') {
-            fields.back() += c;
-        }
-    }
-    for (std::string& f : fields) {
-        size_t a = f.find_first_not_of(" \t"), b = f.find_last_not_of(" \t");
-        f = a == std::string::npos ? std::string() : f.substr(a, b - a + 1);
-    }
-    return fields;
 }
 
 std::int64_t RepByName(soci::session& sql, const std::string& name) {
@@ -145,7 +96,7 @@ int AddAccount(Store& store, const std::vector<std::string>& a, std::ostream& ou
         std::int64_t rep = a.size() == 3 ? RepByName(sql, a[2]) : 0;
         id = QueryInt(sql,
                       "INSERT INTO accounts (code, name, sales_rep_id, created_at) VALUES (:c, :n, "
-                      "CASE WHEN :r1 = 0 THEN NULL ELSE :r2 END, :at) RETURNING id",
+                      "CASE WHEN :r1 = 0 THEN NULL ELSE CAST(:r2 AS INTEGER) END, :at) RETURNING id",
                       Params().Add("c", a[0]).Add("n", a[1]).Add("r1", rep).Add("r2", rep).Add(
                           "at", LocalDateTimeText()));
         if (rep != 0) {
@@ -192,8 +143,8 @@ int AddUser(Store& store, const std::vector<std::string>& a, std::ostream& out, 
         id = QueryInt(
             sql,
             "INSERT INTO users (user_name, password_hash, customer_type, active, account_id, sales_rep_id, "
-            "created_at) VALUES (:u, :p, :t, 1, CASE WHEN :a1 = 0 THEN NULL ELSE :a2 END, "
-            "CASE WHEN :r1 = 0 THEN NULL ELSE :r2 END, :at) RETURNING id",
+            "created_at) VALUES (:u, :p, :t, 1, CASE WHEN :a1 = 0 THEN NULL ELSE CAST(:a2 AS INTEGER) END, "
+            "CASE WHEN :r1 = 0 THEN NULL ELSE CAST(:r2 AS INTEGER) END, :at) RETURNING id",
             Params()
                 .Add("u", a[0])
                 .Add("p", HashPassword(a[1]))
@@ -362,138 +313,192 @@ int SetExpectedVersion(Store& store, const std::vector<std::string>& a, std::ost
     return 0;
 }
 
-int ImportStock(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
-    if (a.size() != 1) {
-        err << "import-stock needs FILE.csv\n";
-        return 2;
-    }
-    std::ifstream file(a[0], std::ios::binary);
-    if (!file) {
-        err << "cannot read " << a[0] << "\n";
-        return 1;
-    }
-    std::string header;
-    std::getline(file, header);
-    if (header.rfind("\xEF\xBB\xBF", 0) == 0) {
-        header.erase(0, 3);
-    }
-    char sep = header.find(';') != std::string::npos ? ';' : ',';
-    std::map<std::string, size_t> col;
-    auto names = SplitCsv(header, sep);
-    for (size_t i = 0; i < names.size(); ++i) {
-        col[names[i]] = i;
-    }
-    for (const char* required : {"code", "name", "list_price"}) {
-        if (!col.count(required)) {
-            err << a[0] << ": the header line has no column \"" << required << "\"\n";
-            return 1;
+// A progress line on standard error when it is a terminal: rewritten in place.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::ostream& err) : err_(err), on_(::isatty(2) == 1 && &err == &std::cerr) {}
+    void Show(const std::string& text) {
+        if (on_) {
+            err_ << "\r" << text << "\x1b[K" << std::flush;
         }
     }
-    struct Row {
-        StockItemRecord item;
-        std::optional<double> quantity;
-        bool taxGiven = false;
-    };
-    std::vector<Row> rows;
-    std::vector<std::string> errors;
-    std::map<std::string, int> seen;
-    std::string line;
-    for (int number = 2; std::getline(file, line); ++number) {
-        if (SplitCsv(line, sep) == std::vector<std::string>{""}) {
-            continue;
+    void Done() {
+        if (on_) {
+            err_ << "\r\x1b[K" << std::flush;
         }
-        auto f = SplitCsv(line, sep);
-        auto get = [&](const char* name) -> std::string {
-            auto it = col.find(name);
-            return it != col.end() && it->second < f.size() ? f[it->second] : std::string();
-        };
-        std::string where = "line " + std::to_string(number) + ": ";
-        if (f.size() > names.size()) {
-            errors.push_back(where + "more fields than the header names");
-            continue;
-        }
-        Row row;
-        row.item.code = get("code");
-        row.item.name = get("name");
-        if (row.item.code.empty()) {
-            errors.push_back(where + "no code");
-            continue;
-        }
-        if (auto [it, fresh] = seen.emplace(row.item.code, number); !fresh) {
-            errors.push_back(where + "code " + row.item.code + " again (first on line " +
-                             std::to_string(it->second) + ")");
-            continue;
-        }
-        auto price = Amount(get("list_price"));
-        if (!price || *price < 0) {
-            errors.push_back(where + "list_price \"" + get("list_price") + "\" is no price");
-            continue;
-        }
-        row.item.listPrice = *price;
-        if (!get("tax_rate").empty()) {
-            auto tax = Amount(get("tax_rate"));
-            if (!tax || *tax < 0 || *tax > 100) {
-                errors.push_back(where + "tax_rate \"" + get("tax_rate") + "\" is no rate from 0 to 100");
-                continue;
-            }
-            row.item.taxRate = *tax;
-            row.taxGiven = true;
-        }
-        if (!get("quantity").empty()) {
-            row.quantity = Amount(get("quantity"));
-            if (!row.quantity || *row.quantity < 0) {
-                errors.push_back(where + "quantity \"" + get("quantity") + "\" is no quantity");
-                continue;
-            }
-        }
-        row.item.brand = get("brand");
-        row.item.model = get("model");
-        row.item.oemNo = get("oem_no");
-        row.item.mainGroup = get("main_group");
-        if (!get("unit").empty()) {
-            row.item.unit = get("unit");
-        }
-        rows.push_back(std::move(row));
     }
-    int added = 0, updated = 0;
-    std::string problem;
-    if (errors.empty()) {
+
+private:
+    std::ostream& err_;
+    bool on_;
+};
+
+int ImportDiscounts(Store& store, StockCsv& csv, StockLoader::Mode mode, bool skipBad,
+                    const std::string& file, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> problems;
+    long long written = 0;
+    try {
         store.Write([&](soci::session& sql) {
-            StockWriter writer(sql);
-            for (const Row& r : rows) {
-                std::int64_t id = QueryInt(sql, "SELECT id FROM stock_items WHERE code = :c",
-                                           Params().Add("c", r.item.code));
-                if (id == 0) {
-                    if (r.item.name.empty()) {
-                        problem = "code " + r.item.code + " is new and has no name; nothing imported";
-                        throw Error(problem);
+            if (mode == StockLoader::Mode::Full) {
+                Execute(sql, "DELETE FROM account_discounts", Params());
+            }
+            std::map<std::string, std::int64_t> accounts;
+            DiscountRow row;
+            std::string problem;
+            while (csv.Next(row, problem)) {
+                if (problem.empty()) {
+                    auto [it, fresh] = accounts.emplace(row.accountCode, 0);
+                    if (fresh) {
+                        it->second = QueryInt(sql, "SELECT id FROM accounts WHERE code = :c",
+                                              Params().Add("c", row.accountCode));
                     }
-                    id = writer.Insert(r.item);
-                    ++added;
-                } else {
-                    Execute(sql, "UPDATE stock_items SET list_price = :p WHERE id = :i",
-                            Params().Add("p", r.item.listPrice).Add("i", id));
-                    if (r.taxGiven) {
-                        Execute(sql, "UPDATE stock_items SET tax_rate = :t WHERE id = :i",
-                                Params().Add("t", r.item.taxRate).Add("i", id));
+                    if (it->second == 0) {
+                        problem =
+                            "line " + std::to_string(row.line) + ": no account with code " + row.accountCode;
                     }
-                    ++updated;
                 }
-                if (r.quantity) {
-                    writer.SetLevel(id, 1, *r.quantity > 0 ? 1 : 0, *r.quantity);
+                if (!problem.empty()) {
+                    problems.push_back(problem);
+                    continue;
                 }
+                Execute(
+                    sql,
+                    "INSERT INTO account_discounts (account_id, brand, main_group, rate1, rate2, rate3, "
+                    "rate4) "
+                    "VALUES (:a, :b, :g, :r1, :r2, :r3, :r4) ON CONFLICT (account_id, brand, main_group) DO "
+                    "UPDATE SET rate1 = excluded.rate1, rate2 = excluded.rate2, rate3 = excluded.rate3, "
+                    "rate4 = "
+                    "excluded.rate4",
+                    Params()
+                        .Add("a", accounts[row.accountCode])
+                        .Add("b", row.brand)
+                        .Add("g", row.mainGroup)
+                        .Add("r1", row.rates[0])
+                        .Add("r2", row.rates[1])
+                        .Add("r3", row.rates[2])
+                        .Add("r4", row.rates[3]));
+                ++written;
+            }
+            if (!problems.empty() && !skipBad) {
+                throw Error("bad lines");
             }
         });
+    } catch (const Error&) {
+        if (problems.empty()) {
+            throw;
+        }
     }
-    for (const std::string& e : errors) {
-        err << a[0] << ": " << e << "\n";
+    for (const std::string& p : problems) {
+        err << file << ": " << p << "\n";
     }
-    if (!errors.empty()) {
+    if (!problems.empty() && !skipBad) {
         err << "nothing imported\n";
         return 1;
     }
-    out << "imported " << rows.size() << " lines: " << added << " new items, " << updated
-        << " prices changed\n";
+    out << "imported " << written << " account discounts" << (problems.empty() ? "" : ", bad lines left out")
+        << "\n";
+    return 0;
+}
+
+int ImportStock(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    StockLoader::Mode mode = StockLoader::Mode::Update;
+    bool skipBad = false;
+    std::vector<std::string> files;
+    for (const std::string& arg : a) {
+        if (arg == "--full") {
+            mode = StockLoader::Mode::Full;
+        } else if (arg == "--update") {
+            mode = StockLoader::Mode::Update;
+        } else if (arg == "--skip-bad") {
+            skipBad = true;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() != 1) {
+        err << "import-stock needs [--full|--update] [--skip-bad] FILE.csv\n";
+        return 2;
+    }
+    const std::string& file = files[0];
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        err << "cannot read " << file << "\n";
+        return 1;
+    }
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<double>(std::max<std::streamoff>(1, in.tellg()));
+    in.seekg(0);
+    std::optional<StockCsv> csv;
+    try {
+        csv.emplace(in, mode);
+    } catch (const Error& e) {
+        err << file << ": " << e.what() << "\n";
+        return 1;
+    }
+    if (csv->FileKind() == StockCsv::Kind::Discounts) {
+        return ImportDiscounts(store, *csv, mode, skipBad, file, out, err);
+    }
+    ProgressLine progress(err);
+    std::vector<std::string> problems;
+    StockLoader::Outcome outcome;
+    long long rows = 0;
+    bool refused = false;
+    try {
+        store.Write([&](soci::session& sql) {
+            StockLoader loader(store, sql, mode);
+            StockLoadRow row;
+            std::string problem;
+            while (csv->Next(row, problem)) {
+                if (!problem.empty()) {
+                    problems.push_back(problem);
+                    continue;
+                }
+                loader.Add(row);
+                if (++rows % 20000 == 0) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "import-stock: %lld lines read (%.0f%%)", rows,
+                                  100.0 * static_cast<double>(csv->BytesRead()) / size);
+                    progress.Show(text);
+                }
+            }
+            if (!problems.empty() && !skipBad) {
+                refused = true;
+                throw Error("bad lines");
+            }
+            outcome = loader.Apply(skipBad, [&](const std::string& stepName) {
+                progress.Show("import-stock: " + std::to_string(rows) + " lines read; " + stepName);
+            });
+            for (const auto& [line, text] : outcome.problems) {
+                problems.push_back("line " + std::to_string(line) + ": " + text);
+            }
+            if (!outcome.problems.empty() && !skipBad) {
+                refused = true;
+                throw Error("bad lines");
+            }
+        });
+    } catch (const Error&) {
+        progress.Done();
+        if (!refused) {
+            throw;
+        }
+    }
+    progress.Done();
+    for (const std::string& p : problems) {
+        err << file << ": " << p << "\n";
+    }
+    if (refused) {
+        err << "nothing imported\n";
+        return 1;
+    }
+    out << "imported " << (rows - static_cast<long long>(outcome.problems.size()))
+        << " lines: " << outcome.added << " new items, " << outcome.changed << " changed";
+    if (mode == StockLoader::Mode::Full) {
+        out << ", " << outcome.retired << " retired";
+    }
+    if (!problems.empty()) {
+        out << "; " << problems.size() << " bad lines left out";
+    }
+    out << "\n";
     return 0;
 }
 

@@ -5,11 +5,13 @@
 #include "common/error.h"
 #include "server/admin.h"
 #include "server/http/apiroutes.h"
+#include "server/http/logwriter.h"
 #include "server/http/server.h"
 #include "server/http/slowcalls.h"
 #include "server/services/services.h"
 #include "server/web/webhost.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -168,7 +171,14 @@ Options ParseOptions(int argc, char** argv) {
 
 // One line per call on standard error, written with a single write so that lines of
 // concurrent calls never mix.
+// While the server runs, log lines go through a writer thread: a call never waits for stderr.
+LogWriter* gLogWriter = nullptr;
+
 void LogLine(std::string line) {
+    if (gLogWriter != nullptr) {
+        gLogWriter->Write(line);
+        return;
+    }
     line += '\n';
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
@@ -206,6 +216,11 @@ void RaiseDescriptorLimit(const Options& options) {
 }
 
 int Serve(const Options& options) {
+    LogWriter logWriter(STDERR_FILENO);
+    gLogWriter = &logWriter;
+    struct Detach {
+        ~Detach() { gLogWriter = nullptr; }
+    } detach;
     auto registry = std::make_shared<Registry>();
     std::shared_ptr<Store> store = OpenStore(options.db);
     Seed(*store, options.seed, options.items);
@@ -216,7 +231,14 @@ int Serve(const Options& options) {
     config.log = [](const std::string& text) { LogLine(text); };
     RegisterServices(*registry, store, config);
 
-    net::io_context ioc{options.threads};
+    // The listeners and the signals on one context; the connections on one context per I/O thread.
+    net::io_context ioc{1};
+    std::vector<std::unique_ptr<net::io_context>> sessionContexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+    for (int i = 0; i < options.threads; ++i) {
+        sessionContexts.push_back(std::make_unique<net::io_context>(1));
+        keepRunning.push_back(net::make_work_guard(*sessionContexts.back()));
+    }
     boost::system::error_code ec;
     auto address = net::ip::make_address(options.bind, ec);
     if (ec) {
@@ -233,6 +255,9 @@ int Serve(const Options& options) {
     HttpServerOptions apiOptions;
     apiOptions.maxConnections = static_cast<std::size_t>(options.maxConnections);
     apiOptions.maxConnectionsPerAddress = static_cast<std::size_t>(options.maxConnectionsPerAddress);
+    for (auto& context : sessionContexts) {
+        apiOptions.sessionContexts.push_back(context.get());
+    }
     if (!options.web.tlsCert.empty()) {
         apiOptions.tls = LoadTlsContext(options.web.tlsCert, options.web.tlsKey);
     }
@@ -259,13 +284,16 @@ int Serve(const Options& options) {
         api->Stop();
         web->Stop();
         ioc.stop();
+        for (auto& context : sessionContexts) {
+            context->stop();
+        }
     });
 
     std::cout << "zubra-server listening on port " << api->Port() << " web " << web->Port() << std::endl;
 
     std::vector<std::thread> threads;
-    for (int i = 1; i < options.threads; ++i) {
-        threads.emplace_back([&ioc] { ioc.run(); });
+    for (auto& context : sessionContexts) {
+        threads.emplace_back([&context] { context->run(); });
     }
     ioc.run();
     for (auto& thread : threads) {
@@ -273,7 +301,7 @@ int Serve(const Options& options) {
     }
     workers->stop();
     workers->join();
-    std::cerr << "zubra-server stopped\n";
+    LogLine("zubra-server stopped");
     return 0;
 }
 

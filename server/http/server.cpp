@@ -140,8 +140,14 @@ void HttpListener::Stop() {
 }
 
 void HttpListener::DoAccept() {
-    acceptor_.async_accept(net::make_strand(ioc_),
-                           beast::bind_front_handler(&HttpListener::OnAccept, shared_from_this()));
+    const auto& contexts = shared_->options->sessionContexts;
+    if (contexts.empty()) {
+        acceptor_.async_accept(net::make_strand(ioc_),
+                               beast::bind_front_handler(&HttpListener::OnAccept, shared_from_this()));
+        return;
+    }
+    net::io_context& next = *contexts[nextContext_++ % contexts.size()];
+    acceptor_.async_accept(next, beast::bind_front_handler(&HttpListener::OnAccept, shared_from_this()));
 }
 
 void HttpListener::OnAccept(beast::error_code ec, tcp::socket socket) {

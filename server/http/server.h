@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct HttpServerOptions {
     std::size_t bodyLimit = 16 * 1024 * 1024;      // larger bodies answer 413 (checked at the header)
@@ -38,6 +39,12 @@ struct HttpServerOptions {
     // a connection whose first byte is no TLS handshake gets plain HTTP on the same port.
     std::shared_ptr<boost::asio::ssl::context> tls;
     bool plainToo = false;
+
+    // I/O contexts that each run on one thread of their own: an accepted connection is given to
+    // the next in turn and lives there, so that its reads, small calls and writes stay on one
+    // thread without a strand, and the threads share no scheduler lock. Empty: connections run
+    // on strands of the listener's context.
+    std::vector<boost::asio::io_context*> sessionContexts;
 };
 
 // What every session of one listener shares.
@@ -122,4 +129,5 @@ private:
     // Refusals are logged at most once a second, with the number left unlogged.
     std::chrono::steady_clock::time_point lastRefusalLog_{};
     std::size_t unloggedRefusals_ = 0;
+    std::size_t nextContext_ = 0;
 };

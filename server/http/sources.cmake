@@ -4,6 +4,7 @@ add_library(server_http STATIC
   ${CMAKE_CURRENT_LIST_DIR}/router.cpp ${CMAKE_CURRENT_LIST_DIR}/router.h
   ${CMAKE_CURRENT_LIST_DIR}/apiroutes.cpp ${CMAKE_CURRENT_LIST_DIR}/apiroutes.h
   ${CMAKE_CURRENT_LIST_DIR}/slowcalls.cpp ${CMAKE_CURRENT_LIST_DIR}/slowcalls.h
+  ${CMAKE_CURRENT_LIST_DIR}/logwriter.cpp ${CMAKE_CURRENT_LIST_DIR}/logwriter.h
   ${CMAKE_CURRENT_LIST_DIR}/session.cpp ${CMAKE_CURRENT_LIST_DIR}/session.h
   ${CMAKE_CURRENT_LIST_DIR}/server.cpp ${CMAKE_CURRENT_LIST_DIR}/server.h)
 target_link_libraries(server_http PUBLIC server_rpc remote asio_beast zubra_config)

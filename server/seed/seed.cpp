@@ -11,14 +11,16 @@
 #include "server/store/passwords.h"
 #include "server/store/query.h"
 #include "server/store/searchtext.h"
-#include "server/store/stockwriter.h"
+#include "server/store/stockload.h"
 #include "server/store/store.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -116,30 +118,92 @@ std::int64_t InsertReturningId(soci::session& sql, const std::string& statement,
     return QueryInt(sql, statement + " RETURNING id", std::move(params));
 }
 
+std::string SeedNumber(double v) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+// A generated part as a row of the bulk stock loader, the road every catalogue load takes.
+StockLoadRow LoadRowOf(const GeneratedPart& part, int line) {
+    const StockItemRecord& item = part.item;
+    StockLoadRow row;
+    row.line = line;
+    row[StockField::Code] = item.code;
+    row[StockField::BarcodeNo] = std::to_string(item.barcodeNo);
+    row[StockField::Name] = item.name;
+    row[StockField::OtherName] = item.otherName;
+    row[StockField::Brand] = item.brand;
+    row[StockField::Model] = item.model;
+    row[StockField::FinishCode] = item.finishCode;
+    row[StockField::ProducerCode] = item.producerCode;
+    row[StockField::Oem1] = item.oem1;
+    row[StockField::Oem2] = item.oem2;
+    row[StockField::Oem3] = item.oem3;
+    row[StockField::Oem4] = item.oem4;
+    row[StockField::OemNo] = item.oemNo;
+    row[StockField::Unit] = item.unit;
+    row[StockField::MainGroup] = item.mainGroup;
+    row[StockField::SpecialCode] = item.specialCode;
+    row[StockField::DpCode] = item.dpCode;
+    row[StockField::PCode] = item.pCode;
+    row[StockField::TaxRate] = SeedNumber(item.taxRate);
+    row[StockField::ListPrice] = SeedNumber(item.listPrice);
+    row[StockField::IsNew] = item.isNew ? "1" : "0";
+    row[StockField::Quantity1] = SeedNumber(part.quantity1);
+    row[StockField::Status1] = std::to_string(part.status1);
+    row[StockField::Quantity2] = SeedNumber(part.quantity2);
+    row[StockField::Status2] = std::to_string(part.status2);
+    if (part.campaignPrice > 0) {
+        row[StockField::CampaignPrice] = SeedNumber(part.campaignPrice);
+    }
+    return row;
+}
+
+// The generated catalogue goes in through the same bulk road as the ERP's files (staging,
+// set statements, the search index built once), then the incoming supplier orders and the
+// pictures of the first parts.
 void SeedCatalogue(Store& store, soci::session& sql, int count, Ids& ids) {
-    StockWriter writer(sql);
-    ids.parts.reserve(static_cast<size_t>(count));
+    std::unordered_map<std::string, size_t> index;
+    index.reserve(static_cast<size_t>(count));
+    std::vector<double> incoming(static_cast<size_t>(count));
+    {
+        StockLoader loader(store, sql, StockLoader::Mode::Full);
+        for (int i = 0; i < count; ++i) {
+            GeneratedPart part = GeneratePart(i);
+            index.emplace(part.item.code, static_cast<size_t>(i));
+            incoming[static_cast<size_t>(i)] = part.incoming;
+            loader.Add(LoadRowOf(part, i + 1));
+        }
+        if (!loader.Apply(false).problems.empty()) {
+            throw Error("the generated catalogue has a bad part");
+        }
+    }
+    ids.parts.assign(static_cast<size_t>(count), 0);
+    ids.listPrices.assign(static_cast<size_t>(count), 0);
+    auto loaded =
+        QueryPacket(sql, "SELECT code, id, list_price FROM stock_items", Params(),
+                    {{"code", FieldType::String}, {"id", FieldType::LargeInt}, {"price", FieldType::Float}});
+    for (size_t r = 0; r < loaded->RowCount(); ++r) {
+        size_t i = index.at(loaded->AsString(r, 0));
+        ids.parts[i] = loaded->AsInt(r, 1);
+        ids.listPrices[i] = loaded->AsDouble(r, 2);
+    }
     for (int i = 0; i < count; ++i) {
-        GeneratedPart part = GeneratePart(i);
-        long long id = writer.Insert(part.item);
-        ids.parts.push_back(id);
-        ids.listPrices.push_back(part.item.listPrice);
-        writer.SetLevel(id, 1, part.status1, part.quantity1);
-        writer.SetLevel(id, 2, part.status2, part.quantity2);
-        if (part.campaignPrice > 0) {
-            Execute(sql, "INSERT INTO campaigns (stock_id, price, flag) VALUES (:s, :p, 1)",
-                    Params().Add("s", id).Add("p", part.campaignPrice));
-        }
-        if (part.incoming > 0) {
-            Execute(sql,
-                    "INSERT INTO incoming_stock (stock_id, quantity, supplier, ordered_on, expected_on) "
-                    "VALUES (:s, :q, :sup, '', '')",
-                    Params().Add("s", id).Add("q", part.incoming).Add("sup", part.item.specialCode));
-        }
-        if (i < kPicturedParts && i % 2 == 0) {
-            store.ExecRaw(
-                sql, "INSERT INTO pictures (stock_id, content_type, bytes) VALUES (?, 'image/jpeg', ?)",
-                {RawParam{static_cast<std::int64_t>(id)}, RawParam{BlobParam{PartPicture(part, i)}}});
+        long long id = ids.parts[static_cast<size_t>(i)];
+        if (incoming[static_cast<size_t>(i)] > 0 || (i < kPicturedParts && i % 2 == 0)) {
+            GeneratedPart part = GeneratePart(i);
+            if (part.incoming > 0) {
+                Execute(sql,
+                        "INSERT INTO incoming_stock (stock_id, quantity, supplier, ordered_on, expected_on) "
+                        "VALUES (:s, :q, :sup, '', '')",
+                        Params().Add("s", id).Add("q", part.incoming).Add("sup", part.item.specialCode));
+            }
+            if (i < kPicturedParts && i % 2 == 0) {
+                store.ExecRaw(
+                    sql, "INSERT INTO pictures (stock_id, content_type, bytes) VALUES (?, 'image/jpeg', ?)",
+                    {RawParam{static_cast<std::int64_t>(id)}, RawParam{BlobParam{PartPicture(part, i)}}});
+            }
         }
     }
 }

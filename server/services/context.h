@@ -2,6 +2,7 @@
 
 #include "remote/records.h"
 #include "remote/value.h"
+#include "server/services/referencecache.h"
 #include "server/services/services.h"
 #include "server/store/query.h"
 #include "server/store/store.h"
@@ -16,6 +17,8 @@
 struct ServiceContext {
     std::shared_ptr<Store> store;
     ServiceConfig config;
+    // Delivery types, cargo types and cargo companies, read once per change of their stamp.
+    mutable ReferenceCache references;
 
     // The server's local time as "YYYY-MM-DDTHH:MM:SS", and today's date "YYYY-MM-DD".
     std::string Now() const;

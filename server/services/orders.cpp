@@ -9,26 +9,32 @@ constexpr int kStatusReceived = 2;
 // The longest order message kept.
 constexpr std::size_t kMaxMessageBytes = 4000;
 
+// The three reference lists come from the cache: no query while their stamp stands.
 std::vector<Value> TeslimVer(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
-    Store::Lease lease = ctx.store->Acquire();
-    return {QueryPacket(lease.Session(), "SELECT id, name FROM delivery_types ORDER BY sort_order, id",
-                        Params(), {{"SIRANO", FieldType::Integer}, {"ADI", FieldType::String, 50}})};
+    return {ctx.references.Get(*ctx.store, "TeslimVer", [](soci::session& sql) {
+        return QueryPacket(sql, "SELECT id, name FROM delivery_types ORDER BY sort_order, id", Params(),
+                           {{"SIRANO", FieldType::Integer}, {"ADI", FieldType::String, 50}});
+    })};
 }
 
 std::vector<Value> KargoVer(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
-    Store::Lease lease = ctx.store->Acquire();
-    return {QueryPacket(lease.Session(), "SELECT id, name FROM cargo_types ORDER BY sort_order, id", Params(),
-                        {{"SIRANO", FieldType::Integer}, {"ADI", FieldType::String, 50}})};
+    return {ctx.references.Get(*ctx.store, "KargoVer", [](soci::session& sql) {
+        return QueryPacket(sql, "SELECT id, name FROM cargo_types ORDER BY sort_order, id", Params(),
+                           {{"SIRANO", FieldType::Integer}, {"ADI", FieldType::String, 50}});
+    })};
 }
 
 std::vector<Value> KargolarVer(const ServiceContext& ctx, const Caller&, const std::vector<Value>& in) {
     std::int32_t type = ArgInt(in, 0);
-    Store::Lease lease = ctx.store->Acquire();
-    return {QueryPacket(
-        lease.Session(),
-        "SELECT id, name, notice FROM cargo_companies WHERE cargo_type_id = :t ORDER BY sort_order, id",
-        Params().Add("t", type),
-        {{"SIRANO", FieldType::Integer}, {"ADI", FieldType::String, 50}, {"UYARI", FieldType::String, 250}})};
+    return {ctx.references.Get(*ctx.store, "KargolarVer " + std::to_string(type), [type](soci::session& sql) {
+        return QueryPacket(
+            sql,
+            "SELECT id, name, notice FROM cargo_companies WHERE cargo_type_id = :t ORDER BY sort_order, id",
+            Params().Add("t", type),
+            {{"SIRANO", FieldType::Integer},
+             {"ADI", FieldType::String, 50},
+             {"UYARI", FieldType::String, 250}});
+    })};
 }
 
 // One transaction: the account's ticked basket lines become an order with its lines (nothing

@@ -119,20 +119,32 @@ std::vector<Value> CariSepetVer(const ServiceContext& ctx, const Caller& caller,
     return {EmptyPacket(CustomerColumns())};
 }
 
+// The count of accounts with basket lines (the length of status list 1), through a statement
+// each pooled SQLite session keeps prepared: the sales desk asks for it every few seconds.
+std::int32_t BasketAccountCount(Store& store, Store::Lease& lease, const Caller& caller) {
+    constexpr const char* kWithBasket =
+        " AND EXISTS (SELECT 1 FROM basket_lines b WHERE b.account_id = a.id)";
+    std::string query = "SELECT COUNT(*) FROM accounts a WHERE a.active = 1 AND ";
+    std::int64_t key = 0;
+    if (caller.IsRep()) {
+        query += "a.id IN (SELECT account_id FROM rep_accounts WHERE rep_id = CAST(? AS INTEGER))";
+        key = caller.repId;
+    } else if (caller.IsDealer()) {
+        query += "a.id = CAST(? AS INTEGER)";
+        key = caller.accountId;
+    } else {
+        return 0;
+    }
+    auto row = store.LookupRow(lease, query + kWithBasket, std::to_string(key));
+    return row && !row->empty() ? static_cast<std::int32_t>(std::stoll(row->front())) : 0;
+}
+
 std::vector<Value> SepetSayisi(const ServiceContext& ctx, const Caller& caller,
                                const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     Store::Lease lease = ctx.store->Acquire();
-    soci::session& sql = lease.Session();
     CheckRecord(caller, *record);
-    // The accounts with basket lines: the length of status list 1.
-    Params params;
-    std::string visible = VisibleAccountCondition(caller, "a.id", params);
-    return {static_cast<std::int32_t>(
-        QueryInt(sql,
-                 "SELECT COUNT(*) FROM accounts a WHERE a.active = 1 AND " + visible +
-                     " AND EXISTS (SELECT 1 FROM basket_lines b WHERE b.account_id = a.id)",
-                 params))};
+    return {BasketAccountCount(*ctx.store, lease, caller)};
 }
 
 // The orders of the caller's accounts in each state 2-7 (not the accounts: a customer with two

@@ -4,6 +4,7 @@ add_library(server_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/services.cpp ${CMAKE_CURRENT_LIST_DIR}/services.h
   ${CMAKE_CURRENT_LIST_DIR}/context.cpp ${CMAKE_CURRENT_LIST_DIR}/context.h
   ${CMAKE_CURRENT_LIST_DIR}/pricing.cpp ${CMAKE_CURRENT_LIST_DIR}/pricing.h
+  ${CMAKE_CURRENT_LIST_DIR}/referencecache.cpp ${CMAKE_CURRENT_LIST_DIR}/referencecache.h
   ${CMAKE_CURRENT_LIST_DIR}/sessions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/login.cpp
   ${CMAKE_CURRENT_LIST_DIR}/catalogue.cpp

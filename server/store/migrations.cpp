@@ -3,6 +3,7 @@
 #include "server/store/passwords.h"
 #include "server/store/query.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -444,6 +445,38 @@ const char* const kSchema3[] = {
     "CREATE INDEX rep_audit_account ON rep_audit(account_id, happened_at)",
 };
 
+// Version 4: a stamp that every edit of the small reference tables bumps, so that each server
+// instance knows when the answers it keeps of them are out of date.
+const char* const kSchema4[] = {
+    R"(CREATE TABLE reference_stamp (
+        id INTEGER PRIMARY KEY CHECK (id = 1),
+        stamp BIGINT NOT NULL))",
+    "INSERT INTO reference_stamp (id, stamp) VALUES (1, 0)",
+};
+constexpr const char* kReferenceTables[] = {"delivery_types", "cargo_types", "cargo_companies"};
+constexpr const char* kBumpStamp = "UPDATE reference_stamp SET stamp = stamp + 1";
+
+std::vector<std::string> ReferenceStampTriggers(Dialect dialect) {
+    std::vector<std::string> out;
+    if (dialect == Dialect::Postgresql) {
+        out.push_back("CREATE FUNCTION bump_reference_stamp() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN " +
+                      std::string(kBumpStamp) + "; RETURN NULL; END'");
+    }
+    for (const char* table : kReferenceTables) {
+        if (dialect == Dialect::Postgresql) {
+            out.push_back(std::string("CREATE TRIGGER ") + table +
+                          "_stamp AFTER INSERT OR UPDATE OR DELETE ON " + table +
+                          " FOR EACH STATEMENT EXECUTE FUNCTION bump_reference_stamp()");
+            continue;
+        }
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+            out.push_back(std::string("CREATE TRIGGER ") + table + "_stamp_" + event + " AFTER " + event +
+                          " ON " + table + " BEGIN " + kBumpStamp + "; END");
+        }
+    }
+    return out;
+}
+
 // Hashes every password kept in clear, then drops the clear column, so no code can read or
 // write a password in clear any more.
 void HashStoredPasswords(soci::session& sql) {
@@ -487,10 +520,35 @@ std::vector<Migration> Build(Dialect dialect) {
         third.statements.push_back(ForDialect(s, dialect));
     }
     all.push_back(std::move(third));
+
+    Migration fourth{4, "stamp of the reference tables", {}};
+    for (const char* st : kSchema4) {
+        fourth.statements.emplace_back(st);
+    }
+    for (std::string& st : ReferenceStampTriggers(dialect)) {
+        fourth.statements.push_back(std::move(st));
+    }
+    all.push_back(std::move(fourth));
     return all;
 }
 
 } // namespace
+
+SearchIndexStatements SearchIndex(Dialect dialect) {
+    SearchIndexStatements out;
+    if (dialect == Dialect::Sqlite) {
+        for (size_t i = 1; i < std::size(kSearchSqlite1); ++i) {
+            out.create.emplace_back(kSearchSqlite1[i]);
+        }
+        out.drop = {"DROP TRIGGER stock_items_fts_insert", "DROP TRIGGER stock_items_fts_delete",
+                    "DROP TRIGGER stock_items_fts_update"};
+        out.rebuild = "INSERT INTO stock_fts(stock_fts) VALUES ('rebuild')";
+    } else {
+        out.create.emplace_back(kSearchPostgresql1[1]);
+        out.drop = {"DROP INDEX stock_items_search"};
+    }
+    return out;
+}
 
 const std::vector<Migration>& Migrations(Dialect dialect) {
     static const std::vector<Migration> sqlite = Build(Dialect::Sqlite);

@@ -18,3 +18,14 @@ struct Migration {
 // Every migration for a dialect, in version order. A migration once released never changes;
 // a change of the schema is a new migration at the end.
 const std::vector<Migration>& Migrations(Dialect dialect);
+
+// The part of the catalogue's search index that follows stock_items row by row: SQLite's
+// triggers that feed the trigram table, PostgreSQL's trigram index. A bulk load drops it, writes
+// the rows and makes it again once (with `rebuild` on SQLite, which refills the trigram table
+// from stock_items), all inside its transaction.
+struct SearchIndexStatements {
+    std::vector<std::string> drop;
+    std::vector<std::string> create;
+    std::string rebuild; // empty when `create` rebuilds by itself
+};
+SearchIndexStatements SearchIndex(Dialect dialect);

@@ -1,5 +1,5 @@
 # The server's database: SOCI session pool, migrations, password hashes, queries into data packets, the catalogue
-# search and the stock writer.
+# search, the stock writer and the bulk stock loader.
 add_library(server_store STATIC
   ${CMAKE_CURRENT_LIST_DIR}/store.cpp ${CMAKE_CURRENT_LIST_DIR}/store.h
   ${CMAKE_CURRENT_LIST_DIR}/migrations.cpp ${CMAKE_CURRENT_LIST_DIR}/migrations.h
@@ -7,6 +7,8 @@ add_library(server_store STATIC
   ${CMAKE_CURRENT_LIST_DIR}/query.cpp ${CMAKE_CURRENT_LIST_DIR}/query.h
   ${CMAKE_CURRENT_LIST_DIR}/searchtext.cpp ${CMAKE_CURRENT_LIST_DIR}/searchtext.h
   ${CMAKE_CURRENT_LIST_DIR}/stocksearch.cpp ${CMAKE_CURRENT_LIST_DIR}/stocksearch.h
-  ${CMAKE_CURRENT_LIST_DIR}/stockwriter.cpp ${CMAKE_CURRENT_LIST_DIR}/stockwriter.h)
+  ${CMAKE_CURRENT_LIST_DIR}/stockwriter.cpp ${CMAKE_CURRENT_LIST_DIR}/stockwriter.h
+  ${CMAKE_CURRENT_LIST_DIR}/stockload.cpp ${CMAKE_CURRENT_LIST_DIR}/stockload.h
+  ${CMAKE_CURRENT_LIST_DIR}/rawhandles.h)
 target_link_libraries(server_store PUBLIC remote common soci zubra_config PRIVATE PkgConfig::SODIUM)
 set_target_properties(server_store PROPERTIES AUTOMOC OFF AUTORCC OFF)

@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/error.h"
 #include "server/store/migrations.h"
+#include "server/store/rawhandles.h"
 #include "server/store/searchtext.h"
 
 #include <soci/postgresql/soci-postgresql.h>
@@ -17,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -85,14 +87,6 @@ std::string PostgresConnectString(const std::string& url) {
     return out;
 }
 
-sqlite_api::sqlite3* SqliteHandle(soci::session& sql) {
-    // The backends export no type information, so the name decides before the cast.
-    if (sql.get_backend_name() != "sqlite3") {
-        throw Error("the session is not an SQLite session");
-    }
-    return static_cast<soci::sqlite3_session_backend*>(sql.get_backend())->conn_;
-}
-
 // zubra_fold(text): FoldSearchText in SQL; NULL stays NULL.
 void FoldFunction(sqlite_api::sqlite3_context* context, int, sqlite_api::sqlite3_value** args) {
     if (sqlite_api::sqlite3_value_type(args[0]) == SQLITE_NULL) {
@@ -105,13 +99,6 @@ void FoldFunction(sqlite_api::sqlite3_context* context, int, sqlite_api::sqlite3
     sqlite_api::sqlite3_result_text(
         context, folded.data(), static_cast<int>(folded.size()),
         reinterpret_cast<sqlite_api::sqlite3_destructor_type>(static_cast<std::intptr_t>(-1)));
-}
-
-PGconn* PostgresHandle(soci::session& sql) {
-    if (sql.get_backend_name() != "postgresql") {
-        throw Error("the session is not a PostgreSQL session");
-    }
-    return static_cast<soci::postgresql_session_backend*>(sql.get_backend())->conn_;
 }
 
 // A prepared SQLite statement that finalises itself.
@@ -150,6 +137,21 @@ struct PgResult {
 
 } // namespace
 
+sqlite_api::sqlite3* SqliteHandle(soci::session& sql) {
+    // The backends export no type information, so the name decides before the cast.
+    if (sql.get_backend_name() != "sqlite3") {
+        throw Error("the session is not an SQLite session");
+    }
+    return static_cast<soci::sqlite3_session_backend*>(sql.get_backend())->conn_;
+}
+
+PGconn* PostgresHandle(soci::session& sql) {
+    if (sql.get_backend_name() != "postgresql") {
+        throw Error("the session is not a PostgreSQL session");
+    }
+    return static_cast<soci::postgresql_session_backend*>(sql.get_backend())->conn_;
+}
+
 Store::Lease::Lease(Store& store, std::size_t pos)
     : store_(&store), pos_(pos), session_(&store.pool_->at(pos)) {}
 
@@ -186,6 +188,11 @@ Store::~Store() {
 }
 
 std::shared_ptr<Store> Store::Open(const std::string& url, std::size_t poolSize) {
+    // SQLite counts every allocation under one process-wide mutex unless told not to; with
+    // several I/O threads running small queries that mutex was the most contended lock of the
+    // server. Only possible before SQLite's first use, hence once and first.
+    static std::once_flag noMemoryStatistics;
+    std::call_once(noMemoryStatistics, [] { sqlite_api::sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     if (poolSize == 0) {
         poolSize = std::clamp<std::size_t>(2 * std::thread::hardware_concurrency(), 4, 32);
     }

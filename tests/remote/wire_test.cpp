@@ -349,6 +349,31 @@ TEST(WireTables, NullTableAndEmptyTable) {
     EXPECT_EQ(empty->RowCount(), 0u);
 }
 
+// Cells that are not of their column's own JSON kind still convert as before: a whole number
+// written with a fraction of zero, 1 as a Boolean, a day number in a date column.
+TEST(WireTables, CellsOfAnotherKindConvert) {
+    struct Case {
+        const char* type;
+        const char* cell;
+        double expected;
+    };
+    const Case cases[] = {{"integer", "3.0", 3},         {"largeint", "9007199254740993", 9007199254740993.0},
+                          {"boolean", "1", 1},           {"boolean", "0", 0},
+                          {"float", "12", 12},           {"currency", "-2.5", -2.5},
+                          {"date", "45000", 45000},      {"date", "\"2023-03-01\"", 44986},
+                          {"time", "\"12:00:00\"", 0.5}, {"datetime", "\"1899-12-31T06:00:00\"", 1.25}};
+    for (const Case& c : cases) {
+        std::string json = std::string(R"({"table":{"columns":[{"name":"A","type":")") + c.type +
+                           R"("}],"rows":[[)" + c.cell + "],[null]]}}";
+        SCOPED_TRACE(json);
+        auto packet = std::get<PacketPtr>(DecodeValue(ValueKind::Reader, json));
+        ASSERT_EQ(packet->RowCount(), 2u);
+        EXPECT_DOUBLE_EQ(packet->AsDouble(0, 0), c.expected);
+        EXPECT_FALSE(packet->IsNull(0, 0));
+        EXPECT_TRUE(packet->IsNull(1, 0));
+    }
+}
+
 struct BadTable {
     const char* name;
     const char* json;
@@ -371,7 +396,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"LongRow", R"({"table":{"columns":[{"name":"A","type":"integer"}],"rows":[[1,2]]}})"},
         BadTable{"TextInInteger", R"({"table":{"columns":[{"name":"A","type":"integer"}],"rows":[["1"]]}})"},
         BadTable{"BadDate", R"({"table":{"columns":[{"name":"A","type":"date"}],"rows":[["2023-02-29"]]}})"},
-        BadTable{"BadBase64", R"({"table":{"columns":[{"name":"A","type":"blob"}],"rows":[["@@@"]]}})"}),
+        BadTable{"BadBase64", R"({"table":{"columns":[{"name":"A","type":"blob"}],"rows":[["@@@"]]}})"},
+        BadTable{"NumberInString", R"({"table":{"columns":[{"name":"A","type":"string"}],"rows":[[1]]}})"},
+        BadTable{"FractionInInteger",
+                 R"({"table":{"columns":[{"name":"A","type":"integer"}],"rows":[[1.5]]}})"},
+        BadTable{"TextInFloat", R"({"table":{"columns":[{"name":"A","type":"float"}],"rows":[["1.5"]]}})"},
+        BadTable{"TextInBoolean",
+                 R"({"table":{"columns":[{"name":"A","type":"boolean"}],"rows":[["true"]]}})"},
+        BadTable{"BadTime", R"({"table":{"columns":[{"name":"A","type":"time"}],"rows":[["24:00:00"]]}})"},
+        BadTable{"BooleanInDate", R"({"table":{"columns":[{"name":"A","type":"date"}],"rows":[[true]]}})"},
+        BadTable{"RowNotArray", R"({"table":{"columns":[{"name":"A","type":"integer"}],"rows":[1]}})"},
+        BadTable{"TrailingText", R"({"table":{"columns":[{"name":"A","type":"integer"}],"rows":[[1]]}} x)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WireStrings, EscapesControlCharactersAndMendsInvalidUtf8) {

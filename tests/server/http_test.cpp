@@ -1,6 +1,7 @@
 // The router as a plain function, and sessions on a loopback socket in-process.
 
 #include "server/http/apiroutes.h"
+#include "server/http/logwriter.h"
 #include "server/http/slowcalls.h"
 #include "tests/server/inprocessserver.h"
 
@@ -14,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +111,71 @@ size_t Count(const std::string& text, const std::string& part) {
         ++n;
     }
     return n;
+}
+
+// Everything a descriptor received until its writer closed.
+std::string ReadToEnd(int fd) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+        text.append(buf, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+// Lines of several threads arrive whole, each thread's in its order.
+TEST(CallLog, WriterKeepsEachLineWhole) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    auto reader = std::async(std::launch::async, [fd = fds[0]] { return ReadToEnd(fd); });
+    {
+        LogWriter writer(fds[1]);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&writer, t] {
+                for (int i = 0; i < 500; ++i) {
+                    writer.Write("thread " + std::to_string(t) + " line " + std::to_string(i) +
+                                 std::string(40, '.'));
+                }
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+    }
+    ::close(fds[1]);
+    std::string text = reader.get();
+    ::close(fds[0]);
+    int next[4] = {0, 0, 0, 0};
+    size_t lines = 0;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1, ++lines) {
+        int t = -1, i = -1;
+        ASSERT_EQ(std::sscanf(text.substr(at, end - at).c_str(), "thread %d line %d", &t, &i), 2);
+        ASSERT_TRUE(t >= 0 && t < 4);
+        EXPECT_EQ(i, next[t]++);
+        EXPECT_EQ(end - at, text.find('.', at) - at + 40);
+    }
+    EXPECT_EQ(lines, 2000u);
+}
+
+// A descriptor nobody reads does not hold the callers up: lines over the limit are dropped
+// and counted, and the count is written once the descriptor takes lines again.
+TEST(CallLog, WriterDropsLinesInsteadOfWaiting) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::future<std::string> reader;
+    {
+        LogWriter writer(fds[1], 4096);
+        for (int i = 0; i < 20000; ++i) {
+            writer.Write("KargoVer 200 0.1 ms " + std::to_string(i));
+        }
+        reader = std::async(std::launch::async, [fd = fds[0]] { return ReadToEnd(fd); });
+    }
+    ::close(fds[1]);
+    std::string text = reader.get();
+    ::close(fds[0]);
+    EXPECT_LT(Count(text, "KargoVer"), 20000u);
+    EXPECT_NE(text.find("log lines dropped: the log could not keep up"), std::string::npos);
 }
 
 TEST(Sessions, KeepAliveServesRequestsInTurnOnOneConnection) {

@@ -12,8 +12,10 @@
 #include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -191,7 +193,13 @@ TEST_F(ProcessTest, SameMethodTwicePreparesItsCommandOnce) {
 TEST_F(ProcessTest, LogsOneLinePerCall) {
     auto proxy = server_->LoginProxy("DEMO-BAYI3");
     PostJson(*proxy.connection, MethodTarget(*proxy.connection, "KargolarVer"), R"({"_parameters":["x"]})");
-    // The line is written before the answer goes out.
+    // The call hands its line to the log writer and does not wait for it: the line follows the
+    // answer at once (a generous bound for a busy machine; no time is measured).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server_->Log().find("KargolarVer 400 ") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_NE(server_->Log().find("KargolarVer 400 "), std::string::npos) << server_->Log();
 }
 

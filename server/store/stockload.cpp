@@ -1,0 +1,553 @@
+#include "server/store/stockload.h"
+
+#include "common/error.h"
+#include "server/store/migrations.h"
+#include "server/store/query.h"
+#include "server/store/rawhandles.h"
+#include "server/store/searchtext.h"
+
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
+#include <libpq-fe.h>
+
+#include <string_view>
+
+namespace {
+
+// SQLite's SQLITE_STATIC: the bound text stays valid until the statement has run.
+const sqlite_api::sqlite3_destructor_type kKeepText = nullptr;
+
+// More new or re-worded parts than this and the search index is rebuilt once at the end
+// instead of following every row.
+constexpr long long kRebuildAbove = 20000;
+// More changed parts than this and PostgreSQL's statistics of the catalogue are renewed.
+constexpr long long kAnalyzeAbove = 5000;
+
+struct FieldColumn {
+    const char* name;
+    const char* type;     // in the staging table
+    const char* fallback; // for a new part that leaves the value out; nullptr: not a stock_items column
+};
+
+// In the order of StockField.
+constexpr FieldColumn kColumns[kStockFieldCount] = {
+    {"code", "TEXT", "''"},
+    {"barcode_no", "BIGINT", "0"},
+    {"name", "TEXT", "''"},
+    {"other_name", "TEXT", "''"},
+    {"brand", "TEXT", "''"},
+    {"model", "TEXT", "''"},
+    {"finish_code", "TEXT", "''"},
+    {"producer_code", "TEXT", "''"},
+    {"oem1", "TEXT", "''"},
+    {"oem2", "TEXT", "''"},
+    {"oem3", "TEXT", "''"},
+    {"oem4", "TEXT", "''"},
+    {"oem_no", "TEXT", "''"},
+    {"unit", "TEXT", "'ADET'"},
+    {"main_group", "TEXT", "''"},
+    {"special_code", "TEXT", "''"},
+    {"dp_code", "TEXT", "''"},
+    {"p_code", "TEXT", "''"},
+    {"tax_rate", "DOUBLE PRECISION", "20"},
+    {"list_price", "DOUBLE PRECISION", "0"},
+    {"is_new", "INTEGER", "0"},
+    {"quantity1", "DOUBLE PRECISION", nullptr},
+    {"status1", "INTEGER", nullptr},
+    {"quantity2", "DOUBLE PRECISION", nullptr},
+    {"status2", "INTEGER", nullptr},
+    {"campaign_price", "DOUBLE PRECISION", nullptr},
+    {"campaign_start", "TEXT", nullptr},
+    {"campaign_end", "TEXT", nullptr},
+};
+
+constexpr StockField kWords[] = {StockField::Name, StockField::OtherName, StockField::Brand,
+                                 StockField::Model};
+constexpr StockField kCodes[] = {StockField::Code,         StockField::Oem1,      StockField::Oem2,
+                                 StockField::Oem3,         StockField::Oem4,      StockField::OemNo,
+                                 StockField::ProducerCode, StockField::FinishCode};
+// The exact-match keys come from the code and the OEM numbers only.
+constexpr std::size_t kKeyCodes = 6;
+
+const std::string& Text(const StockLoadRow& row, StockField f) {
+    static const std::string empty;
+    return row[f] ? *row[f] : empty;
+}
+
+// COPY's text form of one value.
+void AppendCopyValue(std::string& out, const std::optional<std::string>& value) {
+    if (!value) {
+        out += "\\N";
+        return;
+    }
+    for (char c : *value) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+std::string FieldList(const char* prefix) {
+    std::string out;
+    for (const FieldColumn& c : kColumns) {
+        if (c.fallback != nullptr) {
+            out += out.empty() ? "" : ", ";
+            out += prefix;
+            out += c.name;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+struct StockLoader::Impl {
+    Store& store;
+    soci::session& sql;
+    Mode mode;
+    Dialect dialect;
+    sqlite_api::sqlite3* lite = nullptr;
+    sqlite_api::sqlite3_stmt* stageRow = nullptr;
+    sqlite_api::sqlite3_stmt* stageKey = nullptr;
+    PGconn* pg = nullptr;
+    std::string copyBuffer;
+    bool copying = false;
+    long long staged = 0;
+
+    Impl(Store& s, soci::session& q, Mode m) : store(s), sql(q), mode(m), dialect(s.GetDialect()) {}
+
+    ~Impl() {
+        if (stageRow != nullptr) {
+            sqlite_api::sqlite3_finalize(stageRow);
+        }
+        if (stageKey != nullptr) {
+            sqlite_api::sqlite3_finalize(stageKey);
+        }
+        if (copying) {
+            // An abandoned load: end the COPY with an error so the connection can roll back.
+            PQputCopyEnd(pg, "load abandoned");
+            while (PGresult* r = PQgetResult(pg)) {
+                PQclear(r);
+            }
+        }
+    }
+
+    void CheckLite(int rc) {
+        if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(lite));
+        }
+    }
+
+    sqlite_api::sqlite3_stmt* PrepareLite(const std::string& text) {
+        sqlite_api::sqlite3_stmt* st = nullptr;
+        CheckLite(
+            sqlite_api::sqlite3_prepare_v2(lite, text.c_str(), static_cast<int>(text.size()), &st, nullptr));
+        return st;
+    }
+
+    std::string StagingColumns() const {
+        std::string out = "line";
+        for (const FieldColumn& c : kColumns) {
+            out += ", ";
+            out += c.name;
+        }
+        out += ", search_text, search_given";
+        if (dialect == Dialect::Postgresql) {
+            out += ", search_keys";
+        }
+        return out;
+    }
+
+    void CreateStaging() {
+        std::string columns = "line INTEGER NOT NULL";
+        for (const FieldColumn& c : kColumns) {
+            columns += std::string(", ") + c.name + " " + c.type;
+        }
+        columns +=
+            ", search_text TEXT NOT NULL, search_given INTEGER NOT NULL, fresh INTEGER NOT NULL DEFAULT 0";
+        if (dialect == Dialect::Sqlite) {
+            lite = SqliteHandle(sql);
+            sql << "CREATE TEMP TABLE stock_import (" + columns + ")";
+            sql << "CREATE TEMP TABLE stock_import_keys (code TEXT NOT NULL, key_text TEXT NOT NULL)";
+            std::string marks = "?";
+            for (std::size_t i = 0; i < kStockFieldCount + 2; ++i) {
+                marks += ", ?";
+            }
+            stageRow =
+                PrepareLite("INSERT INTO stock_import (" + StagingColumns() + ") VALUES (" + marks + ")");
+            stageKey = PrepareLite("INSERT INTO stock_import_keys (code, key_text) VALUES (?, ?)");
+        } else {
+            pg = PostgresHandle(sql);
+            sql << "CREATE TEMP TABLE stock_import (" + columns +
+                       ", search_keys TEXT NOT NULL) ON COMMIT DROP";
+            StartCopy();
+        }
+    }
+
+    void StartCopy() {
+        std::string text = "COPY stock_import (" + StagingColumns() + ") FROM STDIN";
+        PGresult* r = PQexec(pg, text.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+        std::string message = ok ? "" : PQerrorMessage(pg);
+        PQclear(r);
+        if (!ok) {
+            throw Error("database error: " + message);
+        }
+        copying = true;
+    }
+
+    void FlushCopy(bool last) {
+        if (!copyBuffer.empty() &&
+            PQputCopyData(pg, copyBuffer.data(), static_cast<int>(copyBuffer.size())) != 1) {
+            throw Error(std::string("database error: ") + PQerrorMessage(pg));
+        }
+        copyBuffer.clear();
+        if (!last) {
+            return;
+        }
+        copying = false;
+        if (PQputCopyEnd(pg, nullptr) != 1) {
+            throw Error(std::string("database error: ") + PQerrorMessage(pg));
+        }
+        std::string message;
+        while (PGresult* r = PQgetResult(pg)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && message.empty()) {
+                message = PQresultErrorMessage(r);
+            }
+            PQclear(r);
+        }
+        if (!message.empty()) {
+            throw Error("database error: " + message);
+        }
+    }
+
+    void Add(const StockLoadRow& row) {
+        std::vector<std::string_view> words, codes;
+        bool searchGiven = false;
+        for (StockField f : kWords) {
+            words.push_back(Text(row, f));
+            searchGiven = searchGiven || row[f].has_value();
+        }
+        for (StockField f : kCodes) {
+            codes.push_back(Text(row, f));
+            searchGiven = searchGiven || row[f].has_value();
+        }
+        std::string searchText = StockSearchText(words, codes);
+        std::vector<std::string> keys = StockKeys({codes.begin(), codes.begin() + kKeyCodes});
+        ++staged;
+        if (dialect == Dialect::Sqlite) {
+            int i = 1;
+            CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, row.line));
+            for (const auto& v : row.values) {
+                if (v) {
+                    CheckLite(sqlite_api::sqlite3_bind_text(stageRow, i++, v->data(),
+                                                            static_cast<int>(v->size()), kKeepText));
+                } else {
+                    CheckLite(sqlite_api::sqlite3_bind_null(stageRow, i++));
+                }
+            }
+            CheckLite(sqlite_api::sqlite3_bind_text(stageRow, i++, searchText.data(),
+                                                    static_cast<int>(searchText.size()), kKeepText));
+            CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, searchGiven ? 1 : 0));
+            CheckLite(sqlite_api::sqlite3_step(stageRow));
+            CheckLite(sqlite_api::sqlite3_reset(stageRow));
+            const std::string& code = Text(row, StockField::Code);
+            for (const std::string& key : keys) {
+                CheckLite(sqlite_api::sqlite3_bind_text(stageKey, 1, code.data(),
+                                                        static_cast<int>(code.size()), kKeepText));
+                CheckLite(sqlite_api::sqlite3_bind_text(stageKey, 2, key.data(), static_cast<int>(key.size()),
+                                                        kKeepText));
+                CheckLite(sqlite_api::sqlite3_step(stageKey));
+                CheckLite(sqlite_api::sqlite3_reset(stageKey));
+            }
+            return;
+        }
+        copyBuffer += std::to_string(row.line);
+        for (const auto& v : row.values) {
+            copyBuffer += '\t';
+            AppendCopyValue(copyBuffer, v);
+        }
+        copyBuffer += '\t';
+        AppendCopyValue(copyBuffer, searchText);
+        copyBuffer += searchGiven ? "\t1\t" : "\t0\t";
+        std::string joined;
+        for (const std::string& key : keys) {
+            joined += joined.empty() ? "" : "\x1f";
+            joined += key;
+        }
+        AppendCopyValue(copyBuffer, joined);
+        copyBuffer += '\n';
+        if (copyBuffer.size() > (1u << 20)) {
+            FlushCopy(false);
+        }
+    }
+
+    long long Run(const std::string& statement) { return Execute(sql, statement, Params()); }
+    long long Count(const std::string& query) { return QueryInt(sql, query, Params()); }
+
+    // The merged value of an item field: the staged one when given, else the stored one.
+    static std::string Merged(const char* column) {
+        return std::string("COALESCE(s.") + column + ", t." + column + ")";
+    }
+
+    // Recomputes the search text and keys of known parts whose words or codes changed.
+    void ReindexTouched() {
+        std::string columns = "t.id";
+        for (StockField f : kWords) {
+            columns += std::string(", t.") + kColumns[static_cast<std::size_t>(f)].name;
+        }
+        for (StockField f : kCodes) {
+            columns += std::string(", t.") + kColumns[static_cast<std::size_t>(f)].name;
+        }
+        std::vector<ColumnDef> defs{{"id", FieldType::LargeInt}};
+        for (std::size_t i = 0; i < std::size(kWords) + std::size(kCodes); ++i) {
+            defs.push_back({"f" + std::to_string(i), FieldType::String});
+        }
+        auto rows =
+            QueryPacket(sql,
+                        "SELECT " + columns +
+                            " FROM stock_items t JOIN stock_import_touched x ON x.id = t.id ORDER BY t.id",
+                        Params(), defs);
+        long long id = 0;
+        std::string text, key;
+        soci::statement setText = (sql.prepare << "UPDATE stock_items SET search_text = :t WHERE id = :i",
+                                   soci::use(text), soci::use(id));
+        soci::statement dropKeys =
+            (sql.prepare << "DELETE FROM stock_keys WHERE stock_id = :i", soci::use(id));
+        soci::statement addKey =
+            (sql.prepare
+                 << "INSERT INTO stock_keys (key_text, stock_id) VALUES (:k, :i) ON CONFLICT DO NOTHING",
+             soci::use(key), soci::use(id));
+        for (std::size_t r = 0; r < rows->RowCount(); ++r) {
+            std::vector<std::string> values;
+            for (std::size_t c = 1; c < rows->ColumnCount(); ++c) {
+                values.push_back(rows->AsString(r, c));
+            }
+            std::vector<std::string_view> words(values.begin(), values.begin() + std::size(kWords));
+            std::vector<std::string_view> codes(values.begin() + std::size(kWords), values.end());
+            id = rows->AsInt(r, 0);
+            text = StockSearchText(words, codes);
+            setText.execute(true);
+            dropKeys.execute(true);
+            for (std::string& k : StockKeys({codes.begin(), codes.begin() + kKeyCodes})) {
+                key = std::move(k);
+                addKey.execute(true);
+            }
+        }
+    }
+
+    Outcome Apply(bool skipBad, const std::function<void(const std::string&)>& progress) {
+        auto step = [&](const std::string& what) {
+            if (progress) {
+                progress(what);
+            }
+        };
+        if (dialect == Dialect::Postgresql) {
+            FlushCopy(true);
+        }
+        step("checking");
+        const bool lite = dialect == Dialect::Sqlite;
+        Run(lite ? "CREATE INDEX temp.stock_import_code ON stock_import (code)"
+                 : "CREATE INDEX ON stock_import (code)");
+        if (!lite) {
+            Run("ANALYZE stock_import");
+        }
+        Outcome out;
+        auto problems = QueryPacket(
+            sql,
+            "SELECT line, code, CASE WHEN name IS NULL OR name = '' THEN 'name' ELSE 'list_price' END FROM "
+            "stock_import s WHERE (s.name IS NULL OR s.name = '' OR s.list_price IS NULL) AND NOT EXISTS "
+            "(SELECT 1 FROM stock_items t WHERE t.code = s.code) ORDER BY line",
+            Params(),
+            {{"line", FieldType::Integer}, {"code", FieldType::String}, {"what", FieldType::String}});
+        for (std::size_t r = 0; r < problems->RowCount(); ++r) {
+            out.problems.emplace_back(static_cast<int>(problems->AsInt(r, 0)),
+                                      "code " + problems->AsString(r, 1) + " is new and has no " +
+                                          problems->AsString(r, 2));
+        }
+        if (!out.problems.empty()) {
+            if (!skipBad) {
+                return out;
+            }
+            for (const auto& p : out.problems) {
+                Execute(sql, "DELETE FROM stock_import WHERE line = :l", Params().Add("l", p.first));
+            }
+        }
+
+        Run("UPDATE stock_import SET fresh = 1 WHERE NOT EXISTS (SELECT 1 FROM stock_items t WHERE t.code = "
+            "stock_import.code)");
+        long long fresh = Count("SELECT COUNT(*) FROM stock_import WHERE fresh = 1");
+        std::string wordsChanged;
+        for (StockField f : kWords) {
+            wordsChanged += std::string(wordsChanged.empty() ? "" : " OR ") +
+                            Merged(kColumns[static_cast<int>(f)].name) + " <> t." +
+                            kColumns[static_cast<int>(f)].name;
+        }
+        for (StockField f : kCodes) {
+            wordsChanged += std::string(" OR ") + Merged(kColumns[static_cast<int>(f)].name) + " <> t." +
+                            kColumns[static_cast<int>(f)].name;
+        }
+        Run(std::string(lite ? "CREATE TEMP TABLE stock_import_touched AS "
+                             : "CREATE TEMP TABLE stock_import_touched ON COMMIT DROP AS ") +
+            "SELECT t.id FROM stock_items t JOIN stock_import s ON s.code = t.code WHERE s.search_given = 1 "
+            "AND (" +
+            wordsChanged + ")");
+        long long touched = Count("SELECT COUNT(*) FROM stock_import_touched");
+
+        SearchIndexStatements index = SearchIndex(dialect);
+        bool rebuild =
+            fresh + touched > kRebuildAbove && (lite || Count("SELECT COUNT(*) FROM stock_items") == 0);
+        if (rebuild) {
+            step("search index off");
+            for (const std::string& s : index.drop) {
+                Run(s);
+            }
+            Run("DROP INDEX stock_keys_stock");
+        }
+
+        if (!lite &&
+            QueryText(sql,
+                      "SELECT COALESCE(array_to_string(reloptions, ','), '') FROM pg_class WHERE oid = "
+                      "'stock_items'::regclass",
+                      Params())
+                    .find("fillfactor") == std::string::npos) {
+            // Room on every page for the new versions of rows whose price or stock changes, so that a
+            // nightly update writes them beside the old ones without touching the search index.
+            Run("ALTER TABLE stock_items SET (fillfactor = 85)");
+        }
+        step("updating known parts");
+        std::string sets, changed;
+        for (const FieldColumn& c : kColumns) {
+            if (c.fallback == nullptr || std::string_view(c.name) == "code") {
+                continue;
+            }
+            sets += std::string(sets.empty() ? "" : ", ") + c.name + " = COALESCE(s." + c.name +
+                    ", stock_items." + c.name + ")";
+            changed += std::string(" OR (s.") + c.name + " IS NOT NULL AND s." + c.name + " <> stock_items." +
+                       c.name + ")";
+        }
+        out.changed =
+            Run("UPDATE stock_items SET " + sets +
+                ", active = 1 FROM stock_import s WHERE stock_items.code = s.code AND (stock_items.active "
+                "<> 1" +
+                changed + ")");
+        if (touched > 0) {
+            step("search text of re-worded parts");
+            ReindexTouched();
+        }
+
+        step("adding new parts");
+        std::string values;
+        for (const FieldColumn& c : kColumns) {
+            if (c.fallback != nullptr) {
+                values += std::string(values.empty() ? "" : ", ") + "COALESCE(s." + c.name + ", " +
+                          c.fallback + ")";
+            }
+        }
+        out.added = Run("INSERT INTO stock_items (" + FieldList("") + ", search_text) SELECT " + values +
+                        ", s.search_text FROM stock_import s WHERE s.fresh = 1 ORDER BY s.line");
+        // A new part has no keys yet and StockKeys gives each key once: plain inserts, in key order.
+        step("search keys of new parts");
+        if (lite) {
+            Run("CREATE INDEX temp.stock_import_keys_code ON stock_import_keys (code)");
+            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, t.id FROM stock_import s "
+                "JOIN stock_items t ON t.code = s.code JOIN stock_import_keys k ON k.code = s.code "
+                "WHERE s.fresh = 1 ORDER BY k.key_text");
+        } else {
+            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, t.id FROM stock_import s "
+                "JOIN stock_items t ON t.code = s.code "
+                "CROSS JOIN LATERAL unnest(string_to_array(s.search_keys, chr(31))) AS k(key_text) "
+                "WHERE s.fresh = 1 AND k.key_text <> '' ORDER BY k.key_text");
+        }
+
+        if (mode == Mode::Full) {
+            step("retiring parts the file does not name");
+            const char* missing = "NOT EXISTS (SELECT 1 FROM stock_import s WHERE s.code = stock_items.code)";
+            out.retired =
+                Run(std::string("UPDATE stock_items SET active = 0 WHERE active = 1 AND ") + missing);
+            for (const char* table : {"stock_levels", "campaigns"}) {
+                Run(std::string("DELETE FROM ") + table +
+                    " WHERE stock_id IN (SELECT id FROM stock_items WHERE " + missing + ")");
+            }
+        }
+
+        step("stock and campaigns");
+        for (int w = 1; w <= 2; ++w) {
+            std::string q = "s.quantity" + std::to_string(w), st = "s.status" + std::to_string(w);
+            Run("INSERT INTO stock_levels (stock_id, warehouse, status, quantity) SELECT t.id, " +
+                std::to_string(w) + ", COALESCE(" + st + ", CASE WHEN " + q + " > 0 THEN 1 ELSE 0 END), " +
+                q + " FROM stock_import s JOIN stock_items t ON t.code = s.code WHERE " + q +
+                " IS NOT NULL ON CONFLICT (stock_id, warehouse) DO UPDATE SET status = excluded.status, "
+                "quantity = "
+                "excluded.quantity WHERE stock_levels.status <> excluded.status OR stock_levels.quantity <> "
+                "excluded.quantity");
+        }
+        Run("DELETE FROM campaigns WHERE stock_id IN (SELECT t.id FROM stock_items t JOIN stock_import s ON "
+            "s.code = "
+            "t.code WHERE s.campaign_price = 0)");
+        Run("INSERT INTO campaigns (stock_id, price, flag, starts_on, ends_on) SELECT t.id, "
+            "s.campaign_price, 1, "
+            "s.campaign_start, s.campaign_end FROM stock_import s JOIN stock_items t ON t.code = s.code "
+            "WHERE "
+            "s.campaign_price > 0 ON CONFLICT (stock_id) DO UPDATE SET price = excluded.price, starts_on = "
+            "excluded.starts_on, ends_on = excluded.ends_on");
+
+        if (rebuild) {
+            step("search index");
+            if (!lite) {
+                // The trigram index of a large catalogue builds in memory instead of in passes.
+                Run("SET LOCAL maintenance_work_mem = '256MB'");
+            }
+            for (const std::string& s : index.create) {
+                Run(s);
+            }
+            Run("CREATE INDEX stock_keys_stock ON stock_keys(stock_id)");
+            if (!index.rebuild.empty()) {
+                Run(index.rebuild);
+            }
+        }
+        if (!lite && out.added + out.changed + out.retired + touched > kAnalyzeAbove) {
+            // Fresh statistics, so that the next searches and the next load plan for the new size.
+            step("statistics");
+            for (const char* table : {"stock_items", "stock_keys", "stock_levels", "campaigns"}) {
+                Run(std::string("ANALYZE ") + table);
+            }
+        }
+        if (lite) {
+            Run("DROP TABLE temp.stock_import_touched");
+            Run("DROP TABLE temp.stock_import_keys");
+            Run("DROP TABLE temp.stock_import");
+        }
+        return out;
+    }
+};
+
+StockLoader::StockLoader(Store& store, soci::session& sql, Mode mode)
+    : impl_(std::make_unique<Impl>(store, sql, mode)) {
+    impl_->CreateStaging();
+}
+
+StockLoader::~StockLoader() = default;
+
+void StockLoader::Add(const StockLoadRow& row) {
+    impl_->Add(row);
+}
+
+StockLoader::Outcome StockLoader::Apply(bool skipBad,
+                                        const std::function<void(const std::string&)>& progress) {
+    return impl_->Apply(skipBad, progress);
+}

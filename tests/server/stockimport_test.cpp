@@ -1,0 +1,329 @@
+// The ERP's nightly road into the catalogue: `admin import-stock` reading CSV in UTF-8 and the
+// Windows Turkish code page, full files that replace and update files that change, bad lines
+// that change nothing (or are left out with --skip-bad), account discounts, and searches that
+// see the old or the new catalogue while an import runs. On SQLite and, when ./test.sh runs
+// its cluster, on PostgreSQL.
+#include "common/error.h"
+#include "server/admin.h"
+#include "server/services/services.h"
+#include "server/stockcsv.h"
+#include "server/store/query.h"
+#include "server/store/stocksearch.h"
+#include "server/store/store.h"
+#include "tests/server/pgdatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// "ŞANZIMAN YAĞ KEÇESİ ÇİFT ÖN" in the Windows Turkish code page.
+const std::string kCp1254Name = "\xDE"
+                                "ANZIMAN YA\xD0 KE\xC7"
+                                "ES\xDD \xC7\xDD"
+                                "FT \xD6N";
+const std::string kUtf8Name = "ŞANZIMAN YAĞ KEÇESİ ÇİFT ÖN";
+
+std::vector<std::string> ReadAll(const std::string& text, StockLoader::Mode mode,
+                                 std::vector<StockLoadRow>* rows = nullptr) {
+    std::istringstream in(text);
+    StockCsv csv(in, mode);
+    std::vector<std::string> problems;
+    StockLoadRow row;
+    std::string problem;
+    while (csv.Next(row, problem)) {
+        if (!problem.empty()) {
+            problems.push_back(problem);
+        } else if (rows != nullptr) {
+            rows->push_back(row);
+        }
+    }
+    return problems;
+}
+
+TEST(StockCsvReading, EncodingsAndSeparators) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"utf8-semicolon", "code;name;list_price\nZB-1;" + kUtf8Name + ";1.250,50\n"},
+        {"utf8-bom-comma", "\xEF\xBB\xBF"
+                           "code,name,list_price\nZB-1,\"" +
+                               kUtf8Name + "\",\"1.250,50\"\n"},
+        {"cp1254-semicolon", "code;name;list_price\r\nZB-1;" + kCp1254Name + ";1250.5\r\n"},
+        {"cp1254-comma-quoted", "code,name,list_price\nZB-1,\"" + kCp1254Name + "\",1250.50\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StockLoadRow> rows;
+        EXPECT_TRUE(ReadAll(c.text, StockLoader::Mode::Full, &rows).empty());
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(*rows[0][StockField::Code], "ZB-1");
+        EXPECT_EQ(*rows[0][StockField::Name], kUtf8Name);
+        EXPECT_EQ(*rows[0][StockField::ListPrice], "1250.5");
+        EXPECT_EQ(rows[0].line, 2);
+    }
+}
+
+TEST(StockCsvReading, BadLinesNameTheirLineAndReason) {
+    struct Case {
+        const char* line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {";X;10", "no code"},
+        {"A;;10", "no name"},
+        {"A;X;on lira", "list_price \"on lira\" is no price"},
+        {"A;X;-1", "list_price \"-1\" is no price"},
+        {"A;X;10;120", "tax_rate \"120\" is no rate from 0 to 100"},
+        {"A;X;10;;-3", "quantity1 \"-3\" is no quantity"},
+        {"A;X;10;;5;7", "status1 \"7\" is no stock status from 0 to 5"},
+        {"A;X;10;;;;;;2026-02-30", "campaign_start \"2026-02-30\" is no date (YYYY-MM-DD)"},
+        {"A;X;10;;;;;;;;1|2|3|4|5", "more than four OEM numbers in oem_refs"},
+        {"A;X;10;;;;;;;;;extra", "more fields than the header names"},
+        {"A;\"X;10", "a quote is not closed before the end of the file"},
+        {"A;Ş\xC4;10", "not UTF-8 text (the file's first letters were UTF-8)"},
+    };
+    const std::string header = "code;name;list_price;tax_rate;quantity1;status1;quantity2;campaign_price;"
+                               "campaign_start;campaign_end;"
+                               "oem_refs\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto problems = ReadAll(header + "OK-1;İYİ;5\n" + c.line + "\n", StockLoader::Mode::Full);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0], std::string("line 3: ") + c.reason);
+    }
+    auto update =
+        ReadAll("code;list_price;status1;quantity1\nA;1;;\nB;2;1;\nA;3;;\n", StockLoader::Mode::Update);
+    ASSERT_EQ(update.size(), 2u);
+    EXPECT_EQ(update[0], "line 3: status1 needs quantity1");
+    EXPECT_EQ(update[1], "line 4: code A again (first on line 2)");
+    // A quoted field may hold a line break; the next record keeps its own line number.
+    std::vector<StockLoadRow> rows;
+    EXPECT_TRUE(ReadAll("code;name\nA;\"İKİ\nSATIR\"\nB;X\n", StockLoader::Mode::Update, &rows).empty());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(*rows[0][StockField::Name], "İKİ\nSATIR");
+    EXPECT_EQ(rows[1].line, 4);
+    // A byte the code page leaves out (0x81) in a file that is not UTF-8.
+    auto undefined =
+        ReadAll("code;name;list_price\nA;" + kCp1254Name + ";1\nB;X\x81;2\n", StockLoader::Mode::Full);
+    ASSERT_EQ(undefined.size(), 1u);
+    EXPECT_EQ(undefined[0], "line 3: a byte the Windows Turkish code page does not have");
+}
+
+TEST(StockCsvReading, HeadersThatCannotBeRead) {
+    for (const char* header : {"kod;ad\n", "code;name\n", "code;name;list_price;renk\n",
+                               "code;name;list_price;quantity;quantity1\n",
+                               "code;name;list_price;oem_refs;oem1\n", "code;code;name;list_price\n", ""}) {
+        SCOPED_TRACE(header);
+        std::istringstream in(header);
+        EXPECT_THROW(StockCsv(in, StockLoader::Mode::Full), Error);
+    }
+    std::istringstream update("code;list_price\n");
+    EXPECT_NO_THROW(StockCsv(update, StockLoader::Mode::Update));
+}
+
+// The same imports on each database the test run offers.
+class StockImport : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("zubra-import-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(std::hash<std::string>{}(
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name())));
+        std::filesystem::create_directories(folder_);
+        if (GetParam() == "postgresql") {
+            if (!PgDatabase::Available()) {
+                GTEST_SKIP() << "no PostgreSQL server (ZUBRA_TEST_PG_ADMIN)";
+            }
+            pg_ = std::make_unique<PgDatabase>();
+            db_ = pg_->Url();
+        } else {
+            db_ = "sqlite:" + (folder_ / "import.db").string();
+        }
+        store_ = OpenStore(db_);
+    }
+    void TearDown() override {
+        store_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+
+    struct Result {
+        int status;
+        std::string out, err;
+    };
+    Result Import(std::vector<std::string> flags, const std::string& name, const std::string& text) {
+        std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        std::vector<std::string> args{"--db", db_, "import-stock"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        args.push_back(path);
+        std::ostringstream out, err;
+        int status = RunAdmin(args, out, err);
+        return {status, out.str(), err.str()};
+    }
+    std::int64_t Count(const std::string& sql) {
+        Store::Lease lease = store_->Acquire();
+        return QueryInt(lease.Session(), sql, Params());
+    }
+    std::string Text(const std::string& sql) {
+        Store::Lease lease = store_->Acquire();
+        return QueryText(lease.Session(), sql, Params());
+    }
+    // The parts a user's search finds.
+    std::int64_t Found(const std::string& text) {
+        Store::Lease lease = store_->Acquire();
+        StockSearchSql s = BuildStockSearch(store_->GetDialect(), text, 1000000);
+        return QueryInt(lease.Session(), "SELECT COUNT(*) FROM (" + s.sql + ") AS hits", s.params);
+    }
+
+    std::filesystem::path folder_;
+    std::unique_ptr<PgDatabase> pg_;
+    std::string db_;
+    std::shared_ptr<Store> store_;
+};
+
+const char kFullHeader[] = "code;name;brand;list_price;tax_rate;quantity1;status1;quantity2;campaign_price;"
+                           "campaign_start;campaign_end;oem_refs\n";
+
+TEST_P(StockImport, FullFileInBothEncodingsThenUpdateThenReplace) {
+    // The same two parts, once in UTF-8 and once in the Windows Turkish code page.
+    for (const std::string& name : {kUtf8Name, kCp1254Name}) {
+        Result r = Import({"--full"}, "full.csv",
+                          std::string(kFullHeader) + "ZB-1;" + name +
+                              ";ELRİNG;1.250,50;20;5;3;2;999,90;2026-01-01;2026-12-31;8200 123-456|7700.111\n"
+                              "ZB-2;FREN BALATASI;BOSCH;99.9;;0;;;;;;\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_items WHERE active = 1"), 2);
+    EXPECT_EQ(Text("SELECT name FROM stock_items WHERE code = 'ZB-1'"), kUtf8Name);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM stock_levels l JOIN stock_items s ON s.id = l.stock_id WHERE s.code = "
+              "'ZB-1' AND ((warehouse = 1 AND status = 3 AND quantity = 5) OR (warehouse = 2 AND status = 1 "
+              "AND quantity = 2))"),
+        2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM campaigns WHERE price = 999.9 AND starts_on = '2026-01-01'"), 1);
+    EXPECT_EQ(Found("8200123456"), 1) << "an OEM number of oem_refs finds its part";
+    EXPECT_EQ(Found("7700.111"), 1);
+    EXPECT_EQ(Found("KECESI"), 1) << "the search index holds the Turkish name, folded";
+    EXPECT_EQ(Found("BALATA"), 1);
+
+    // An update file: a price, a new name (searchable at once), a stock level, a campaign ended
+    // and a new part; a part it does not name stays as it is.
+    Result r = Import({}, "update.csv",
+                      "code;name;list_price;quantity2;campaign_price\n"
+                      "ZB-2;DİSK BALATA ARKA;;;\n"
+                      "ZB-1;;1300;7;0\n"
+                      "ZB-3;YENİ PARÇA;10;1;\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 new items, 2 changed"), std::string::npos) << r.out;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_items WHERE code = 'ZB-1' AND list_price = 1300"), 1);
+    EXPECT_EQ(Text("SELECT name FROM stock_items WHERE code = 'ZB-1'"), kUtf8Name);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_items WHERE code = 'ZB-2' AND list_price = 99.9"), 1);
+    EXPECT_EQ(Found("DISK"), 1);
+    EXPECT_EQ(Found("FREN"), 0) << "the old name is no longer found";
+    EXPECT_EQ(Found("8200123456"), 1) << "the OEM numbers a name change did not touch";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM campaigns"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_levels WHERE warehouse = 2 AND quantity = 7"), 1);
+    EXPECT_EQ(Found("PARCA"), 1);
+
+    // A full file that no longer names ZB-2: it is retired, its stock gone.
+    r = Import({"--full"}, "replace.csv",
+               std::string(kFullHeader) + "ZB-1;" + kUtf8Name + ";ELRİNG;1300;20;5;;;;;;\n" +
+                   "ZB-3;YENİ PARÇA;;10;;1;;;;;;\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 retired"), std::string::npos) << r.out;
+    EXPECT_EQ(Found("DISK"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_items WHERE active = 1"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_items"), 3) << "orders may still name a retired part";
+    EXPECT_EQ(Found("8200123456"), 0) << "a full file without oem_refs values clears them";
+}
+
+TEST_P(StockImport, ABadLineChangesNothingUnlessSkipped) {
+    ASSERT_EQ(Import({"--full"}, "first.csv", "code;name;list_price\nA-1;BİR;10\n").status, 0);
+    const std::string bad = "code;name;list_price\nA-1;BİR;11\nA-2;İKİ;on lira\nA-3;;5\nA-4;DÖRT;4\n";
+    Result r = Import({}, "bad.csv", bad);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line 3: list_price \"on lira\" is no price"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing imported"), std::string::npos) << r.err;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_items WHERE code = 'A-1' AND list_price = 10"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_items"), 1);
+
+    // Line 4 is a new code without a name: only the catalogue knows, and it is reported too.
+    r = Import({}, "bad2.csv", "code;name;list_price\nA-1;;12\nA-3;;5\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line 3: code A-3 is new and has no name"), std::string::npos) << r.err;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_items WHERE code = 'A-1' AND list_price = 10"), 1);
+
+    r = Import({"--skip-bad"}, "bad.csv", bad);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 4"), std::string::npos) << r.err;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_items WHERE code = 'A-1' AND list_price = 11"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_items"), 2) << "A-4 came in, A-2 and A-3 did not";
+}
+
+TEST_P(StockImport, AccountDiscounts) {
+    std::ostringstream quiet;
+    ASSERT_EQ(RunAdmin({"--db", db_, "add-account", "120.01.001", "ÖRNEK OTO"}, quiet, quiet), 0)
+        << quiet.str();
+    const std::string file = "account_code;brand;main_group;rate1;rate2\n120.01.001;BOSCH;;10;2,5\n"
+                             "120.01.001;;FREN;5;\n";
+    ASSERT_EQ(Import({"--full"}, "discounts.csv", file).status, 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM account_discounts WHERE rate1 = 10 AND rate2 = 2.5"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM account_discounts"), 2);
+    Result r = Import({}, "more.csv", "account_code;brand;rate1\n120.01.001;BOSCH;12\n999;X;1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line 3: no account with code 999"), std::string::npos) << r.err;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM account_discounts WHERE rate1 = 10"), 1);
+    ASSERT_EQ(Import({"--full"}, "one.csv", "account_code;brand;rate1\n120.01.001;BOSCH;12\n").status, 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM account_discounts"), 1) << "a full file replaces";
+}
+
+// While a full file replaces every part (above the size where the search index is rebuilt
+// once), searches from another connection keep answering and see either the old catalogue or
+// the new one, never a mix.
+TEST_P(StockImport, SearchesSeeTheOldOrTheNewCatalogue) {
+    constexpr int kOld = 300, kNew = 25000;
+    std::string old = "code;name;list_price\n", fresh = old;
+    for (int i = 0; i < kOld; ++i) {
+        old += "E-" + std::to_string(i) + ";ESKİ PARÇA " + std::to_string(i) + ";1\n";
+    }
+    for (int i = 0; i < kNew; ++i) {
+        fresh += "Y-" + std::to_string(i) + ";YENİ PARÇA " + std::to_string(i) + ";2\n";
+    }
+    ASSERT_EQ(Import({"--full"}, "old.csv", old).status, 0);
+    ASSERT_EQ(Found("PARCA"), kOld);
+    std::atomic<bool> done{false};
+    std::set<std::int64_t> seen;
+    std::thread searcher([&] {
+        auto reader = OpenStore(db_);
+        while (!done) {
+            Store::Lease lease = reader->Acquire();
+            StockSearchSql s = BuildStockSearch(reader->GetDialect(), "PARCA", 1000000);
+            seen.insert(QueryInt(lease.Session(), "SELECT COUNT(*) FROM (" + s.sql + ") AS hits", s.params));
+        }
+    });
+    Result r = Import({"--full"}, "new.csv", fresh);
+    done = true;
+    searcher.join();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Found("PARCA"), kNew);
+    EXPECT_EQ(Found("ESKI"), 0);
+    for (std::int64_t n : seen) {
+        EXPECT_TRUE(n == kOld || n == kNew) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, StockImport, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+} // namespace
