@@ -80,27 +80,11 @@ std::int64_t GrowHistory(Store& store, std::int64_t account, int orders, int lin
 } // namespace
 
 int main(int argc, char** argv) {
-    int orders = 5000;
-    int lines = 500;
-    int runs = 20;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        if (name == "--orders") {
-            orders = std::atoi(argv[i + 1]);
-        } else if (name == "--lines") {
-            lines = std::atoi(argv[i + 1]);
-        } else if (name == "--runs") {
-            runs = std::atoi(argv[i + 1]);
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    QuietMessages();
-    SetDefaultSeparators({U',', U'.'});
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("history_bench_" + std::to_string(::getpid()));
+    const int orders = IntOption(argc, argv, "--orders", 5000);
+    const int lines = IntOption(argc, argv, "--lines", 500);
+    const int runs = IntOption(argc, argv, "--runs", 20);
+    const auto app = StartWindows(argc, argv);
+    const auto folder = RunFolder("history_bench");
 
     {
         Catalogue demo(folder, "demo", 0);

@@ -1,15 +1,19 @@
 #include "bench/ordering_bench_support.h"
 
 #include "client/messages.h"
+#include "common/numbers.h"
 #include "server/rpc/registry.h"
 #include "server/services/services.h"
 #include "tests/server/demologin.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace bench {
 
@@ -85,6 +89,29 @@ public:
 void QuietMessages() {
     static PrintingPoint point;
     SetMessagePoint(&point);
+}
+
+int IntOption(int argc, char** argv, std::string_view name, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (name == argv[i]) {
+            return std::atoi(argv[i + 1]);
+        }
+    }
+    return fallback;
+}
+
+std::unique_ptr<QApplication> StartWindows(int& argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QuietMessages();
+    SetDefaultSeparators({U',', U'.'});
+    return app;
+}
+
+std::filesystem::path RunFolder(const std::string& name) {
+    return std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
 }
 
 } // namespace bench

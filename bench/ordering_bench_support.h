@@ -15,8 +15,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class QApplication;
 class Store;
 
 namespace bench {
@@ -60,5 +62,15 @@ void RunUntil(const bool& flag);
 
 // Installs a message point that prints every message and answers its first button.
 void QuietMessages();
+
+// The integer after `name` among the program's arguments ("--runs 20"), or `fallback`.
+int IntOption(int argc, char** argv, std::string_view name, int fallback);
+
+// The application of a benchmark that paints real windows: offscreen unless QT_QPA_PLATFORM
+// says otherwise, quiet messages, the program's default separators.
+std::unique_ptr<QApplication> StartWindows(int& argc, char** argv);
+
+// A folder of its own for one run of the benchmark `name` under the temporary folder.
+std::filesystem::path RunFolder(const std::string& name);
 
 } // namespace bench

@@ -116,27 +116,11 @@ double CpuMs() {
 } // namespace
 
 int main(int argc, char** argv) {
-    int accounts = 20000;
-    int listed = 5000;
-    int runs = 10;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        if (name == "--accounts") {
-            accounts = std::atoi(argv[i + 1]);
-        } else if (name == "--listed") {
-            listed = std::atoi(argv[i + 1]);
-        } else if (name == "--runs") {
-            runs = std::atoi(argv[i + 1]);
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    QuietMessages();
-    SetDefaultSeparators({U',', U'.'});
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("salesdesk_bench_" + std::to_string(::getpid()));
+    const int accounts = IntOption(argc, argv, "--accounts", 20000);
+    const int listed = IntOption(argc, argv, "--listed", 5000);
+    const int runs = IntOption(argc, argv, "--runs", 10);
+    const auto app = StartWindows(argc, argv);
+    const auto folder = RunFolder("salesdesk_bench");
     {
         Catalogue demo(folder, "demo", 0);
         const auto growStart = Clock::now();

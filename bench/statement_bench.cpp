@@ -61,24 +61,10 @@ void FillStatement(Store& store, long long account, int count) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int movements = 20000;
-    int runs = 30;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        if (name == "--movements") {
-            movements = std::atoi(argv[i + 1]);
-        } else if (name == "--runs") {
-            runs = std::atoi(argv[i + 1]);
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    QuietMessages();
-    SetDefaultSeparators({U',', U'.'});
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("statement_bench_" + std::to_string(::getpid()));
+    const int movements = IntOption(argc, argv, "--movements", 20000);
+    const int runs = IntOption(argc, argv, "--runs", 30);
+    const auto app = StartWindows(argc, argv);
+    const auto folder = RunFolder("statement_bench");
 
     {
         Catalogue demo(folder, "demo", 0);
