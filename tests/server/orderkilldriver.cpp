@@ -48,6 +48,7 @@ struct Attempt {
     std::string message;
     std::vector<std::int64_t> basketIds;
     std::vector<std::int64_t> basketStocks; // the part of each basket line
+    std::vector<double> basketQuantities;   // and its quantity, which no other attempt uses
 };
 
 // A dealer logged in on a connection of its own. The one place that knows how a client logs in.
@@ -98,8 +99,10 @@ Catalogue FindCatalogue(Dealer& dealer) {
 Attempt OrderOnce(Dealer& dealer, const Catalogue& catalogue, const std::string& message, int round) {
     for (int i = 0; i < 3; ++i) {
         std::int32_t part = catalogue.parts[static_cast<size_t>(round * 3 + i) % catalogue.parts.size()];
-        dealer.proxy->SepetEkle2(*dealer.record, dealer.account, part, "", "", 1 + i, 20, 0, 0, 0, 0, 0, 0,
-                                 0);
+        // A quantity of this round's own, so that a line of another round that takes over a
+        // deleted line's id (SQLite reuses the id of a deleted last row) is never taken for it.
+        dealer.proxy->SepetEkle2(*dealer.record, dealer.account, part, "", "", 1 + i + 3 * (round % 3000), 20,
+                                 0, 0, 0, 0, 0, 0, 0);
     }
     Attempt attempt;
     attempt.account = dealer.account;
@@ -107,9 +110,11 @@ Attempt OrderOnce(Dealer& dealer, const Catalogue& catalogue, const std::string&
     auto basket = dealer.proxy->SepetVer2(dealer.account);
     auto sirano = static_cast<size_t>(basket->ColumnIndex("SIRANO"));
     auto stokno = static_cast<size_t>(basket->ColumnIndex("STOKNO"));
+    auto miktar = static_cast<size_t>(basket->ColumnIndex("MIKTAR"));
     for (size_t r = 0; r < basket->RowCount(); ++r) {
         attempt.basketIds.push_back(basket->AsInt(r, sirano));
         attempt.basketStocks.push_back(basket->AsInt(r, stokno));
+        attempt.basketQuantities.push_back(basket->AsDouble(r, miktar));
         dealer.proxy->SepetSecimGuncelle(static_cast<std::int32_t>(basket->AsInt(r, sirano)), 1);
     }
     try {
@@ -165,7 +170,8 @@ int Run(const Arguments& a) {
     for (const Attempt& attempt : attempts) {
         out << attempt.status << ' ' << attempt.account << ' ' << attempt.message << ' ';
         for (size_t i = 0; i < attempt.basketIds.size(); ++i) {
-            out << (i ? "," : "") << attempt.basketIds[i] << ':' << attempt.basketStocks[i];
+            out << (i ? "," : "") << attempt.basketIds[i] << ':' << attempt.basketStocks[i] << ':'
+                << attempt.basketQuantities[i];
         }
         out << '\n';
         ++counts[attempt.status];
@@ -185,10 +191,15 @@ std::vector<Attempt> ReadAttempts(const std::string& file) {
         std::string ids;
         fields >> attempt.status >> attempt.account >> attempt.message >> ids;
         std::istringstream list(ids);
-        for (std::string line; std::getline(list, line, ',');) {
-            auto colon = line.find(':');
-            attempt.basketIds.push_back(std::stoll(line.substr(0, colon)));
-            attempt.basketStocks.push_back(std::stoll(line.substr(colon + 1)));
+        for (std::string entry; std::getline(list, entry, ',');) {
+            std::istringstream parts(entry);
+            std::string id, stock, quantity;
+            std::getline(parts, id, ':');
+            std::getline(parts, stock, ':');
+            std::getline(parts, quantity, ':');
+            attempt.basketIds.push_back(std::stoll(id));
+            attempt.basketStocks.push_back(std::stoll(stock));
+            attempt.basketQuantities.push_back(std::stod(quantity));
         }
         attempts.push_back(attempt);
     }
@@ -213,18 +224,19 @@ int Check(const Arguments& a) {
                                       Params().Add("m", attempt.message));
         std::int64_t lines =
             QueryInt(sql, "SELECT COUNT(*) FROM order_lines WHERE order_id = :o", Params().Add("o", order));
-        // A line of the attempt is still there when its id holds the same account's same part:
-        // SQLite gives the id of a deleted last row to the next new row, which may be another
-        // attempt's line.
+        // A line of the attempt is still there when its id holds the same account's same part in
+        // the attempt's own quantity: SQLite gives the id of a deleted last row to the next new
+        // row, which may be another attempt's line.
         std::int64_t basketLeft = 0;
         for (size_t i = 0; i < attempt.basketIds.size(); ++i) {
             basketLeft += QueryInt(sql,
                                    "SELECT COUNT(*) FROM basket_lines WHERE id = :i AND account_id = :a AND "
-                                   "stock_id = :s",
+                                   "stock_id = :s AND quantity = :q",
                                    Params()
                                        .Add("i", attempt.basketIds[i])
                                        .Add("a", attempt.account)
-                                       .Add("s", attempt.basketStocks[i]));
+                                       .Add("s", attempt.basketStocks[i])
+                                       .Add("q", attempt.basketQuantities[i]));
         }
         auto size = static_cast<std::int64_t>(attempt.basketIds.size());
         if (attempt.status == "acked") {
