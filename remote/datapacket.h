@@ -44,6 +44,8 @@ public:
     void Reserve(size_t rows);
     // Room for `bytes` more bytes of text in a String or Blob column (no effect on others).
     void ReserveText(size_t col, size_t bytes);
+    // The bytes of text a String or Blob column holds (0 for others).
+    size_t TextBytes(size_t col) const { return columns_[col].arena.size(); }
     void Clear(); // removes the rows, keeps the columns
     void RemoveRow(size_t row);
 

@@ -1,5 +1,7 @@
 #include "remote/wire.h"
 
+#include "remote/answerscan.h"
+
 #include "common/codec.h"
 #include "common/dates.h"
 #include "common/utf8.h"
@@ -666,54 +668,6 @@ ObjectPtr ReadObjectValue(dom::element e, ReadContext& context, std::string_view
     return result;
 }
 
-int TwoDigits(const char* p) {
-    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') {
-        return -1;
-    }
-    return (p[0] - '0') * 10 + (p[1] - '0');
-}
-
-bool ParseDate(std::string_view t, double& out) {
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-') {
-        return false;
-    }
-    int hi = TwoDigits(t.data()), lo = TwoDigits(t.data() + 2);
-    int m = TwoDigits(t.data() + 5), d = TwoDigits(t.data() + 8);
-    if (hi < 0 || lo < 0 || m < 1 || m > 12 || d < 1) {
-        return false;
-    }
-    int y = hi * 100 + lo;
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (y < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) {
-        return false;
-    }
-    out = DayNumber({y, m, d});
-    return true;
-}
-
-bool ParseTime(std::string_view t, double& out) {
-    if (t.size() != 8 || t[2] != ':' || t[5] != ':') {
-        return false;
-    }
-    int h = TwoDigits(t.data()), mi = TwoDigits(t.data() + 3), s = TwoDigits(t.data() + 6);
-    if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) {
-        return false;
-    }
-    out = (h * 3600 + mi * 60 + s) / 86400.0;
-    return true;
-}
-
-bool ParseDateTime(std::string_view t, double& out) {
-    double date = 0, time = 0;
-    if (t.size() != 19 || t[10] != 'T' || !ParseDate(t.substr(0, 10), date) ||
-        !ParseTime(t.substr(11), time)) {
-        return false;
-    }
-    out = date + time;
-    return true;
-}
-
 void ReadCell(DataPacket& packet, size_t row, size_t col, FieldType type, dom::element e) {
     switch (type) {
     case FieldType::Integer:
@@ -741,9 +695,9 @@ void ReadCell(DataPacket& packet, size_t row, size_t col, FieldType type, dom::e
             return;
         }
         std::string_view text = ReadStringView(e);
-        bool ok = type == FieldType::Date   ? ParseDate(text, d)
-                  : type == FieldType::Time ? ParseTime(text, d)
-                                            : ParseDateTime(text, d);
+        bool ok = type == FieldType::Date   ? ParseWireDate(text, d)
+                  : type == FieldType::Time ? ParseWireTime(text, d)
+                                            : ParseWireDateTime(text, d);
         if (!ok) {
             Fail("malformed " + std::string(FieldTypeName(type)) + " \"" + std::string(text) + "\"");
         }
@@ -817,17 +771,17 @@ bool QuickCell(DataPacket& packet, const DataPacket::ColumnSink& sink, CellRoad 
             packet.PutText(row, col, e.get_string().value_unsafe());
             return true;
         case CellRoad::Date:
-            if (!ParseDate(e.get_string().value_unsafe(), d)) {
+            if (!ParseWireDate(e.get_string().value_unsafe(), d)) {
                 return false;
             }
             break;
         case CellRoad::Time:
-            if (!ParseTime(e.get_string().value_unsafe(), d)) {
+            if (!ParseWireTime(e.get_string().value_unsafe(), d)) {
                 return false;
             }
             break;
         case CellRoad::DateTime:
-            if (!ParseDateTime(e.get_string().value_unsafe(), d)) {
+            if (!ParseWireDateTime(e.get_string().value_unsafe(), d)) {
                 return false;
             }
             break;
@@ -1015,6 +969,11 @@ std::string EncodeValue(ValueKind kind, const Value& value) {
 }
 
 Value DecodeValue(ValueKind kind, const std::string& json, std::string_view objectType) {
+    if (kind == ValueKind::Packet || kind == ValueKind::Reader) {
+        if (auto packet = ScanTable(json)) {
+            return std::move(*packet);
+        }
+    }
     Document document(json);
     return ReadValue(document.Root(), kind, objectType, json.size());
 }
@@ -1114,6 +1073,15 @@ std::string EncodeAnswer(const MethodSpec& method, const std::vector<Value>& out
 }
 
 std::vector<Value> DecodeAnswer(const MethodSpec& method, const std::string& body) {
+    if (ScansAnswer(method)) {
+        if (auto values = ScanAnswer(method, body)) {
+            return std::move(*values);
+        }
+    }
+    return DecodeAnswerByTree(method, body);
+}
+
+std::vector<Value> DecodeAnswerByTree(const MethodSpec& method, const std::string& body) {
     Document document(body);
     dom::element root = document.Root();
     dom::element resultElement;

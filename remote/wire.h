@@ -28,8 +28,13 @@ std::vector<Value> DecodeCall(const MethodSpec& method, const std::string& body)
 
 // The body of a successful answer: {"result":[out1, ..., result]}.
 std::string EncodeAnswer(const MethodSpec& method, const std::vector<Value>& outsAndResult);
-// The out parameters and the result of an answer body. Throws WireFormatError.
+// The out parameters and the result of an answer body. Throws WireFormatError. Answers with
+// tables in the plain form EncodeAnswer writes are scanned in one pass straight into their
+// columns (remote/answerscan.h); every other answer, and every malformed one, is read through
+// simdjson's parse tree, which names what is wrong.
 std::vector<Value> DecodeAnswer(const MethodSpec& method, const std::string& body);
+// The same reading through the parse tree alone: the fuzz target checks that both agree.
+std::vector<Value> DecodeAnswerByTree(const MethodSpec& method, const std::string& body);
 
 // {"error":"<text>"}
 std::string EncodeError(std::string_view text);
