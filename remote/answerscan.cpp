@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -98,233 +99,276 @@ constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Walks the text of one answer. Every Read/Expect either consumes exactly the JSON it names
-// or gives up, so that the scanner accepts nothing a strict JSON parser would refuse.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+bool IsDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+constexpr std::array<std::uint64_t, 9> kWholePowersOfTen = {1,      10,      100,      1000,     10000,
+                                                            100000, 1000000, 10000000, 100000000};
+
+// The decimal digits at q, read eight at a time without a branch per digit while at least
+// eight bytes are left before `end`: adds them to `value` (which wraps past 19 digits; the
+// callers look at the count first) and returns the position after them.
+const char* ReadDigits(const char* q, const char* end, std::uint64_t& value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - q >= 8) {
+            std::uint64_t chunk = 0;
+            std::memcpy(&chunk, q, 8);
+            // A byte is a digit when its high nibble is 3 and its low nibble below 10.
+            std::uint64_t highNibbles = (chunk & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL;
+            std::uint64_t lowOverNine =
+                ((chunk & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL;
+            std::uint64_t notDigits = highNibbles | lowOverNine;
+            int n = notDigits == 0 ? 8 : __builtin_ctzll(notDigits) / 8;
+            if (n > 0) {
+                // The n digits to the top bytes, zeros before them, then pairs, fours, eights.
+                std::uint64_t v = (chunk & 0x0F0F0F0F0F0F0F0FULL) << (8 * (8 - n));
+                v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
+                v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
+                v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
+                value = value * kWholePowersOfTen[static_cast<size_t>(n)] + v;
+                q += n;
+            }
+            if (n < 8) {
+                return q;
+            }
+        }
+    }
+    while (IsDigit(*q)) {
+        value = value * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    }
+    return q;
+}
+
+// Walks the text of one answer, a std::string whose terminating NUL stops every loop: no JSON
+// token holds a NUL, so the scanner gives up there. Each Read/Expect either consumes exactly
+// the JSON it names or gives up, so that the scanner accepts nothing a strict JSON parser would
+// refuse. The hot functions take the position as a reference to the caller's local, which the
+// compiler then keeps in a register.
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    explicit Scanner(const std::string& text)
+        : begin_(text.data()), end_(text.data() + text.size()), validated_(begin_) {}
 
-    char Peek() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) {
-            ++p_;
+    const char* Begin() const { return begin_; }
+    const char* End() const { return end_; }
+
+    // The text must be valid UTF-8 as a whole. It is checked a block ahead of the scan, so that
+    // the scan finds the block in the cache, and to its end before the scanner says yes.
+    void CheckAhead(const char* p) {
+        if (p >= validated_) {
+            CheckUpTo(end_ - p > kCheckBlock ? p + kCheckBlock : end_);
         }
-        if (p_ == end_) {
-            GiveUp();
-        }
-        return *p_;
     }
-    void Expect(char c) {
-        if (Peek() != c) {
-            GiveUp();
+    void CheckRest() { CheckUpTo(end_); }
+
+    static void Blanks(const char*& p) {
+        while (IsBlank(*p)) {
+            ++p;
         }
-        ++p_;
     }
-    bool Take(char c) {
-        if (Peek() != c) {
+    static char Peek(const char*& p) {
+        Blanks(p);
+        return *p;
+    }
+    static void Expect(const char*& p, char c) {
+        if (*p != c) {
+            Blanks(p);
+            if (*p != c) {
+                GiveUp();
+            }
+        }
+        ++p;
+    }
+    static bool Take(const char*& p, char c) {
+        if (Peek(p) != c) {
             return false;
         }
-        ++p_;
+        ++p;
         return true;
     }
     // Nothing but blanks is left.
-    bool AtEnd() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) {
-            ++p_;
-        }
-        return p_ == end_;
+    bool AtEnd(const char*& p) const {
+        Blanks(p);
+        return p == end_;
     }
     // "key": with the key as it stands (no escapes).
-    void ExpectKey(std::string_view key) {
-        Expect('"');
-        if (static_cast<size_t>(end_ - p_) <= key.size() || std::memcmp(p_, key.data(), key.size()) != 0 ||
-            p_[key.size()] != '"') {
-            GiveUp();
+    static void ExpectKey(const char*& p, std::string_view key) {
+        Expect(p, '"');
+        for (char c : key) {
+            if (*p != c) {
+                GiveUp();
+            }
+            ++p;
         }
-        p_ += key.size() + 1;
-        Expect(':');
+        Expect(p, '"');
+        Expect(p, ':');
     }
-    // One of the words null, true, false (the caller has peeked its first letter).
-    void ExpectWord(std::string_view word) {
-        if (static_cast<size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) {
-            GiveUp();
+    // A word of JSON (null, true, false) after its first letter has been checked; compared
+    // letter by letter, so that the terminating NUL stops it.
+    static void ExpectRest(const char*& p, std::string_view word) {
+        for (char c : word.substr(1)) {
+            if (*++p != c) {
+                GiveUp();
+            }
         }
-        p_ += word.size();
+        ++p;
     }
-    bool ReadBool() {
-        char c = Peek();
+    static bool ReadBool(const char*& p) {
+        char c = Peek(p);
         if (c == 't') {
-            ExpectWord("true");
+            ExpectRest(p, "true");
             return true;
         }
         if (c == 'f') {
-            ExpectWord("false");
+            ExpectRest(p, "false");
             return false;
         }
         GiveUp();
     }
     // null, or false for any other value (nothing consumed).
-    bool TakeNull() {
-        if (Peek() != 'n') {
+    static bool TakeNull(const char*& p) {
+        if (Peek(p) != 'n') {
             return false;
         }
-        ExpectWord("null");
+        ExpectRest(p, "null");
         return true;
     }
 
     // A JSON integer of up to 18 digits, which a parse tree holds as a signed 64-bit integer.
-    std::int64_t ReadWhole() {
-        Number n = ReadNumber();
-        if (!n.whole) {
+    std::int64_t ReadWhole(const char*& p) const {
+        Blanks(p);
+        bool negative = *p == '-';
+        const char* digits = p + (negative ? 1 : 0);
+        std::uint64_t v = 0;
+        const char* q = ReadDigits(digits, end_, v);
+        size_t count = static_cast<size_t>(q - digits);
+        if (count == 0 || count > 18 || (count > 1 && *digits == '0') || *q == '.' || *q == 'e' ||
+            *q == 'E') {
             GiveUp();
         }
-        return n.negative ? -static_cast<std::int64_t>(n.digits) : static_cast<std::int64_t>(n.digits);
+        p = q;
+        return negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
     }
 
     // A JSON number as the double a parse tree gives for it: an integer converted, a number
-    // with a fraction or an exponent correctly rounded.
-    double ReadReal() {
-        const char* start = p_;
-        Number n = ReadNumber();
-        if (n.whole) {
-            if (n.negative && n.digits == 0) {
-                GiveUp(); // -0: left to the tree reader, which decides its sign
-            }
-            double d = static_cast<double>(n.digits);
-            return n.negative ? -d : d;
+    // with a fraction or an exponent correctly rounded. Integers of more than 18 digits, -0
+    // and exponents of more than four digits are left to the tree reader.
+    double ReadReal(const char*& p) const {
+        Blanks(p);
+        const char* start = p;
+        bool negative = *p == '-';
+        const char* intDigits = p + (negative ? 1 : 0);
+        std::uint64_t m = 0;
+        const char* q = ReadDigits(intDigits, end_, m);
+        size_t count = static_cast<size_t>(q - intDigits);
+        if (count == 0 || (count > 1 && *intDigits == '0')) {
+            GiveUp();
         }
-        // Exact when the digits and the power of ten are both exact doubles.
-        if (n.significant <= 15 && n.exponent >= -22 && n.exponent <= 22) {
-            double d = static_cast<double>(n.digits);
-            d = n.exponent < 0 ? d / kPowersOfTen[static_cast<size_t>(-n.exponent)]
-                               : d * kPowersOfTen[static_cast<size_t>(n.exponent)];
-            return n.negative ? -d : d;
+        if (*q != '.' && *q != 'e' && *q != 'E') {
+            if (count > 18 || (negative && m == 0)) {
+                GiveUp();
+            }
+            p = q;
+            double d = static_cast<double>(m);
+            return negative ? -d : d;
+        }
+        int exponent = 0;
+        if (*q == '.') {
+            const char* fraction = ++q;
+            q = ReadDigits(fraction, end_, m);
+            if (q == fraction) {
+                GiveUp();
+            }
+            exponent = -static_cast<int>(q - fraction);
+            count += static_cast<size_t>(q - fraction);
+        }
+        if (*q == 'e' || *q == 'E') {
+            ++q;
+            bool negativeExponent = *q == '-';
+            if (*q == '+' || *q == '-') {
+                ++q;
+            }
+            const char* expDigits = q;
+            int e = 0;
+            while (IsDigit(*q) && q - expDigits < 4) {
+                e = e * 10 + (*q++ - '0');
+            }
+            if (q == expDigits || IsDigit(*q)) {
+                GiveUp();
+            }
+            exponent += negativeExponent ? -e : e;
+        }
+        p = q;
+        // Exact when the digits and the power of ten are both exact doubles (one rounding).
+        if (count <= 19 && m <= (std::uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
+            double d = static_cast<double>(m);
+            d = exponent < 0 ? d / kPowersOfTen[static_cast<size_t>(-exponent)]
+                             : d * kPowersOfTen[static_cast<size_t>(exponent)];
+            return negative ? -d : d;
         }
         double d = 0;
-        auto res = std::from_chars(start, p_, d);
-        if (res.ec != std::errc() || res.ptr != p_) {
+        auto res = std::from_chars(start, q, d);
+        if (res.ec != std::errc() || res.ptr != q) {
             GiveUp();
         }
         return d;
     }
 
-    // A JSON string, unescaped; the view lives until the next string is read.
-    std::string_view ReadString() {
-        Expect('"');
-        const char* start = p_;
-        const char* stop = StringStop(p_, end_);
-        if (stop == end_) {
-            GiveUp();
-        }
-        if (*stop == '"') {
-            p_ = stop + 1;
+    // A JSON string, unescaped; the view lives until the next string with escapes is read.
+    std::string_view ReadString(const char*& p) {
+        Expect(p, '"');
+        const char* start = p;
+        const char* stop = StringStop(p, end_);
+        if (*stop == '"' && stop != end_) {
+            p = stop + 1;
             return {start, static_cast<size_t>(stop - start)};
         }
         scratch_.assign(start, stop);
-        p_ = stop;
+        p = stop;
         for (;;) {
-            if (*p_ == '"') {
-                ++p_;
+            if (p == end_) {
+                GiveUp();
+            }
+            if (*p == '"') {
+                ++p;
                 return scratch_;
             }
-            if (*p_ != '\\') {
+            if (*p != '\\') {
                 GiveUp(); // a control character
             }
-            Unescape();
-            stop = StringStop(p_, end_);
-            if (stop == end_) {
-                GiveUp();
-            }
-            scratch_.append(p_, stop);
-            p_ = stop;
+            Unescape(p);
+            stop = StringStop(p, end_);
+            scratch_.append(p, stop);
+            p = stop;
         }
     }
-
-    PacketPtr ReadTable();
 
 private:
-    struct Number {
-        bool negative = false;
-        bool whole = true;
-        std::uint64_t digits = 0; // the digits without the point
-        int significant = 0;      // how many of them, without leading zeros
-        int exponent = 0;         // of ten, the point taken into account
-    };
+    static constexpr std::ptrdiff_t kCheckBlock = 64 * 1024;
 
-    // A JSON number; integers of more than 18 digits and numbers of more than 19 significant
-    // digits or with exponents of more than four digits are left to the tree reader.
-    Number ReadNumber() {
-        Number n;
-        Peek();
-        if (*p_ == '-') {
-            n.negative = true;
-            ++p_;
+    void CheckUpTo(const char* to) {
+        // A block ends before a character, not inside one (a valid text has at most three
+        // continuation bytes in a row).
+        for (int i = 0;
+             i < 3 && to < end_ && to > validated_ && (static_cast<unsigned char>(*to) & 0xC0) == 0x80; ++i) {
+            --to;
         }
-        const char* intStart = p_;
-        int count = 0;
-        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') {
-            Digit(n, *p_++);
-            ++count;
-        }
-        if (count == 0 || (count > 1 && *intStart == '0')) {
+        if (!simdjson::validate_utf8(validated_, static_cast<size_t>(to - validated_))) {
             GiveUp();
         }
-        if (p_ < end_ && *p_ == '.') {
-            n.whole = false;
-            ++p_;
-            int fraction = 0;
-            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') {
-                Digit(n, *p_++);
-                ++fraction;
-            }
-            if (fraction == 0) {
-                GiveUp();
-            }
-            n.exponent -= fraction;
-        }
-        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-            n.whole = false;
-            ++p_;
-            bool negative = false;
-            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) {
-                negative = *p_ == '-';
-                ++p_;
-            }
-            int e = 0, expDigits = 0;
-            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') {
-                e = e * 10 + (*p_++ - '0');
-                if (++expDigits > 4) {
-                    GiveUp();
-                }
-            }
-            if (expDigits == 0) {
-                GiveUp();
-            }
-            n.exponent += negative ? -e : e;
-        }
-        if (n.whole ? n.significant > 18 : n.significant > 19) {
-            GiveUp();
-        }
-        return n;
+        validated_ = to;
     }
 
-    static void Digit(Number& n, char c) {
-        if (n.significant > 19) {
-            return; // too long anyway; ReadNumber gives up once it has seen the end
-        }
-        n.digits = n.digits * 10 + static_cast<std::uint64_t>(c - '0');
-        if (n.digits != 0) {
-            ++n.significant;
-        }
-    }
-
-    // One escape sequence after a backslash at p_, appended to scratch_. Surrogates are left
-    // to the tree reader.
-    void Unescape() {
-        ++p_;
-        if (p_ == end_) {
-            GiveUp();
-        }
-        char c = *p_++;
+    // One escape sequence at a backslash, appended to scratch_. Surrogates are left to the
+    // tree reader.
+    void Unescape(const char*& p) {
+        char c = *++p;
+        ++p;
         switch (c) {
         case '"':
         case '\\':
@@ -347,15 +391,13 @@ private:
             scratch_ += '\t';
             return;
         case 'u': {
-            if (end_ - p_ < 4) {
-                GiveUp();
-            }
             std::uint32_t cp = 0;
             for (int i = 0; i < 4; ++i) {
-                int v = HexValue(*p_++);
+                int v = HexValue(*p); // the NUL at the end is no digit
                 if (v < 0) {
                     GiveUp();
                 }
+                ++p;
                 cp = cp * 16 + static_cast<std::uint32_t>(v);
             }
             if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -365,35 +407,36 @@ private:
             return;
         }
         default:
-            GiveUp();
+            GiveUp(); // also the NUL at the end
         }
     }
 
-    const char* p_;
+    const char* begin_;
     const char* end_;
+    const char* validated_;
     std::string scratch_;
 };
 
 // {"name":"...","type":"...","size":n} with the keys in any order; "size" may be missing or null.
-ColumnDef ReadColumn(Scanner& in) {
+ColumnDef ReadColumn(Scanner& in, const char*& p) {
     ColumnDef def;
     bool hasName = false, hasType = false, hasSize = false;
-    in.Expect('{');
+    Scanner::Expect(p, '{');
     do {
-        std::string_view key = in.ReadString();
-        in.Expect(':');
+        std::string_view key = in.ReadString(p);
+        Scanner::Expect(p, ':');
         if (key == "name" && !hasName) {
             hasName = true;
-            def.name = std::string(in.ReadString());
+            def.name = std::string(in.ReadString(p));
         } else if (key == "type" && !hasType) {
             hasType = true;
-            if (!FieldTypeFromName(in.ReadString(), def.type)) {
+            if (!FieldTypeFromName(in.ReadString(p), def.type)) {
                 GiveUp();
             }
         } else if (key == "size" && !hasSize) {
             hasSize = true;
-            if (!in.TakeNull()) {
-                std::int64_t size = in.ReadWhole();
+            if (!Scanner::TakeNull(p)) {
+                std::int64_t size = in.ReadWhole(p);
                 if (size < 0 || size > std::numeric_limits<int>::max()) {
                     GiveUp();
                 }
@@ -402,8 +445,8 @@ ColumnDef ReadColumn(Scanner& in) {
         } else {
             GiveUp();
         }
-    } while (in.Take(','));
-    in.Expect('}');
+    } while (Scanner::Take(p, ','));
+    Scanner::Expect(p, '}');
     if (!hasName || !hasType) {
         GiveUp();
     }
@@ -433,11 +476,13 @@ public:
             return;
         }
         if (row == kFirstRows) {
-            size_t perRow = std::max<size_t>(bytesRead / row, 1);
-            size_t expected = row + bytesLeft / perRow + bytesLeft / perRow / 16 + 1;
-            packet_.Reserve(expected);
+            // A margin over the estimates: room that is never written costs no memory.
+            double left =
+                static_cast<double>(bytesLeft) / static_cast<double>(std::max<size_t>(bytesRead, 1));
+            packet_.Reserve(row + static_cast<size_t>(static_cast<double>(row) * left * 1.125) + 1);
             for (size_t col : texts_) {
-                packet_.ReserveText(col, packet_.TextBytes(col) / row * (expected - row) + 64);
+                packet_.ReserveText(
+                    col, static_cast<size_t>(static_cast<double>(packet_.TextBytes(col)) * left * 1.25) + 64);
             }
         }
         packet_.AppendRows(row < kFirstRows ? kFirstRows : kRowBlock);
@@ -446,39 +491,39 @@ public:
         }
     }
 
-    void Cell(Scanner& in, size_t row, size_t col) {
-        if (in.TakeNull()) {
+    void Cell(Scanner& in, const char*& p, size_t row, size_t col) {
+        if (Scanner::TakeNull(p)) {
             return; // the rows were added as nulls
         }
         const DataPacket::ColumnSink& sink = sinks_[col];
         switch (roads_[col]) {
         case CellRoad::Whole:
-            sink.wholes[row] = in.ReadWhole();
+            sink.wholes[row] = in.ReadWhole(p);
             break;
         case CellRoad::Boolean:
-            sink.wholes[row] = in.ReadBool() ? 1 : 0;
+            sink.wholes[row] = Scanner::ReadBool(p) ? 1 : 0;
             break;
         case CellRoad::Real:
-            sink.reals[row] = in.ReadReal();
+            sink.reals[row] = in.ReadReal(p);
             break;
         case CellRoad::Date:
         case CellRoad::Time:
         case CellRoad::DateTime:
-            sink.reals[row] = in.Peek() == '"' ? DateCell(in, roads_[col]) : in.ReadReal();
+            sink.reals[row] = *p == '"' ? DateCell(in, p, roads_[col]) : in.ReadReal(p);
             break;
         case CellRoad::Text:
-            packet_.PutText(row, col, in.ReadString());
+            packet_.PutText(row, col, in.ReadString(p));
             return;
         case CellRoad::Blob:
-            packet_.PutText(row, col, Base64Decode(in.ReadString()));
+            packet_.PutText(row, col, Base64Decode(in.ReadString(p)));
             return;
         }
         sink.nulls[row] = 0;
     }
 
 private:
-    static double DateCell(Scanner& in, CellRoad road) {
-        std::string_view text = in.ReadString();
+    static double DateCell(Scanner& in, const char*& p, CellRoad road) {
+        std::string_view text = in.ReadString(p);
         double d = 0;
         bool ok = road == CellRoad::Date   ? ParseWireDate(text, d)
                   : road == CellRoad::Time ? ParseWireTime(text, d)
@@ -496,81 +541,83 @@ private:
 };
 
 // {"table":{"columns":[...],"rows":[[...],...]}}
-PacketPtr Scanner::ReadTable() {
-    Expect('{');
-    ExpectKey("table");
-    Expect('{');
-    ExpectKey("columns");
+PacketPtr ReadTable(Scanner& in, const char*& position) {
+    const char* p = position;
+    Scanner::Expect(p, '{');
+    Scanner::ExpectKey(p, "table");
+    Scanner::Expect(p, '{');
+    Scanner::ExpectKey(p, "columns");
     std::vector<ColumnDef> defs;
-    Expect('[');
-    if (!Take(']')) {
+    Scanner::Expect(p, '[');
+    if (!Scanner::Take(p, ']')) {
         do {
-            defs.push_back(ReadColumn(*this));
-        } while (Take(','));
-        Expect(']');
+            defs.push_back(ReadColumn(in, p));
+        } while (Scanner::Take(p, ','));
+        Scanner::Expect(p, ']');
     }
-    Expect(',');
-    ExpectKey("rows");
+    Scanner::Expect(p, ',');
+    Scanner::ExpectKey(p, "rows");
     auto packet = std::make_shared<DataPacket>(std::move(defs));
     size_t columns = packet->ColumnCount();
     TableFiller filler(*packet);
     size_t row = 0;
-    Expect('[');
-    const char* rowsStart = p_;
-    if (!Take(']')) {
+    Scanner::Expect(p, '[');
+    const char* rowsStart = p;
+    if (!Scanner::Take(p, ']')) {
         do {
-            filler.MakeRoom(row, static_cast<size_t>(p_ - rowsStart), static_cast<size_t>(end_ - p_));
-            Expect('[');
+            in.CheckAhead(p);
+            filler.MakeRoom(row, static_cast<size_t>(p - rowsStart), static_cast<size_t>(in.End() - p));
+            Scanner::Expect(p, '[');
             for (size_t col = 0; col < columns; ++col) {
                 if (col > 0) {
-                    Expect(',');
+                    Scanner::Expect(p, ',');
                 }
-                filler.Cell(*this, row, col);
+                filler.Cell(in, p, row, col);
             }
-            Expect(']');
+            Scanner::Expect(p, ']');
             ++row;
-        } while (Take(','));
-        Expect(']');
+        } while (Scanner::Take(p, ','));
+        Scanner::Expect(p, ']');
     }
     packet->TruncateRows(row);
-    Expect('}');
-    Expect('}');
+    Scanner::Expect(p, '}');
+    Scanner::Expect(p, '}');
+    position = p;
     return packet;
 }
 
-// Texts simdjson would refuse whatever their structure: invalid UTF-8, or too large.
+// Texts simdjson refuses whatever their structure, for their size.
 bool Scannable(std::string_view text) {
-    return text.size() < simdjson::SIMDJSON_MAXSIZE_BYTES &&
-           simdjson::validate_utf8(text.data(), text.size());
+    return text.size() < simdjson::SIMDJSON_MAXSIZE_BYTES;
 }
 
-PacketPtr ReadTableOrNull(Scanner& in) {
-    if (in.TakeNull()) {
+PacketPtr ReadTableOrNull(Scanner& in, const char*& p) {
+    if (Scanner::TakeNull(p)) {
         return nullptr;
     }
-    return in.ReadTable();
+    return ReadTable(in, p);
 }
 
-Value ReadValue(Scanner& in, ValueKind kind) {
+Value ReadValue(Scanner& in, const char*& p, ValueKind kind) {
     switch (kind) {
     case ValueKind::Int32: {
-        std::int64_t v = in.ReadWhole();
+        std::int64_t v = in.ReadWhole(p);
         if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
             GiveUp();
         }
         return static_cast<std::int32_t>(v);
     }
     case ValueKind::Int64:
-        return in.ReadWhole();
+        return in.ReadWhole(p);
     case ValueKind::Double:
-        return in.ReadReal();
+        return in.ReadReal(p);
     case ValueKind::Bool:
-        return in.ReadBool();
+        return Scanner::ReadBool(p);
     case ValueKind::String:
-        return std::string(in.ReadString());
+        return std::string(in.ReadString(p));
     case ValueKind::Packet:
     case ValueKind::Reader:
-        return ReadTableOrNull(in);
+        return ReadTableOrNull(in, p);
     default:
         GiveUp();
     }
@@ -596,7 +643,7 @@ bool ScansAnswer(const MethodSpec& method) {
     return hasTable;
 }
 
-std::optional<std::vector<Value>> ScanAnswer(const MethodSpec& method, std::string_view body) {
+std::optional<std::vector<Value>> ScanAnswer(const MethodSpec& method, const std::string& body) {
     if (!Scannable(body)) {
         return std::nullopt;
     }
@@ -611,20 +658,22 @@ std::optional<std::vector<Value>> ScanAnswer(const MethodSpec& method, std::stri
             kinds.push_back(method.result);
         }
         Scanner in(body);
-        in.Expect('{');
-        in.ExpectKey("result");
-        in.Expect('[');
+        const char* p = in.Begin();
+        Scanner::Expect(p, '{');
+        Scanner::ExpectKey(p, "result");
+        Scanner::Expect(p, '[');
         std::vector<Value> values;
         values.reserve(kinds.size());
         for (size_t i = 0; i < kinds.size(); ++i) {
             if (i > 0) {
-                in.Expect(',');
+                Scanner::Expect(p, ',');
             }
-            values.push_back(ReadValue(in, kinds[i]));
+            values.push_back(ReadValue(in, p, kinds[i]));
         }
-        in.Expect(']');
-        in.Expect('}');
-        if (!in.AtEnd()) {
+        Scanner::Expect(p, ']');
+        Scanner::Expect(p, '}');
+        in.CheckRest();
+        if (!in.AtEnd(p)) {
             return std::nullopt;
         }
         return values;
@@ -635,14 +684,16 @@ std::optional<std::vector<Value>> ScanAnswer(const MethodSpec& method, std::stri
     }
 }
 
-std::optional<PacketPtr> ScanTable(std::string_view json) {
+std::optional<PacketPtr> ScanTable(const std::string& json) {
     if (!Scannable(json)) {
         return std::nullopt;
     }
     try {
         Scanner in(json);
-        PacketPtr packet = ReadTableOrNull(in);
-        if (!in.AtEnd()) {
+        const char* p = in.Begin();
+        PacketPtr packet = ReadTableOrNull(in, p);
+        in.CheckRest();
+        if (!in.AtEnd(p)) {
             return std::nullopt;
         }
         return packet;

@@ -12,15 +12,16 @@
 #include "remote/value.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 // Whether an answer of the method is worth scanning: it carries a table and no record or stream.
 bool ScansAnswer(const MethodSpec& method);
 // The out parameters and the result of {"result":[...]}; nothing when the scanner gives up.
-std::optional<std::vector<Value>> ScanAnswer(const MethodSpec& method, std::string_view body);
+std::optional<std::vector<Value>> ScanAnswer(const MethodSpec& method, const std::string& body);
 // A table value on its own, {"table":...} or null; nothing when the scanner gives up.
-std::optional<PacketPtr> ScanTable(std::string_view json);
+std::optional<PacketPtr> ScanTable(const std::string& json);
 
 // The date texts of the wire as day numbers: "YYYY-MM-DD", "HH:MM:SS" and
 // "YYYY-MM-DDTHH:MM:SS". False for any other text or an impossible date or time.
