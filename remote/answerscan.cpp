@@ -56,7 +56,7 @@ CellRoad RoadOf(FieldType type) {
 
 // The first byte at or after `p` that ends the plain run of a JSON string: a quote, a
 // backslash or a control character (which JSON does not allow unescaped); `end` if none.
-const char* StringStop(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* StringStop(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
@@ -113,7 +113,7 @@ constexpr std::array<std::uint64_t, 9> kWholePowersOfTen = {1,      10,      100
 // The decimal digits at q, read eight at a time without a branch per digit while at least
 // eight bytes are left before `end`: adds them to `value` (which wraps past 19 digits; the
 // callers look at the count first) and returns the position after them.
-const char* ReadDigits(const char* q, const char* end, std::uint64_t& value) {
+[[gnu::always_inline]] inline const char* ReadDigits(const char* q, const char* end, std::uint64_t& value) {
     if constexpr (std::endian::native == std::endian::little) {
         while (end - q >= 8) {
             std::uint64_t chunk = 0;
@@ -240,7 +240,7 @@ public:
     }
 
     // A JSON integer of up to 18 digits, which a parse tree holds as a signed 64-bit integer.
-    std::int64_t ReadWhole(const char*& p) const {
+    [[gnu::always_inline]] std::int64_t ReadWhole(const char*& p) const {
         Blanks(p);
         bool negative = *p == '-';
         const char* digits = p + (negative ? 1 : 0);
@@ -258,7 +258,7 @@ public:
     // A JSON number as the double a parse tree gives for it: an integer converted, a number
     // with a fraction or an exponent correctly rounded. Integers of more than 18 digits, -0
     // and exponents of more than four digits are left to the tree reader.
-    double ReadReal(const char*& p) const {
+    [[gnu::always_inline]] double ReadReal(const char*& p) const {
         Blanks(p);
         const char* start = p;
         bool negative = *p == '-';
@@ -320,7 +320,7 @@ public:
     }
 
     // A JSON string, unescaped; the view lives until the next string with escapes is read.
-    std::string_view ReadString(const char*& p) {
+    [[gnu::always_inline]] std::string_view ReadString(const char*& p) {
         Expect(p, '"');
         const char* start = p;
         const char* stop = StringStop(p, end_);
@@ -453,8 +453,8 @@ ColumnDef ReadColumn(Scanner& in, const char*& p) {
     return def;
 }
 
-// Rows are added to the packet a block at a time; after the first block the rest of the text
-// tells about how many rows are left, and the columns get room for them at once.
+// Rows are added to the packet a block at a time, unset, each of their cells written once; after the first
+// block the rest of the text tells about how many rows are left, and the columns get room for them at once.
 constexpr size_t kFirstRows = 64;
 constexpr size_t kRowBlock = 1024;
 
@@ -485,15 +485,16 @@ public:
                     col, static_cast<size_t>(static_cast<double>(packet_.TextBytes(col)) * left * 1.25) + 64);
             }
         }
-        packet_.AppendRows(row < kFirstRows ? kFirstRows : kRowBlock);
+        packet_.AppendUnsetRows(row < kFirstRows ? kFirstRows : kRowBlock);
         for (size_t col = 0; col < sinks_.size(); ++col) {
             sinks_[col] = packet_.Sink(col);
         }
     }
 
-    void Cell(Scanner& in, const char*& p, size_t row, size_t col) {
+    [[gnu::always_inline]] void Cell(Scanner& in, const char*& p, size_t row, size_t col) {
         if (Scanner::TakeNull(p)) {
-            return; // the rows were added as nulls
+            packet_.SetNull(row, col);
+            return;
         }
         const DataPacket::ColumnSink& sink = sinks_[col];
         switch (roads_[col]) {

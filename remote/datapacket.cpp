@@ -28,9 +28,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-constexpr std::uint64_t kMaxSpanLength = (1u << 24) - 1;
+constexpr std::uint64_t kMaxSpanLength = DataPacket::kMaxTextLength;
 
 } // namespace
+
+void ThrowTextTooLong() {
+    throw ConvertError("text value too long");
+}
 
 std::string_view FieldTypeName(FieldType type) {
     return kTypeNames[static_cast<size_t>(type)];
@@ -98,6 +102,26 @@ size_t DataPacket::AppendRow() {
         ResizeColumn(c, rowCount_ + 1);
     }
     return rowCount_++;
+}
+
+void DataPacket::ResizeColumnUnset(ColumnData& c, size_t rows) {
+    if (IsWholeNumberType(c.def.type)) {
+        c.ints.resize(rows);
+    } else if (IsRealType(c.def.type)) {
+        c.reals.resize(rows);
+    } else {
+        c.spans.resize(rows);
+    }
+    c.nulls.resize(rows);
+}
+
+size_t DataPacket::AppendUnsetRows(size_t count) {
+    size_t first = rowCount_;
+    for (auto& c : columns_) {
+        ResizeColumnUnset(c, rowCount_ + count);
+    }
+    rowCount_ += count;
+    return first;
 }
 
 size_t DataPacket::AppendRows(size_t count) {
@@ -229,17 +253,6 @@ void DataPacket::SetString(size_t row, size_t col, std::string_view value) {
 DataPacket::ColumnSink DataPacket::Sink(size_t col) {
     auto& c = columns_[col];
     return {c.ints.data(), c.reals.data(), c.nulls.data()};
-}
-
-void DataPacket::PutText(size_t row, size_t col, std::string_view value) {
-    if (value.size() > kMaxSpanLength) {
-        throw ConvertError("text value too long");
-    }
-    auto& c = columns_[col];
-    std::uint64_t offset = c.arena.size();
-    c.arena.append(value);
-    c.spans[row] = (offset << 24) | value.size();
-    c.nulls[row] = 0;
 }
 
 void DataPacket::TruncateRows(size_t rows) {

@@ -1,9 +1,26 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+void ThrowTextTooLong();
+
+// The allocator of the column vectors: like std::allocator, except that elements added
+// without a value (resize(n)) are left unwritten. Every other resize names its value.
+template <typename T> struct UnsetAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UnsetAllocator<U>; };
+    UnsetAllocator() = default;
+    template <typename U> UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // Field types of tabular results, as named on the wire.
 enum class FieldType { Integer, LargeInt, Float, Currency, Bcd, String, Boolean, Date, Time, DateTime, Blob };
@@ -41,6 +58,10 @@ public:
     size_t AddColumn(ColumnDef def); // existing rows get null in the new column
     size_t AppendRow();              // a row of nulls; returns its index
     size_t AppendRows(size_t count); // `count` rows of nulls at once; returns the index of the first
+    // `count` rows whose cells hold nothing yet, for a reader that writes every one of their
+    // cells (through Sink, PutText or SetNull) before the packet is used; returns the index of
+    // the first. Saves writing each cell twice.
+    size_t AppendUnsetRows(size_t count);
     void Reserve(size_t rows);
     // Room for `bytes` more bytes of text in a String or Blob column (no effect on others).
     void ReserveText(size_t col, size_t bytes);
@@ -66,7 +87,16 @@ public:
     };
     ColumnSink Sink(size_t col);
     // Text into a String or Blob column without conversion. Text over 16 MiB throws.
-    void PutText(size_t row, size_t col, std::string_view value);
+    void PutText(size_t row, size_t col, std::string_view value) {
+        if (value.size() > kMaxTextLength) {
+            ThrowTextTooLong();
+        }
+        auto& c = columns_[col];
+        std::uint64_t offset = c.arena.size();
+        c.arena.append(value);
+        c.spans[row] = (offset << 24) | value.size();
+        c.nulls[row] = 0;
+    }
     // Drops the rows from `rows` on: a reader that added rows ahead of its input gives back the
     // ones it did not fill.
     void TruncateRows(size_t rows);
@@ -85,16 +115,20 @@ public:
 
     size_t MemoryBytes() const;
 
+    // The longest text a cell holds.
+    static constexpr size_t kMaxTextLength = (size_t{1} << 24) - 1;
+
 private:
     struct ColumnData {
         ColumnDef def;
-        std::vector<std::int64_t> ints;
-        std::vector<double> reals;
-        std::vector<std::uint64_t> spans; // offset << 24 | length for texts up to 16 MiB
+        std::vector<std::int64_t, UnsetAllocator<std::int64_t>> ints;
+        std::vector<double, UnsetAllocator<double>> reals;
+        std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>> spans; // offset << 24 | length
         std::string arena;
-        std::vector<std::uint8_t> nulls; // 1 for null
+        std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>> nulls; // 1 for null
     };
     void ResizeColumn(ColumnData& c, size_t rows);
+    void ResizeColumnUnset(ColumnData& c, size_t rows);
     std::vector<ColumnData> columns_;
     size_t rowCount_ = 0;
 };
