@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -408,6 +409,116 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"RowNotArray", R"({"table":{"columns":[{"name":"A","type":"integer"}],"rows":[1]}})"},
         BadTable{"TrailingText", R"({"table":{"columns":[{"name":"A","type":"integer"}],"rows":[[1]]}} x)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A table answer read both ways: in one pass, as DecodeAnswer reads it, and through the parse
+// tree alone. Empty when it was refused.
+std::optional<std::vector<Value>> DecodedOrNothing(const std::string& body, bool byTree) {
+    const MethodSpec* m = FindMethod("StokAraGetir");
+    try {
+        return byTree ? DecodeAnswerByTree(*m, body) : DecodeAnswer(*m, body);
+    } catch (const WireFormatError&) {
+        return std::nullopt;
+    }
+}
+
+// Answers with tables are scanned in one pass, straight into the columns. Each text here gets
+// the same values as through the parse tree, or is refused by both: escapes, exponents, long
+// numbers and blanks, which the scan reads, and what it leaves to the tree (negative zero,
+// surrogates, huge numbers, cells that need converting, keys out of order or repeated, invalid
+// UTF-8, control characters, trailing text).
+TEST(WireTables, OnePassScanAgreesWithTheParseTree) {
+    const std::string columns = R"({"name":"S","type":"string","size":10},{"name":"F","type":"float"},)"
+                                R"({"name":"I","type":"largeint"},{"name":"D","type":"datetime"},)"
+                                R"({"name":"B","type":"boolean","size":null})";
+    auto answer = [&](const std::string& rows) {
+        return R"({"result":[{"table":{"columns":[)" + columns + R"(],"rows":[)" + rows + "]}}]}";
+    };
+    const std::string cases[] = {
+        answer(R"(["a",1.5,1,"2024-02-29T13:05:09",true],[null,null,null,null,null])"),
+        answer(R"(["\"q\" \\ \/ \b\f\n\r\t \u00e7\u0130\u20ac\u0000",0.1,-9,45000.25,false])"),
+        answer(R"(["",1E5,123456789012345678,0,true],["",-1.5e-7,0,-2,false])"),
+        answer(R"(["",12345678901234567,1,null,null],["",0.30000000000000004,1,null,null])"),
+        answer(R"(["",2.5e+22,1,null,null],["",9007199254740993.0,1,null,null])"),
+        answer(R"(["",-0,1,null,null])"),
+        answer(R"(["",-0.0,-0,null,null])"),
+        answer(R"(["",123456789012345678901234,1,null,null])"),
+        answer(R"(["",1e400,1,null,null])"),
+        answer(R"(["",1,9223372036854775807,null,null])"),
+        answer(R"(["",1,9223372036854775808,null,null])"),
+        answer(R"(["\ud83d\ude00",1,1,null,null])"),
+        answer(R"(["\ud800",1,1,null,null])"),
+        answer(R"(["\x",1,1,null,null])"),
+        answer(" [ \"a\" ,\n1 ,\t2 ,\r\nnull , true ] "),
+        answer(R"(["a",1,2.0,null,1])"),
+        answer(R"(["a",1,2,"2024-02-30T00:00:00",true])"),
+        answer(R"([1,1,2,null,true])"),
+        answer(R"(["a",1,2,null])"),
+        answer(R"(["a",1,2,null,true,3])"),
+        answer(R"(["a",01,2,null,true])"),
+        answer(R"(["a",1.,2,null,true])"),
+        answer(R"(["a",1,2,null,tru])"),
+        answer(R"(["a",1,2,null,nulll])"),
+        answer("[\"\xFF\",1,1,null,null]"),
+        answer("[\"a\x01\",1,1,null,null]"),
+        answer(R"(["a",1,1,null,null])") + " x",
+        "\xEF\xBB\xBF" + answer(R"(["a",1,1,null,null])"),
+        R"({"result":[{"table":{"rows":[],"columns":[{"name":"A","type":"integer"}]}}]})",
+        R"({"result":[{"table":{"columns":[{"type":"integer","name":"A"}],"rows":[[7]]}}]})",
+        R"({"result":[{"table":{"columns":[{"name":"A","type":"integer","name":"B"}],"rows":[[7]]}}]})",
+        R"({"result":[null],"result":[{"table":{"columns":[],"rows":[]}}]})",
+        R"({"result":[null]})",
+        R"( { "result" : [ { "table" : { "columns" : [ ] , "rows" : [ [ ] ] } } ] } )",
+    };
+    for (const std::string& body : cases) {
+        SCOPED_TRACE(body);
+        auto scanned = DecodedOrNothing(body, false);
+        auto byTree = DecodedOrNothing(body, true);
+        ASSERT_EQ(scanned.has_value(), byTree.has_value());
+        if (!scanned) {
+            continue;
+        }
+        PacketPtr a = std::get<PacketPtr>(scanned->at(0));
+        PacketPtr b = std::get<PacketPtr>(byTree->at(0));
+        ASSERT_EQ(a == nullptr, b == nullptr);
+        if (a == nullptr) {
+            continue;
+        }
+        ASSERT_EQ(a->ColumnCount(), b->ColumnCount());
+        ASSERT_EQ(a->RowCount(), b->RowCount());
+        for (size_t c = 0; c < a->ColumnCount(); ++c) {
+            EXPECT_EQ(a->Column(c).name, b->Column(c).name);
+            EXPECT_EQ(a->Column(c).type, b->Column(c).type);
+            EXPECT_EQ(a->Column(c).size, b->Column(c).size);
+            for (size_t r = 0; r < a->RowCount(); ++r) {
+                EXPECT_EQ(a->IsNull(r, c), b->IsNull(r, c)) << "row " << r << ", column " << c;
+                EXPECT_EQ(a->AsString(r, c), b->AsString(r, c)) << "row " << r << ", column " << c;
+            }
+        }
+    }
+}
+
+// The scan fills large tables a block of rows at a time: every row and cell arrives.
+TEST(WireTables, LargeTableRoundTrip) {
+    std::vector<ColumnDef> columns = {{"N", FieldType::Integer, 0}, {"T", FieldType::String, 0}};
+    auto original = std::make_shared<DataPacket>(columns);
+    for (int r = 0; r < 5000; ++r) {
+        size_t row = original->AppendRow();
+        original->SetInt(row, 0, r * 7 - 100);
+        if (r % 3 != 0) {
+            original->SetString(row, 1,
+                                std::string(static_cast<size_t>(r % 40), static_cast<char>('a' + r % 26)));
+        }
+    }
+    auto values =
+        DecodeAnswer(*FindMethod("StokAraGetir"), EncodeAnswer(*FindMethod("StokAraGetir"), {original}));
+    PacketPtr decoded = std::get<PacketPtr>(values.at(0));
+    ASSERT_EQ(decoded->RowCount(), original->RowCount());
+    for (size_t r = 0; r < original->RowCount(); ++r) {
+        ASSERT_EQ(decoded->AsInt(r, 0), original->AsInt(r, 0));
+        ASSERT_EQ(decoded->IsNull(r, 1), original->IsNull(r, 1));
+        ASSERT_EQ(decoded->StringView(r, 1), original->StringView(r, 1));
+    }
+}
 
 TEST(WireStrings, EscapesControlCharactersAndMendsInvalidUtf8) {
     EXPECT_EQ(EncodeValue(ValueKind::String, std::string("a\"b\\c\nd\x01")), R"("a\"b\\c\nd\u0001")");
