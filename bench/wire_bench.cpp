@@ -1,6 +1,7 @@
-// Decoding a large table answer: our DecodeAnswer (simdjson DOM parse plus filling the
-// columnar DataPacket) against a bare simdjson parse of the same bytes. Prints sizes, times
-// and the ratio.
+// Decoding a large table answer: our DecodeAnswer (one pass over the text straight into the
+// columnar DataPacket) against a bare simdjson DOM parse of the same bytes. The two run in turn,
+// round by round, so that a busy machine slows both alike. Prints sizes, the median and the
+// fastest time of each, the ratios, and the page faults of one decode.
 
 #include "remote/catalogue.h"
 #include "remote/wire.h"
@@ -10,14 +11,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <random>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 constexpr size_t kRows = 20000;
-constexpr int kRepeats = 9;
+constexpr int kRepeats = 21;
 
 PacketPtr BigTable() {
     std::vector<ColumnDef> columns;
@@ -75,16 +76,21 @@ PacketPtr BigTable() {
     return p;
 }
 
-double MedianMs(const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < kRepeats; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+double Ms(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+struct Times {
+    std::vector<double> ms;
+    void Sort() { std::sort(ms.begin(), ms.end()); }
+    double Median() const { return ms[ms.size() / 2]; }
+    double Fastest() const { return ms.front(); }
+};
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 } // namespace
@@ -93,38 +99,59 @@ int main() {
     const MethodSpec* method = FindMethod("StokAraGetir");
     PacketPtr table = BigTable();
     std::string body;
-    double encodeMs = MedianMs([&] { body = EncodeAnswer(*method, {table}); });
+    Times encode;
+    for (int i = 0; i < 3; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        body = EncodeAnswer(*method, {table});
+        encode.ms.push_back(Ms(start, std::chrono::steady_clock::now()));
+    }
+    encode.Sort();
     double mib = static_cast<double>(body.size()) / (1024 * 1024);
     // The transport reads answers into a buffer with spare capacity, so simdjson parses in place.
     body.reserve(body.size() + 64);
 
     simdjson::dom::parser parser;
     simdjson::padded_string padded(body);
-    size_t elements = 0;
-    double parseMs = MedianMs([&] {
+    Times parse, decode;
+    long faults = 0;
+    for (int i = 0; i < kRepeats; ++i) {
+        auto start = std::chrono::steady_clock::now();
         simdjson::dom::element root;
-        if (parser.parse(padded).get(root)) {
+        if (parser.parse(padded).get(root) || !root.is_object()) {
             std::abort();
         }
-        elements += root.is_object() ? 1 : 0;
-    });
-
-    size_t rows = 0;
-    double decodeMs = MedianMs([&] {
+        auto parsed = std::chrono::steady_clock::now();
+        long faultsBefore = MinorFaults();
         auto values = DecodeAnswer(*method, body);
-        rows = std::get<PacketPtr>(values[0])->RowCount();
-    });
-    if (rows != kRows || elements == 0) {
-        std::fprintf(stderr, "decode lost rows\n");
-        return 1;
+        auto decoded = std::chrono::steady_clock::now();
+        faults = MinorFaults() - faultsBefore;
+        if (std::get<PacketPtr>(values[0])->RowCount() != kRows) {
+            std::fprintf(stderr, "decode lost rows\n");
+            return 1;
+        }
+        parse.ms.push_back(Ms(start, parsed));
+        decode.ms.push_back(Ms(parsed, decoded));
     }
+    parse.Sort();
+    decode.Sort();
 
-    std::printf("table answer: %zu rows x 40 columns, %.1f MiB of JSON\n", kRows, mib);
-    std::printf("encode (EncodeAnswer)            %8.1f ms  %7.0f MiB/s\n", encodeMs, mib / encodeMs * 1000);
-    std::printf("bare simdjson DOM parse          %8.1f ms  %7.0f MiB/s\n", parseMs, mib / parseMs * 1000);
-    std::printf("our decode (DecodeAnswer)        %8.1f ms  %7.0f MiB/s\n", decodeMs, mib / decodeMs * 1000);
-    std::printf("ratio decode / bare parse        %8.2f\n", decodeMs / parseMs);
-    std::printf("(the decode writes a fresh packet each time; on machines where page faults are dear,\n"
-                " GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824 shows the cost without them)\n");
+    std::printf(
+        "table answer: %zu rows x 40 columns, %.1f MiB of JSON; %d rounds, parse and decode in turn\n", kRows,
+        mib, kRepeats);
+    std::printf("                                   median  fastest\n");
+    std::printf("encode (EncodeAnswer)            %8.1f %8.1f ms  %7.0f MiB/s\n", encode.Median(),
+                encode.Fastest(), mib / encode.Median() * 1000);
+    std::printf("bare simdjson DOM parse          %8.1f %8.1f ms  %7.0f MiB/s\n", parse.Median(),
+                parse.Fastest(), mib / parse.Median() * 1000);
+    std::printf("our decode (DecodeAnswer)        %8.1f %8.1f ms  %7.0f MiB/s\n", decode.Median(),
+                decode.Fastest(), mib / decode.Median() * 1000);
+    std::printf("ratio decode / bare parse        %8.2f %8.2f\n", decode.Median() / parse.Median(),
+                decode.Fastest() / parse.Fastest());
+    std::printf("page faults of one decode        %8ld (%.1f MiB of fresh memory)\n", faults,
+                static_cast<double>(faults) * 4096 / (1024 * 1024));
+    std::printf(
+        "(the decode writes a fresh packet each time; on machines where page faults are dear,\n"
+        " GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:glibc.malloc.trim_threshold=1073741824\n"
+        " shows the cost without them)\n");
     return 0;
 }

@@ -461,17 +461,29 @@ constexpr size_t kRowBlock = 1024;
 class TableFiller {
 public:
     explicit TableFiller(DataPacket& packet) : packet_(packet) {
-        for (size_t col = 0; col < packet.ColumnCount(); ++col) {
+        size_t columns = packet.ColumnCount();
+        blockWholes_.resize(columns * kBlockRows);
+        blockReals_.resize(columns * kBlockRows);
+        blockNulls_.resize(columns * kBlockRows);
+        for (size_t col = 0; col < columns; ++col) {
             roads_.push_back(RoadOf(packet.Column(col).type));
             if (IsTextType(packet.Column(col).type)) {
                 texts_.push_back(col);
+            } else {
+                numbers_.push_back(col);
             }
+            blockSinks_.push_back({blockWholes_.data() + col * kBlockRows,
+                                   blockReals_.data() + col * kBlockRows,
+                                   blockNulls_.data() + col * kBlockRows});
         }
-        sinks_.resize(packet.ColumnCount());
     }
 
-    // Room for row `row`, given the text read so far and the text left.
-    void MakeRoom(size_t row, size_t bytesRead, size_t bytesLeft) {
+    // Before row `row`: the block before it goes to the columns, and the columns get room,
+    // given the text read so far and the text left.
+    void BeginRow(size_t row, size_t bytesRead, size_t bytesLeft) {
+        if (row % kBlockRows == 0 && row > 0) {
+            Flush(row - kBlockRows, kBlockRows);
+        }
         if (row < packet_.RowCount()) {
             return;
         }
@@ -486,31 +498,46 @@ public:
             }
         }
         packet_.AppendUnsetRows(row < kFirstRows ? kFirstRows : kRowBlock);
-        for (size_t col = 0; col < sinks_.size(); ++col) {
-            sinks_[col] = packet_.Sink(col);
+    }
+
+    // After the last row: the rows of the last block go to the columns.
+    void Finish(size_t rows) {
+        if (rows % kBlockRows != 0) {
+            Flush(rows - rows % kBlockRows, rows % kBlockRows);
+        } else if (rows > 0) {
+            Flush(rows - kBlockRows, kBlockRows);
         }
+        packet_.TruncateRows(rows);
     }
 
     [[gnu::always_inline]] void Cell(Scanner& in, const char*& p, size_t row, size_t col) {
+        CellRoad road = roads_[col];
+        const DataPacket::ColumnSink& sink = blockSinks_[col];
+        size_t r = row % kBlockRows;
         if (Scanner::TakeNull(p)) {
-            packet_.SetNull(row, col);
+            if (road == CellRoad::Text || road == CellRoad::Blob) {
+                packet_.SetNull(row, col);
+            } else {
+                sink.wholes[r] = 0;
+                sink.reals[r] = 0;
+                sink.nulls[r] = 1;
+            }
             return;
         }
-        const DataPacket::ColumnSink& sink = sinks_[col];
-        switch (roads_[col]) {
+        switch (road) {
         case CellRoad::Whole:
-            sink.wholes[row] = in.ReadWhole(p);
+            sink.wholes[r] = in.ReadWhole(p);
             break;
         case CellRoad::Boolean:
-            sink.wholes[row] = Scanner::ReadBool(p) ? 1 : 0;
+            sink.wholes[r] = Scanner::ReadBool(p) ? 1 : 0;
             break;
         case CellRoad::Real:
-            sink.reals[row] = in.ReadReal(p);
+            sink.reals[r] = in.ReadReal(p);
             break;
         case CellRoad::Date:
         case CellRoad::Time:
         case CellRoad::DateTime:
-            sink.reals[row] = *p == '"' ? DateCell(in, p, roads_[col]) : in.ReadReal(p);
+            sink.reals[r] = *p == '"' ? DateCell(in, p, road) : in.ReadReal(p);
             break;
         case CellRoad::Text:
             packet_.PutText(row, col, in.ReadString(p));
@@ -519,10 +546,28 @@ public:
             packet_.PutText(row, col, Base64Decode(in.ReadString(p)));
             return;
         }
-        sink.nulls[row] = 0;
+        sink.nulls[r] = 0;
     }
 
 private:
+    // Number cells are gathered in a block of rows per column, small enough to stay in the
+    // cache, and go to their columns a block at a time: the row loop then writes to a few
+    // places instead of to two arrays per column.
+    static constexpr size_t kBlockRows = 64;
+
+    void Flush(size_t firstRow, size_t rows) {
+        for (size_t col : numbers_) {
+            DataPacket::ColumnSink to = packet_.Sink(col);
+            const DataPacket::ColumnSink& from = blockSinks_[col];
+            if (roads_[col] == CellRoad::Whole || roads_[col] == CellRoad::Boolean) {
+                std::memcpy(to.wholes + firstRow, from.wholes, rows * sizeof(std::int64_t));
+            } else {
+                std::memcpy(to.reals + firstRow, from.reals, rows * sizeof(double));
+            }
+            std::memcpy(to.nulls + firstRow, from.nulls, rows);
+        }
+    }
+
     static double DateCell(Scanner& in, const char*& p, CellRoad road) {
         std::string_view text = in.ReadString(p);
         double d = 0;
@@ -538,7 +583,11 @@ private:
     DataPacket& packet_;
     std::vector<CellRoad> roads_;
     std::vector<size_t> texts_;
-    std::vector<DataPacket::ColumnSink> sinks_;
+    std::vector<size_t> numbers_;
+    std::vector<std::int64_t> blockWholes_;
+    std::vector<double> blockReals_;
+    std::vector<std::uint8_t> blockNulls_;
+    std::vector<DataPacket::ColumnSink> blockSinks_;
 };
 
 // {"table":{"columns":[...],"rows":[[...],...]}}
@@ -567,7 +616,7 @@ PacketPtr ReadTable(Scanner& in, const char*& position) {
     if (!Scanner::Take(p, ']')) {
         do {
             in.CheckAhead(p);
-            filler.MakeRoom(row, static_cast<size_t>(p - rowsStart), static_cast<size_t>(in.End() - p));
+            filler.BeginRow(row, static_cast<size_t>(p - rowsStart), static_cast<size_t>(in.End() - p));
             Scanner::Expect(p, '[');
             for (size_t col = 0; col < columns; ++col) {
                 if (col > 0) {
@@ -580,7 +629,7 @@ PacketPtr ReadTable(Scanner& in, const char*& position) {
         } while (Scanner::Take(p, ','));
         Scanner::Expect(p, ']');
     }
-    packet->TruncateRows(row);
+    filler.Finish(row);
     Scanner::Expect(p, '}');
     Scanner::Expect(p, '}');
     position = p;
