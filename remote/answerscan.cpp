@@ -464,17 +464,16 @@ public:
         size_t columns = packet.ColumnCount();
         blockWholes_.resize(columns * kBlockRows);
         blockReals_.resize(columns * kBlockRows);
+        blockTexts_.resize(columns * kBlockRows);
         blockNulls_.resize(columns * kBlockRows);
         for (size_t col = 0; col < columns; ++col) {
             roads_.push_back(RoadOf(packet.Column(col).type));
             if (IsTextType(packet.Column(col).type)) {
                 texts_.push_back(col);
-            } else {
-                numbers_.push_back(col);
             }
-            blockSinks_.push_back({blockWholes_.data() + col * kBlockRows,
-                                   blockReals_.data() + col * kBlockRows,
-                                   blockNulls_.data() + col * kBlockRows});
+            size_t at = col * kBlockRows;
+            blockSinks_.push_back({blockWholes_.data() + at, blockReals_.data() + at, blockTexts_.data() + at,
+                                   blockNulls_.data() + at});
         }
     }
 
@@ -515,13 +514,10 @@ public:
         const DataPacket::ColumnSink& sink = blockSinks_[col];
         size_t r = row % kBlockRows;
         if (Scanner::TakeNull(p)) {
-            if (road == CellRoad::Text || road == CellRoad::Blob) {
-                packet_.SetNull(row, col);
-            } else {
-                sink.wholes[r] = 0;
-                sink.reals[r] = 0;
-                sink.nulls[r] = 1;
-            }
+            sink.wholes[r] = 0;
+            sink.reals[r] = 0;
+            sink.texts[r] = 0;
+            sink.nulls[r] = 1;
             return;
         }
         switch (road) {
@@ -540,28 +536,35 @@ public:
             sink.reals[r] = *p == '"' ? DateCell(in, p, road) : in.ReadReal(p);
             break;
         case CellRoad::Text:
-            packet_.PutText(row, col, in.ReadString(p));
-            return;
+            sink.texts[r] = packet_.StoreText(col, in.ReadString(p));
+            break;
         case CellRoad::Blob:
-            packet_.PutText(row, col, Base64Decode(in.ReadString(p)));
-            return;
+            sink.texts[r] = packet_.StoreText(col, Base64Decode(in.ReadString(p)));
+            break;
         }
         sink.nulls[r] = 0;
     }
 
 private:
-    // Number cells are gathered in a block of rows per column, small enough to stay in the
-    // cache, and go to their columns a block at a time: the row loop then writes to a few
-    // places instead of to two arrays per column.
+    // Cells are gathered in a block of rows per column, small enough to stay in the cache, and
+    // go to their columns a block at a time: the row loop then writes to the texts of the text
+    // columns and the block, instead of to two arrays per column.
     static constexpr size_t kBlockRows = 64;
 
     void Flush(size_t firstRow, size_t rows) {
-        for (size_t col : numbers_) {
+        for (size_t col = 0; col < roads_.size(); ++col) {
             DataPacket::ColumnSink to = packet_.Sink(col);
             const DataPacket::ColumnSink& from = blockSinks_[col];
-            if (roads_[col] == CellRoad::Whole || roads_[col] == CellRoad::Boolean) {
+            switch (roads_[col]) {
+            case CellRoad::Whole:
+            case CellRoad::Boolean:
                 std::memcpy(to.wholes + firstRow, from.wholes, rows * sizeof(std::int64_t));
-            } else {
+                break;
+            case CellRoad::Text:
+            case CellRoad::Blob:
+                std::memcpy(to.texts + firstRow, from.texts, rows * sizeof(std::uint64_t));
+                break;
+            default:
                 std::memcpy(to.reals + firstRow, from.reals, rows * sizeof(double));
             }
             std::memcpy(to.nulls + firstRow, from.nulls, rows);
@@ -583,9 +586,9 @@ private:
     DataPacket& packet_;
     std::vector<CellRoad> roads_;
     std::vector<size_t> texts_;
-    std::vector<size_t> numbers_;
     std::vector<std::int64_t> blockWholes_;
     std::vector<double> blockReals_;
+    std::vector<std::uint64_t> blockTexts_;
     std::vector<std::uint8_t> blockNulls_;
     std::vector<DataPacket::ColumnSink> blockSinks_;
 };

@@ -252,7 +252,7 @@ void DataPacket::SetString(size_t row, size_t col, std::string_view value) {
 
 DataPacket::ColumnSink DataPacket::Sink(size_t col) {
     auto& c = columns_[col];
-    return {c.ints.data(), c.reals.data(), c.nulls.data()};
+    return {c.ints.data(), c.reals.data(), c.spans.data(), c.nulls.data()};
 }
 
 void DataPacket::TruncateRows(size_t rows) {

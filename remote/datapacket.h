@@ -78,23 +78,32 @@ public:
     void SetString(size_t row, size_t col, std::string_view value);
     void SetBool(size_t row, size_t col, bool value) { SetInt(row, col, value ? 1 : 0); }
     // Direct access for a reader that has already matched each value to its column's storage
-    // kind: the value of row r goes to wholes[r] (whole-number columns) or reals[r] (number and
-    // date columns), and nulls[r] becomes 0. Valid until rows are added or removed.
+    // kind: the value of row r goes to wholes[r] (whole-number columns), reals[r] (number and
+    // date columns) or texts[r] (String and Blob columns, a value from StoreText), and nulls[r]
+    // becomes 0. A null is nulls[r] = 1 with a zero value. Valid until rows are added or removed.
     struct ColumnSink {
         std::int64_t* wholes = nullptr;
         double* reals = nullptr;
+        std::uint64_t* texts = nullptr;
         std::uint8_t* nulls = nullptr;
     };
     ColumnSink Sink(size_t col);
-    // Text into a String or Blob column without conversion. Text over 16 MiB throws.
-    void PutText(size_t row, size_t col, std::string_view value) {
+    // Stores text in a String or Blob column and returns the value that names it in a cell
+    // (texts[r] of Sink). Text over 16 MiB throws.
+    std::uint64_t StoreText(size_t col, std::string_view value) {
         if (value.size() > kMaxTextLength) {
             ThrowTextTooLong();
         }
+        auto& arena = columns_[col].arena;
+        std::uint64_t offset = arena.size();
+        arena.append(value);
+        return (offset << 24) | value.size();
+    }
+    // Text into a String or Blob column without conversion. Text over 16 MiB throws.
+    void PutText(size_t row, size_t col, std::string_view value) {
+        std::uint64_t text = StoreText(col, value);
         auto& c = columns_[col];
-        std::uint64_t offset = c.arena.size();
-        c.arena.append(value);
-        c.spans[row] = (offset << 24) | value.size();
+        c.spans[row] = text;
         c.nulls[row] = 0;
     }
     // Drops the rows from `rows` on: a reader that added rows ahead of its input gives back the
