@@ -144,6 +144,54 @@ constexpr std::array<std::uint64_t, 9> kWholePowersOfTen = {1,      10,      100
     return q;
 }
 
+int TwoDigits(const char* p) {
+    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') {
+        return -1;
+    }
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+[[gnu::always_inline]] inline bool DateDigits(std::string_view t, double& out) {
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-') {
+        return false;
+    }
+    int hi = TwoDigits(t.data()), lo = TwoDigits(t.data() + 2);
+    int m = TwoDigits(t.data() + 5), d = TwoDigits(t.data() + 8);
+    if (hi < 0 || lo < 0 || m < 1 || m > 12 || d < 1) {
+        return false;
+    }
+    int y = hi * 100 + lo;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) {
+        return false;
+    }
+    out = DayNumber({y, m, d});
+    return true;
+}
+
+[[gnu::always_inline]] inline bool TimeDigits(std::string_view t, double& out) {
+    if (t.size() != 8 || t[2] != ':' || t[5] != ':') {
+        return false;
+    }
+    int h = TwoDigits(t.data()), mi = TwoDigits(t.data() + 3), s = TwoDigits(t.data() + 6);
+    if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) {
+        return false;
+    }
+    out = (h * 3600 + mi * 60 + s) / 86400.0;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool DateTimeDigits(std::string_view t, double& out) {
+    double date = 0, time = 0;
+    if (t.size() != 19 || t[10] != 'T' || !DateDigits(t.substr(0, 10), date) ||
+        !TimeDigits(t.substr(11), time)) {
+        return false;
+    }
+    out = date + time;
+    return true;
+}
+
 // Walks the text of one answer, a std::string whose terminating NUL stops every loop: no JSON
 // token holds a NUL, so the scanner gives up there. Each Read/Expect either consumes exactly
 // the JSON it names or gives up, so that the scanner accepts nothing a strict JSON parser would
@@ -571,16 +619,27 @@ private:
         }
     }
 
-    static double DateCell(Scanner& in, const char*& p, CellRoad road) {
-        std::string_view text = in.ReadString(p);
+    // A date, time or date and time cell at its opening quote. Text of exactly the length of
+    // the form, quote to quote, is read in place (every character of it is checked); any other
+    // text, escapes included, is read as a JSON string first.
+    [[gnu::always_inline]] static double DateCell(Scanner& in, const char*& p, CellRoad road) {
+        size_t length = road == CellRoad::Date ? 10 : road == CellRoad::Time ? 8 : 19;
         double d = 0;
-        bool ok = road == CellRoad::Date   ? ParseWireDate(text, d)
-                  : road == CellRoad::Time ? ParseWireTime(text, d)
-                                           : ParseWireDateTime(text, d);
-        if (!ok) {
+        if (static_cast<size_t>(in.End() - p) > length + 1 && p[length + 1] == '"' &&
+            ParseDateCell(std::string_view(p + 1, length), road, d)) {
+            p += length + 2;
+            return d;
+        }
+        if (!ParseDateCell(in.ReadString(p), road, d)) {
             GiveUp();
         }
         return d;
+    }
+
+    [[gnu::always_inline]] static bool ParseDateCell(std::string_view text, CellRoad road, double& d) {
+        return road == CellRoad::Date   ? DateDigits(text, d)
+               : road == CellRoad::Time ? TimeDigits(text, d)
+                                        : DateTimeDigits(text, d);
     }
 
     DataPacket& packet_;
@@ -757,54 +816,14 @@ std::optional<PacketPtr> ScanTable(const std::string& json) {
     }
 }
 
-namespace {
-
-int TwoDigits(const char* p) {
-    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') {
-        return -1;
-    }
-    return (p[0] - '0') * 10 + (p[1] - '0');
+bool ParseWireDate(std::string_view text, double& out) {
+    return DateDigits(text, out);
 }
 
-} // namespace
-
-bool ParseWireDate(std::string_view t, double& out) {
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-') {
-        return false;
-    }
-    int hi = TwoDigits(t.data()), lo = TwoDigits(t.data() + 2);
-    int m = TwoDigits(t.data() + 5), d = TwoDigits(t.data() + 8);
-    if (hi < 0 || lo < 0 || m < 1 || m > 12 || d < 1) {
-        return false;
-    }
-    int y = hi * 100 + lo;
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (y < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) {
-        return false;
-    }
-    out = DayNumber({y, m, d});
-    return true;
+bool ParseWireTime(std::string_view text, double& out) {
+    return TimeDigits(text, out);
 }
 
-bool ParseWireTime(std::string_view t, double& out) {
-    if (t.size() != 8 || t[2] != ':' || t[5] != ':') {
-        return false;
-    }
-    int h = TwoDigits(t.data()), mi = TwoDigits(t.data() + 3), s = TwoDigits(t.data() + 6);
-    if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) {
-        return false;
-    }
-    out = (h * 3600 + mi * 60 + s) / 86400.0;
-    return true;
-}
-
-bool ParseWireDateTime(std::string_view t, double& out) {
-    double date = 0, time = 0;
-    if (t.size() != 19 || t[10] != 'T' || !ParseWireDate(t.substr(0, 10), date) ||
-        !ParseWireTime(t.substr(11), time)) {
-        return false;
-    }
-    out = date + time;
-    return true;
+bool ParseWireDateTime(std::string_view text, double& out) {
+    return DateTimeDigits(text, out);
 }
