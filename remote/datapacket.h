@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+// Throws ConvertError for a text too long for a cell (kept out of the inline StoreText).
 void ThrowTextTooLong();
 
 // The allocator of the column vectors: like std::allocator, except that elements added
