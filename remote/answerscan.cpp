@@ -597,7 +597,7 @@ private:
     // Cells are gathered in a block of rows per column, small enough to stay in the cache, and
     // go to their columns a block at a time: the row loop then writes to the texts of the text
     // columns and the block, instead of to two arrays per column.
-    static constexpr size_t kBlockRows = 64;
+    static constexpr size_t kBlockRows = 256;
 
     void Flush(size_t firstRow, size_t rows) {
         for (size_t col = 0; col < roads_.size(); ++col) {
