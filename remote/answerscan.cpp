@@ -253,7 +253,11 @@ public:
             }
             ++p;
         }
-        Expect(p, '"');
+        // The closing quote right after the key: a blank there would be inside the string.
+        if (*p != '"') {
+            GiveUp();
+        }
+        ++p;
         Expect(p, ':');
     }
     // A word of JSON (null, true, false) after its first letter has been checked; compared

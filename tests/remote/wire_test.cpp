@@ -467,6 +467,8 @@ TEST(WireTables, OnePassScanAgreesWithTheParseTree) {
         R"({"result":[{"table":{"columns":[{"name":"A","type":"integer","name":"B"}],"rows":[[7]]}}]})",
         R"({"result":[null],"result":[{"table":{"columns":[],"rows":[]}}]})",
         R"({"result":[null]})",
+        "{\"result\":[{\"table\":{\"columns\":[],\"rows\n\":[]}}]}",
+        "{\"result\t\":[null]}",
         R"( { "result" : [ { "table" : { "columns" : [ ] , "rows" : [ [ ] ] } } ] } )",
     };
     for (const std::string& body : cases) {
