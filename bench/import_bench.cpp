@@ -8,14 +8,20 @@
 //                   while the update runs (their p50 and p99 beside the same searches idle).
 // Wall-clock figures with the processor time of the process ("cpu"), which stays meaningful
 // on a machine busy with other work.
-// Usage: import_bench [--items N] [--folder DIR] [--pg-admin URL]
+// Usage: import_bench [--items N] [--folder DIR] [--pg-admin URL] [--phases]
 //   --items     parts in the file (default 200000)
+//   --phases    also load the file once more into an empty catalogue in-process and print where
+//               the time goes: reading the CSV, staging (search text and keys included), each
+//               step of applying the staged parts, and the commit
+//   --phases-only   only that (quicker while tuning one step)
 //   --folder    where the files and SQLite databases are made (default: a temporary folder, removed)
 //   --pg-admin  also measure on PostgreSQL: a database is made on this server and dropped again
 #include "server/admin.h"
 #include "server/seed/partgenerator.h"
 #include "server/services/services.h"
+#include "server/stockcsv.h"
 #include "server/store/query.h"
+#include "server/store/stockload.h"
 #include "server/store/stocksearch.h"
 #include "server/store/store.h"
 
@@ -172,13 +178,76 @@ void Measure(const std::string& label, const std::string& db, const std::string&
                 label.c_str(), "search during update", busy.p50, busy.p99, busy.calls, quiet.p50, quiet.p99);
 }
 
+// The full load once more, in-process, timed per phase.
+void Phases(const std::string& label, const std::string& db, const std::string& full) {
+    auto store = OpenStore(db);
+    std::ifstream in(full, std::ios::binary);
+    StockCsv csv(in, StockLoader::Mode::Full);
+    double read = 0, stage = 0;
+    std::vector<std::pair<std::string, double>> steps;
+    std::string current;
+    auto mark = Clock::now();
+    auto lap = [&] {
+        auto now = Clock::now();
+        double s = std::chrono::duration<double>(now - mark).count();
+        mark = now;
+        return s;
+    };
+    auto start = Clock::now();
+    store->Write([&](soci::session& sql) {
+        StockLoader loader(*store, sql, StockLoader::Mode::Full);
+        steps.emplace_back("staging table", lap());
+        StockLoadRow row;
+        std::string problem;
+        for (;;) {
+            auto t0 = Clock::now();
+            bool more = csv.Next(row, problem);
+            auto t1 = Clock::now();
+            read += std::chrono::duration<double>(t1 - t0).count();
+            if (!more) {
+                break;
+            }
+            loader.Add(row);
+            stage += std::chrono::duration<double>(Clock::now() - t1).count();
+        }
+        lap();
+        current = "";
+        loader.Apply(false, [&](const std::string& step) {
+            if (!current.empty()) {
+                steps.emplace_back(current, lap());
+            } else {
+                lap();
+            }
+            current = step;
+        });
+        steps.emplace_back(current, lap());
+    });
+    steps.emplace_back("commit", lap());
+    double total = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%-10s phases of a full import (%.2f s in all)\n", label.c_str(), total);
+    std::printf("%-10s   %-40s %7.2f s\n", label.c_str(), "read and convert the CSV", read);
+    std::printf("%-10s   %-40s %7.2f s\n", label.c_str(), "stage (search text, keys, insert/COPY)", stage);
+    for (const auto& [name, s] : steps) {
+        std::printf("%-10s   %-40s %7.2f s\n", label.c_str(), name.c_str(), s);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int items = 200000;
     std::string folderArg, pgAdmin;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool phases = false, phasesOnly = false;
+    for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
+        if (name == "--phases" || name == "--phases-only") {
+            phases = true;
+            phasesOnly = name == "--phases-only";
+            continue;
+        }
+        if (i + 1 >= argc) {
+            break;
+        }
         if (name == "--items") {
             items = std::atoi(argv[i + 1]);
         } else if (name == "--folder") {
@@ -186,6 +255,7 @@ int main(int argc, char** argv) {
         } else if (name == "--pg-admin") {
             pgAdmin = argv[i + 1];
         }
+        ++i;
     }
     fs::path folder = folderArg.empty()
                           ? fs::temp_directory_path() / ("zubra-import-bench-" + std::to_string(getpid()))
@@ -212,7 +282,13 @@ int main(int argc, char** argv) {
     bare.cpu = bare.wall;
     std::string db = "sqlite:" + (folder / "import.db").string();
     fs::remove(folder / "import.db");
-    Measure("SQLite", db, full, update, probes, bare, "sqlite3 .import");
+    if (!phasesOnly) {
+        Measure("SQLite", db, full, update, probes, bare, "sqlite3 .import");
+    }
+    if (phases) {
+        fs::remove(folder / "phases.db");
+        Phases("SQLite", "sqlite:" + (folder / "phases.db").string(), full);
+    }
 
     if (!pgAdmin.empty()) {
         std::string name = "zubra_import_bench_" + std::to_string(getpid());
@@ -234,7 +310,16 @@ int main(int argc, char** argv) {
                 }
             });
             copy.cpu = copy.wall;
-            Measure("PostgreSQL", url, full, update, probes, copy, "psql \\copy");
+            if (!phasesOnly) {
+                Measure("PostgreSQL", url, full, update, probes, copy, "psql \\copy");
+            }
+            if (phases && std::system((psql + Shell("CREATE DATABASE " + name + "_phases")).c_str()) == 0) {
+                Phases("PostgreSQL", url + "_phases", full);
+                if (std::system((psql + Shell("DROP DATABASE " + name + "_phases WITH (FORCE)")).c_str()) !=
+                    0) {
+                    std::fprintf(stderr, "could not drop the database %s_phases\n", name.c_str());
+                }
+            }
             if (std::system((psql + Shell("DROP DATABASE " + name + " WITH (FORCE)")).c_str()) != 0) {
                 std::fprintf(stderr, "could not drop the database %s\n", name.c_str());
             }
