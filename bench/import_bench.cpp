@@ -178,57 +178,62 @@ void Measure(const std::string& label, const std::string& db, const std::string&
                 label.c_str(), "search during update", busy.p50, busy.p99, busy.calls, quiet.p50, quiet.p99);
 }
 
-// The full load once more, in-process, timed per phase.
+// The full load once more, in-process, timed per phase (wall clock and processor time).
 void Phases(const std::string& label, const std::string& db, const std::string& full) {
     auto store = OpenStore(db);
     std::ifstream in(full, std::ios::binary);
     StockCsv csv(in, StockLoader::Mode::Full);
-    double read = 0, stage = 0;
-    std::vector<std::pair<std::string, double>> steps;
-    std::string current;
+    struct Phase {
+        std::string name;
+        Timing t;
+    };
+    std::vector<Phase> phases{{"read and convert the CSV", {}},
+                              {"stage (search text, keys, insert/COPY)", {}}};
     auto mark = Clock::now();
+    double markCpu = ProcessCpuS();
     auto lap = [&] {
         auto now = Clock::now();
-        double s = std::chrono::duration<double>(now - mark).count();
+        double cpu = ProcessCpuS();
+        Timing t{std::chrono::duration<double>(now - mark).count(), cpu - markCpu};
         mark = now;
-        return s;
+        markCpu = cpu;
+        return t;
     };
-    auto start = Clock::now();
-    store->Write([&](soci::session& sql) {
-        StockLoader loader(*store, sql, StockLoader::Mode::Full);
-        steps.emplace_back("staging table", lap());
-        StockLoadRow row;
-        std::string problem;
-        for (;;) {
-            auto t0 = Clock::now();
-            bool more = csv.Next(row, problem);
-            auto t1 = Clock::now();
-            read += std::chrono::duration<double>(t1 - t0).count();
-            if (!more) {
-                break;
+    auto add = [](Timing& sum, const Timing& t) {
+        sum.wall += t.wall;
+        sum.cpu += t.cpu;
+    };
+    Timing total = Time([&] {
+        store->Write([&](soci::session& sql) {
+            StockLoader loader(*store, sql, StockLoader::Mode::Full);
+            phases.push_back({"staging table", lap()});
+            StockLoadRow row;
+            std::string problem;
+            for (;;) {
+                bool more = csv.Next(row, problem);
+                add(phases[0].t, lap());
+                if (!more) {
+                    break;
+                }
+                loader.Add(row);
+                add(phases[1].t, lap());
             }
-            loader.Add(row);
-            stage += std::chrono::duration<double>(Clock::now() - t1).count();
-        }
-        lap();
-        current = "";
-        loader.Apply(false, [&](const std::string& step) {
-            if (!current.empty()) {
-                steps.emplace_back(current, lap());
-            } else {
-                lap();
-            }
-            current = step;
+            std::string current;
+            loader.Apply(false, [&](const std::string& step) {
+                Timing t = lap();
+                if (!current.empty()) {
+                    phases.push_back({current, t});
+                }
+                current = step;
+            });
+            phases.push_back({current, lap()});
         });
-        steps.emplace_back(current, lap());
+        phases.push_back({"commit", lap()});
     });
-    steps.emplace_back("commit", lap());
-    double total = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%-10s phases of a full import (%.2f s in all)\n", label.c_str(), total);
-    std::printf("%-10s   %-40s %7.2f s\n", label.c_str(), "read and convert the CSV", read);
-    std::printf("%-10s   %-40s %7.2f s\n", label.c_str(), "stage (search text, keys, insert/COPY)", stage);
-    for (const auto& [name, s] : steps) {
-        std::printf("%-10s   %-40s %7.2f s\n", label.c_str(), name.c_str(), s);
+    std::printf("%-10s phases of a full import: %.2f s (cpu %.2f s)\n", label.c_str(), total.wall, total.cpu);
+    for (const Phase& p : phases) {
+        std::printf("%-10s   %-40s %7.2f s  (cpu %6.2f s)\n", label.c_str(), p.name.c_str(), p.t.wall,
+                    p.t.cpu);
     }
 }
 

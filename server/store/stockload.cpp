@@ -23,6 +23,12 @@ const sqlite_api::sqlite3_destructor_type kKeepText = nullptr;
 constexpr long long kRebuildAbove = 20000;
 // More changed parts than this and PostgreSQL's statistics of the catalogue are renewed.
 constexpr long long kAnalyzeAbove = 5000;
+// SQLite's page caches during a load, in KiB (memory is taken only as pages are touched): a
+// large load changes most pages of the catalogue in one transaction, and pages pushed out of a
+// small cache are written to the log and read back again; sorts stay in memory up to the main
+// cache's size.
+constexpr int kLoadCacheKiB = 1 << 20;
+constexpr int kLoadTempCacheKiB = 1 << 19;
 
 struct FieldColumn {
     const char* name;
@@ -127,10 +133,20 @@ struct StockLoader::Impl {
     std::string copyBuffer;
     bool copying = false;
     long long staged = 0;
+    // The session's page cache sizes before the load, given back afterwards.
+    std::string mainCache, tempCache;
 
     Impl(Store& s, soci::session& q, Mode m) : store(s), sql(q), mode(m), dialect(s.GetDialect()) {}
 
     ~Impl() {
+        if (!mainCache.empty()) {
+            try {
+                sql << "PRAGMA main.cache_size=" + mainCache;
+                sql << "PRAGMA temp.cache_size=" + tempCache;
+            } catch (...) {
+                // The session works with any cache size; a failure here must not hide the load's.
+            }
+        }
         if (stageRow != nullptr) {
             sqlite_api::sqlite3_finalize(stageRow);
         }
@@ -160,7 +176,7 @@ struct StockLoader::Impl {
     }
 
     std::string StagingColumns() const {
-        std::string out = "line";
+        std::string out = dialect == Dialect::Sqlite ? "row_no, line" : "line";
         for (const FieldColumn& c : kColumns) {
             out += ", ";
             out += c.name;
@@ -172,24 +188,32 @@ struct StockLoader::Impl {
         return out;
     }
 
+    // The staging table holds each part as the file gives it, its search text and keys, and
+    // once the load is applied the stock number it has or gets (item_id; fresh = 1 for a new
+    // part), so that every later step joins by number instead of by code.
     void CreateStaging() {
         std::string columns = "line INTEGER NOT NULL";
         for (const FieldColumn& c : kColumns) {
             columns += std::string(", ") + c.name + " " + c.type;
         }
-        columns +=
-            ", search_text TEXT NOT NULL, search_given INTEGER NOT NULL, fresh INTEGER NOT NULL DEFAULT 0";
+        columns += ", search_text TEXT NOT NULL, search_given INTEGER NOT NULL, fresh INTEGER NOT NULL "
+                   "DEFAULT 0, item_id BIGINT";
         if (dialect == Dialect::Sqlite) {
             lite = SqliteHandle(sql);
-            sql << "CREATE TEMP TABLE stock_import (" + columns + ")";
-            sql << "CREATE TEMP TABLE stock_import_keys (code TEXT NOT NULL, key_text TEXT NOT NULL)";
-            std::string marks = "?";
+            sql << "PRAGMA main.cache_size", soci::into(mainCache);
+            sql << "PRAGMA temp.cache_size", soci::into(tempCache);
+            sql << "PRAGMA main.cache_size=-" + std::to_string(kLoadCacheKiB);
+            sql << "PRAGMA temp.cache_size=-" + std::to_string(kLoadTempCacheKiB);
+            // row_no: the staged part's position, which its keys name.
+            sql << "CREATE TEMP TABLE stock_import (row_no INTEGER PRIMARY KEY, " + columns + ")";
+            sql << "CREATE TEMP TABLE stock_import_keys (row_no INTEGER NOT NULL, key_text TEXT NOT NULL)";
+            std::string marks = "?, ?";
             for (std::size_t i = 0; i < kStockFieldCount + 2; ++i) {
                 marks += ", ?";
             }
             stageRow =
                 PrepareLite("INSERT INTO stock_import (" + StagingColumns() + ") VALUES (" + marks + ")");
-            stageKey = PrepareLite("INSERT INTO stock_import_keys (code, key_text) VALUES (?, ?)");
+            stageKey = PrepareLite("INSERT INTO stock_import_keys (row_no, key_text) VALUES (?, ?)");
         } else {
             pg = PostgresHandle(sql);
             sql << "CREATE TEMP TABLE stock_import (" + columns +
@@ -251,6 +275,7 @@ struct StockLoader::Impl {
         ++staged;
         if (dialect == Dialect::Sqlite) {
             int i = 1;
+            CheckLite(sqlite_api::sqlite3_bind_int64(stageRow, i++, staged));
             CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, row.line));
             for (const auto& v : row.values) {
                 if (v) {
@@ -265,10 +290,8 @@ struct StockLoader::Impl {
             CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, searchGiven ? 1 : 0));
             CheckLite(sqlite_api::sqlite3_step(stageRow));
             CheckLite(sqlite_api::sqlite3_reset(stageRow));
-            const std::string& code = Text(row, StockField::Code);
             for (const std::string& key : keys) {
-                CheckLite(sqlite_api::sqlite3_bind_text(stageKey, 1, code.data(),
-                                                        static_cast<int>(code.size()), kKeepText));
+                CheckLite(sqlite_api::sqlite3_bind_int64(stageKey, 1, staged));
                 CheckLite(sqlite_api::sqlite3_bind_text(stageKey, 2, key.data(), static_cast<int>(key.size()),
                                                         kKeepText));
                 CheckLite(sqlite_api::sqlite3_step(stageKey));
@@ -361,17 +384,20 @@ struct StockLoader::Impl {
         }
         step("checking");
         const bool lite = dialect == Dialect::Sqlite;
-        Run(lite ? "CREATE INDEX temp.stock_import_code ON stock_import (code)"
-                 : "CREATE INDEX ON stock_import (code)");
-        if (!lite) {
+        // The stock number of every known part, found once through the catalogue's code index.
+        if (lite) {
+            Run("UPDATE stock_import SET item_id = (SELECT t.id FROM stock_items t WHERE t.code = "
+                "stock_import.code)");
+        } else {
             Run("ANALYZE stock_import");
+            Run("UPDATE stock_import s SET item_id = t.id FROM stock_items t WHERE t.code = s.code");
         }
         Outcome out;
         auto problems = QueryPacket(
             sql,
             "SELECT line, code, CASE WHEN name IS NULL OR name = '' THEN 'name' ELSE 'list_price' END FROM "
-            "stock_import s WHERE (s.name IS NULL OR s.name = '' OR s.list_price IS NULL) AND NOT EXISTS "
-            "(SELECT 1 FROM stock_items t WHERE t.code = s.code) ORDER BY line",
+            "stock_import WHERE item_id IS NULL AND (name IS NULL OR name = '' OR list_price IS NULL) "
+            "ORDER BY line",
             Params(),
             {{"line", FieldType::Integer}, {"code", FieldType::String}, {"what", FieldType::String}});
         for (std::size_t r = 0; r < problems->RowCount(); ++r) {
@@ -388,8 +414,20 @@ struct StockLoader::Impl {
             }
         }
 
-        Run("UPDATE stock_import SET fresh = 1 WHERE NOT EXISTS (SELECT 1 FROM stock_items t WHERE t.code = "
-            "stock_import.code)");
+        // New parts get their stock numbers now, in the order of the file.
+        if (lite) {
+            long long last = Count("SELECT COALESCE(MAX(id), 0) FROM stock_items");
+            Execute(sql,
+                    "UPDATE stock_import SET fresh = 1, item_id = :last + n.k FROM (SELECT row_no, "
+                    "row_number() OVER (ORDER BY row_no) AS k FROM stock_import WHERE item_id IS NULL) AS n "
+                    "WHERE n.row_no = stock_import.row_no",
+                    Params().Add("last", last));
+        } else {
+            Run("UPDATE stock_import SET fresh = 1, item_id = nextval(pg_get_serial_sequence('stock_items', "
+                "'id')) WHERE item_id IS NULL");
+            Run("CREATE INDEX ON stock_import (item_id)");
+            Run("ANALYZE stock_import");
+        }
         long long fresh = Count("SELECT COUNT(*) FROM stock_import WHERE fresh = 1");
         std::string wordsChanged;
         for (StockField f : kWords) {
@@ -403,8 +441,8 @@ struct StockLoader::Impl {
         }
         Run(std::string(lite ? "CREATE TEMP TABLE stock_import_touched AS "
                              : "CREATE TEMP TABLE stock_import_touched ON COMMIT DROP AS ") +
-            "SELECT t.id FROM stock_items t JOIN stock_import s ON s.code = t.code WHERE s.search_given = 1 "
-            "AND (" +
+            "SELECT t.id FROM stock_import s JOIN stock_items t ON t.id = s.item_id WHERE s.fresh = 0 AND "
+            "s.search_given = 1 AND (" +
             wordsChanged + ")");
         long long touched = Count("SELECT COUNT(*) FROM stock_import_touched");
 
@@ -440,11 +478,10 @@ struct StockLoader::Impl {
             changed += std::string(" OR (s.") + c.name + " IS NOT NULL AND s." + c.name + " <> stock_items." +
                        c.name + ")";
         }
-        out.changed =
-            Run("UPDATE stock_items SET " + sets +
-                ", active = 1 FROM stock_import s WHERE stock_items.code = s.code AND (stock_items.active "
-                "<> 1" +
-                changed + ")");
+        out.changed = Run("UPDATE stock_items SET " + sets +
+                          ", active = 1 FROM stock_import s WHERE stock_items.id = s.item_id AND s.fresh = 0 "
+                          "AND (stock_items.active <> 1" +
+                          changed + ")");
         if (touched > 0) {
             step("search text of re-worded parts");
             ReindexTouched();
@@ -458,52 +495,53 @@ struct StockLoader::Impl {
                           c.fallback + ")";
             }
         }
-        out.added = Run("INSERT INTO stock_items (" + FieldList("") + ", search_text) SELECT " + values +
-                        ", s.search_text FROM stock_import s WHERE s.fresh = 1 ORDER BY s.line");
+        out.added =
+            Run("INSERT INTO stock_items (id, " + FieldList("") + ", search_text) SELECT s.item_id, " +
+                values + ", s.search_text FROM stock_import s WHERE s.fresh = 1 ORDER BY s.item_id");
         // A new part has no keys yet and StockKeys gives each key once: plain inserts, in key order.
         step("search keys of new parts");
         if (lite) {
-            Run("CREATE INDEX temp.stock_import_keys_code ON stock_import_keys (code)");
-            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, t.id FROM stock_import s "
-                "JOIN stock_items t ON t.code = s.code JOIN stock_import_keys k ON k.code = s.code "
-                "WHERE s.fresh = 1 ORDER BY k.key_text");
+            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, s.item_id FROM "
+                "stock_import_keys k JOIN stock_import s ON s.row_no = k.row_no WHERE s.fresh = 1 "
+                "ORDER BY k.key_text, s.item_id");
         } else {
-            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, t.id FROM stock_import s "
-                "JOIN stock_items t ON t.code = s.code "
+            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, s.item_id FROM stock_import "
+                "s "
                 "CROSS JOIN LATERAL unnest(string_to_array(s.search_keys, chr(31))) AS k(key_text) "
-                "WHERE s.fresh = 1 AND k.key_text <> '' ORDER BY k.key_text");
+                "WHERE s.fresh = 1 AND k.key_text <> '' ORDER BY k.key_text, s.item_id");
         }
 
         if (mode == Mode::Full) {
             step("retiring parts the file does not name");
-            const char* missing = "NOT EXISTS (SELECT 1 FROM stock_import s WHERE s.code = stock_items.code)";
-            out.retired =
-                Run(std::string("UPDATE stock_items SET active = 0 WHERE active = 1 AND ") + missing);
+            // Every part the file names is active by now (updated or new), so the parts that stay
+            // inactive after this are exactly the ones it does not name.
+            out.retired = Run(std::string("UPDATE stock_items SET active = 0 WHERE active = 1 AND ") +
+                              (lite ? "id NOT IN (SELECT item_id FROM stock_import)"
+                                    : "NOT EXISTS (SELECT 1 FROM stock_import s WHERE s.item_id = "
+                                      "stock_items.id)"));
             for (const char* table : {"stock_levels", "campaigns"}) {
                 Run(std::string("DELETE FROM ") + table +
-                    " WHERE stock_id IN (SELECT id FROM stock_items WHERE " + missing + ")");
+                    " WHERE stock_id IN (SELECT id FROM stock_items WHERE active = 0)");
             }
         }
 
         step("stock and campaigns");
         for (int w = 1; w <= 2; ++w) {
             std::string q = "s.quantity" + std::to_string(w), st = "s.status" + std::to_string(w);
-            Run("INSERT INTO stock_levels (stock_id, warehouse, status, quantity) SELECT t.id, " +
+            Run("INSERT INTO stock_levels (stock_id, warehouse, status, quantity) SELECT s.item_id, " +
                 std::to_string(w) + ", COALESCE(" + st + ", CASE WHEN " + q + " > 0 THEN 1 ELSE 0 END), " +
-                q + " FROM stock_import s JOIN stock_items t ON t.code = s.code WHERE " + q +
-                " IS NOT NULL ON CONFLICT (stock_id, warehouse) DO UPDATE SET status = excluded.status, "
-                "quantity = "
-                "excluded.quantity WHERE stock_levels.status <> excluded.status OR stock_levels.quantity <> "
-                "excluded.quantity");
+                q + " FROM stock_import s WHERE " + q +
+                " IS NOT NULL ORDER BY s.item_id ON CONFLICT (stock_id, warehouse) DO UPDATE SET status = "
+                "excluded.status, quantity = excluded.quantity WHERE stock_levels.status <> excluded.status "
+                "OR stock_levels.quantity <> excluded.quantity");
         }
-        Run("DELETE FROM campaigns WHERE stock_id IN (SELECT t.id FROM stock_items t JOIN stock_import s ON "
-            "s.code = "
-            "t.code WHERE s.campaign_price = 0)");
-        Run("INSERT INTO campaigns (stock_id, price, flag, starts_on, ends_on) SELECT t.id, "
-            "s.campaign_price, 1, "
-            "s.campaign_start, s.campaign_end FROM stock_import s JOIN stock_items t ON t.code = s.code "
-            "WHERE "
-            "s.campaign_price > 0 ON CONFLICT (stock_id) DO UPDATE SET price = excluded.price, starts_on = "
+        Run("DELETE FROM campaigns WHERE stock_id IN (SELECT item_id FROM stock_import WHERE campaign_price "
+            "= "
+            "0)");
+        Run("INSERT INTO campaigns (stock_id, price, flag, starts_on, ends_on) SELECT s.item_id, "
+            "s.campaign_price, 1, s.campaign_start, s.campaign_end FROM stock_import s WHERE "
+            "s.campaign_price > "
+            "0 ORDER BY s.item_id ON CONFLICT (stock_id) DO UPDATE SET price = excluded.price, starts_on = "
             "excluded.starts_on, ends_on = excluded.ends_on");
 
         if (rebuild) {
