@@ -129,6 +129,8 @@ struct StockLoader::Impl {
     sqlite_api::sqlite3* lite = nullptr;
     sqlite_api::sqlite3_stmt* stageRow = nullptr;
     sqlite_api::sqlite3_stmt* stageKey = nullptr;
+    sqlite_api::sqlite3_stmt* findItem = nullptr;
+    long long lastId = 0; // SQLite: the last stock number given so far
     PGconn* pg = nullptr;
     std::string copyBuffer;
     bool copying = false;
@@ -152,6 +154,9 @@ struct StockLoader::Impl {
         }
         if (stageKey != nullptr) {
             sqlite_api::sqlite3_finalize(stageKey);
+        }
+        if (findItem != nullptr) {
+            sqlite_api::sqlite3_finalize(findItem);
         }
         if (copying) {
             // An abandoned load: end the COPY with an error so the connection can roll back.
@@ -182,15 +187,15 @@ struct StockLoader::Impl {
             out += c.name;
         }
         out += ", search_text, search_given";
-        if (dialect == Dialect::Postgresql) {
-            out += ", search_keys";
-        }
+        out += dialect == Dialect::Sqlite ? ", fresh, item_id" : ", search_keys";
         return out;
     }
 
     // The staging table holds each part as the file gives it, its search text and keys, and
-    // once the load is applied the stock number it has or gets (item_id; fresh = 1 for a new
-    // part), so that every later step joins by number instead of by code.
+    // the stock number it has or gets (item_id; fresh = 1 for a new part), so that every step
+    // joins by number instead of by code. SQLite finds the numbers while staging, through the
+    // catalogue's code index, and stages the keys of new parts only, with their numbers;
+    // PostgreSQL finds them with one join after the COPY.
     void CreateStaging() {
         std::string columns = "line INTEGER NOT NULL";
         for (const FieldColumn& c : kColumns) {
@@ -204,16 +209,19 @@ struct StockLoader::Impl {
             sql << "PRAGMA temp.cache_size", soci::into(tempCache);
             sql << "PRAGMA main.cache_size=-" + std::to_string(kLoadCacheKiB);
             sql << "PRAGMA temp.cache_size=-" + std::to_string(kLoadTempCacheKiB);
-            // row_no: the staged part's position, which its keys name.
+            // row_no: the staged part's position, the order of the file.
             sql << "CREATE TEMP TABLE stock_import (row_no INTEGER PRIMARY KEY, " + columns + ")";
-            sql << "CREATE TEMP TABLE stock_import_keys (row_no INTEGER NOT NULL, key_text TEXT NOT NULL)";
+            sql << "CREATE TEMP TABLE stock_import_keys (stock_id INTEGER NOT NULL, key_text TEXT NOT NULL)";
             std::string marks = "?, ?";
-            for (std::size_t i = 0; i < kStockFieldCount + 2; ++i) {
+            for (std::size_t i = 0; i < kStockFieldCount + 4; ++i) {
                 marks += ", ?";
             }
             stageRow =
                 PrepareLite("INSERT INTO stock_import (" + StagingColumns() + ") VALUES (" + marks + ")");
-            stageKey = PrepareLite("INSERT INTO stock_import_keys (row_no, key_text) VALUES (?, ?)");
+            stageKey = PrepareLite("INSERT INTO stock_import_keys (stock_id, key_text) VALUES (?, ?)");
+            findItem = PrepareLite("SELECT id FROM stock_items WHERE code = ?");
+            // The load runs in a write transaction: no other writer gives numbers meanwhile.
+            lastId = Count("SELECT COALESCE(MAX(id), 0) FROM stock_items");
         } else {
             pg = PostgresHandle(sql);
             sql << "CREATE TEMP TABLE stock_import (" + columns +
@@ -271,9 +279,16 @@ struct StockLoader::Impl {
             searchGiven = searchGiven || row[f].has_value();
         }
         std::string searchText = StockSearchText(words, codes);
-        std::vector<std::string> keys = StockKeys({codes.begin(), codes.begin() + kKeyCodes});
         ++staged;
         if (dialect == Dialect::Sqlite) {
+            const std::string& code = Text(row, StockField::Code);
+            CheckLite(sqlite_api::sqlite3_bind_text(findItem, 1, code.data(), static_cast<int>(code.size()),
+                                                    kKeepText));
+            int found = sqlite_api::sqlite3_step(findItem);
+            CheckLite(found);
+            const bool fresh = found != SQLITE_ROW;
+            const long long id = fresh ? ++lastId : sqlite_api::sqlite3_column_int64(findItem, 0);
+            CheckLite(sqlite_api::sqlite3_reset(findItem));
             int i = 1;
             CheckLite(sqlite_api::sqlite3_bind_int64(stageRow, i++, staged));
             CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, row.line));
@@ -288,10 +303,15 @@ struct StockLoader::Impl {
             CheckLite(sqlite_api::sqlite3_bind_text(stageRow, i++, searchText.data(),
                                                     static_cast<int>(searchText.size()), kKeepText));
             CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, searchGiven ? 1 : 0));
+            CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, fresh ? 1 : 0));
+            CheckLite(sqlite_api::sqlite3_bind_int64(stageRow, i++, id));
             CheckLite(sqlite_api::sqlite3_step(stageRow));
             CheckLite(sqlite_api::sqlite3_reset(stageRow));
-            for (const std::string& key : keys) {
-                CheckLite(sqlite_api::sqlite3_bind_int64(stageKey, 1, staged));
+            if (!fresh) {
+                return; // the keys of a known part follow its stored codes (ReindexTouched)
+            }
+            for (const std::string& key : StockKeys({codes.begin(), codes.begin() + kKeyCodes})) {
+                CheckLite(sqlite_api::sqlite3_bind_int64(stageKey, 1, id));
                 CheckLite(sqlite_api::sqlite3_bind_text(stageKey, 2, key.data(), static_cast<int>(key.size()),
                                                         kKeepText));
                 CheckLite(sqlite_api::sqlite3_step(stageKey));
@@ -308,7 +328,7 @@ struct StockLoader::Impl {
         AppendCopyValue(copyBuffer, searchText);
         copyBuffer += searchGiven ? "\t1\t" : "\t0\t";
         std::string joined;
-        for (const std::string& key : keys) {
+        for (const std::string& key : StockKeys({codes.begin(), codes.begin() + kKeyCodes})) {
             joined += joined.empty() ? "" : "\x1f";
             joined += key;
         }
@@ -385,10 +405,7 @@ struct StockLoader::Impl {
         step("checking");
         const bool lite = dialect == Dialect::Sqlite;
         // The stock number of every known part, found once through the catalogue's code index.
-        if (lite) {
-            Run("UPDATE stock_import SET item_id = (SELECT t.id FROM stock_items t WHERE t.code = "
-                "stock_import.code)");
-        } else {
+        if (!lite) {
             Run("ANALYZE stock_import");
             Run("UPDATE stock_import s SET item_id = t.id FROM stock_items t WHERE t.code = s.code");
         }
@@ -396,8 +413,9 @@ struct StockLoader::Impl {
         auto problems = QueryPacket(
             sql,
             "SELECT line, code, CASE WHEN name IS NULL OR name = '' THEN 'name' ELSE 'list_price' END FROM "
-            "stock_import WHERE item_id IS NULL AND (name IS NULL OR name = '' OR list_price IS NULL) "
-            "ORDER BY line",
+            "stock_import WHERE " +
+                std::string(lite ? "fresh = 1" : "item_id IS NULL") +
+                " AND (name IS NULL OR name = '' OR list_price IS NULL) ORDER BY line",
             Params(),
             {{"line", FieldType::Integer}, {"code", FieldType::String}, {"what", FieldType::String}});
         for (std::size_t r = 0; r < problems->RowCount(); ++r) {
@@ -410,19 +428,18 @@ struct StockLoader::Impl {
                 return out;
             }
             for (const auto& p : out.problems) {
+                if (lite) {
+                    Execute(sql,
+                            "DELETE FROM stock_import_keys WHERE stock_id IN (SELECT item_id FROM "
+                            "stock_import WHERE line = :l)",
+                            Params().Add("l", p.first));
+                }
                 Execute(sql, "DELETE FROM stock_import WHERE line = :l", Params().Add("l", p.first));
             }
         }
 
-        // New parts get their stock numbers now, in the order of the file.
-        if (lite) {
-            long long last = Count("SELECT COALESCE(MAX(id), 0) FROM stock_items");
-            Execute(sql,
-                    "UPDATE stock_import SET fresh = 1, item_id = :last + n.k FROM (SELECT row_no, "
-                    "row_number() OVER (ORDER BY row_no) AS k FROM stock_import WHERE item_id IS NULL) AS n "
-                    "WHERE n.row_no = stock_import.row_no",
-                    Params().Add("last", last));
-        } else {
+        // On PostgreSQL new parts get their stock numbers now, from the catalogue's sequence.
+        if (!lite) {
             Run("UPDATE stock_import SET fresh = 1, item_id = nextval(pg_get_serial_sequence('stock_items', "
                 "'id')) WHERE item_id IS NULL");
             Run("CREATE INDEX ON stock_import (item_id)");
@@ -497,13 +514,14 @@ struct StockLoader::Impl {
         }
         out.added =
             Run("INSERT INTO stock_items (id, " + FieldList("") + ", search_text) SELECT s.item_id, " +
-                values + ", s.search_text FROM stock_import s WHERE s.fresh = 1 ORDER BY s.item_id");
+                values + ", s.search_text FROM stock_import s WHERE s.fresh = 1 ORDER BY " +
+                (lite ? "s.row_no" : "s.item_id"));
         // A new part has no keys yet and StockKeys gives each key once: plain inserts, in key order.
         step("search keys of new parts");
         if (lite) {
-            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, s.item_id FROM "
-                "stock_import_keys k JOIN stock_import s ON s.row_no = k.row_no WHERE s.fresh = 1 "
-                "ORDER BY k.key_text, s.item_id");
+            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT key_text, stock_id FROM "
+                "stock_import_keys "
+                "ORDER BY key_text, stock_id");
         } else {
             Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, s.item_id FROM stock_import "
                 "s "
