@@ -11,8 +11,9 @@
 // Usage: import_bench [--items N] [--folder DIR] [--pg-admin URL] [--phases]
 //   --items     parts in the file (default 200000)
 //   --phases    also load the file once more into an empty catalogue in-process and print where
-//               the time goes: reading the CSV, staging (search text and keys included), each
-//               step of applying the staged parts, and the commit
+//               the time goes: reading the CSV, working out the search texts and keys, staging,
+//               each step of applying the staged parts, and the commit (one after the other here;
+//               the import itself reads the file on a thread of its own while it stages)
 //   --phases-only   only that (quicker while tuning one step)
 //   --folder    where the files and SQLite databases are made (default: a temporary folder, removed)
 //   --pg-admin  also measure on PostgreSQL: a database is made on this server and dropped again
@@ -187,8 +188,8 @@ void Phases(const std::string& label, const std::string& db, const std::string& 
         std::string name;
         Timing t;
     };
-    std::vector<Phase> phases{{"read and convert the CSV", {}},
-                              {"stage (search text, keys, insert/COPY)", {}}};
+    std::vector<Phase> phases{
+        {"read and convert the CSV", {}}, {"search text and keys", {}}, {"stage (insert or COPY)", {}}};
     auto mark = Clock::now();
     double markCpu = ProcessCpuS();
     auto lap = [&] {
@@ -204,7 +205,7 @@ void Phases(const std::string& label, const std::string& db, const std::string& 
         sum.cpu += t.cpu;
     };
     Timing total = Time([&] {
-        store->Write([&](soci::session& sql) {
+        store->WriteBulk([&](soci::session& sql) {
             StockLoader loader(*store, sql, StockLoader::Mode::Full);
             phases.push_back({"staging table", lap()});
             StockLoadRow row;
@@ -215,8 +216,10 @@ void Phases(const std::string& label, const std::string& db, const std::string& 
                 if (!more) {
                     break;
                 }
-                loader.Add(row);
+                PrepareSearch(row);
                 add(phases[1].t, lap());
+                loader.Add(row);
+                add(phases[2].t, lap());
             }
             std::string current;
             loader.Apply(false, [&](const std::string& step) {

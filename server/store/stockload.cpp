@@ -121,6 +121,22 @@ std::string FieldList(const char* prefix) {
 
 } // namespace
 
+void PrepareSearch(StockLoadRow& row) {
+    std::vector<std::string_view> words, codes;
+    row.searchGiven = false;
+    for (StockField f : kWords) {
+        words.push_back(Text(row, f));
+        row.searchGiven = row.searchGiven || row[f].has_value();
+    }
+    for (StockField f : kCodes) {
+        codes.push_back(Text(row, f));
+        row.searchGiven = row.searchGiven || row[f].has_value();
+    }
+    row.searchText = StockSearchText(words, codes);
+    row.keys = StockKeys({codes.begin(), codes.begin() + kKeyCodes});
+    row.searchReady = true;
+}
+
 struct StockLoader::Impl {
     Store& store;
     soci::session& sql;
@@ -267,18 +283,15 @@ struct StockLoader::Impl {
         }
     }
 
-    void Add(const StockLoadRow& row) {
-        std::vector<std::string_view> words, codes;
-        bool searchGiven = false;
-        for (StockField f : kWords) {
-            words.push_back(Text(row, f));
-            searchGiven = searchGiven || row[f].has_value();
+    void Add(const StockLoadRow& given) {
+        StockLoadRow prepared;
+        if (!given.searchReady) {
+            prepared = given;
+            PrepareSearch(prepared);
         }
-        for (StockField f : kCodes) {
-            codes.push_back(Text(row, f));
-            searchGiven = searchGiven || row[f].has_value();
-        }
-        std::string searchText = StockSearchText(words, codes);
+        const StockLoadRow& row = given.searchReady ? given : prepared;
+        const std::string& searchText = row.searchText;
+        const bool searchGiven = row.searchGiven;
         ++staged;
         if (dialect == Dialect::Sqlite) {
             const std::string& code = Text(row, StockField::Code);
@@ -310,7 +323,7 @@ struct StockLoader::Impl {
             if (!fresh) {
                 return; // the keys of a known part follow its stored codes (ReindexTouched)
             }
-            for (const std::string& key : StockKeys({codes.begin(), codes.begin() + kKeyCodes})) {
+            for (const std::string& key : row.keys) {
                 CheckLite(sqlite_api::sqlite3_bind_int64(stageKey, 1, id));
                 CheckLite(sqlite_api::sqlite3_bind_text(stageKey, 2, key.data(), static_cast<int>(key.size()),
                                                         kKeepText));
@@ -328,7 +341,7 @@ struct StockLoader::Impl {
         AppendCopyValue(copyBuffer, searchText);
         copyBuffer += searchGiven ? "\t1\t" : "\t0\t";
         std::string joined;
-        for (const std::string& key : StockKeys({codes.begin(), codes.begin() + kKeyCodes})) {
+        for (const std::string& key : row.keys) {
             joined += joined.empty() ? "" : "\x1f";
             joined += key;
         }
