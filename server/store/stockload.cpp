@@ -27,8 +27,8 @@ constexpr long long kAnalyzeAbove = 5000;
 // large load changes most pages of the catalogue in one transaction, and pages pushed out of a
 // small cache are written to the log and read back again; sorts stay in memory up to the main
 // cache's size.
-constexpr int kLoadCacheKiB = 1 << 20;
-constexpr int kLoadTempCacheKiB = 1 << 19;
+constexpr int kLoadCacheKiB = 2 << 20;
+constexpr int kLoadTempCacheKiB = 1 << 20;
 
 struct FieldColumn {
     const char* name;
@@ -479,12 +479,33 @@ struct StockLoader::Impl {
         SearchIndexStatements index = SearchIndex(dialect);
         bool rebuild =
             fresh + touched > kRebuildAbove && (lite || Count("SELECT COUNT(*) FROM stock_items") == 0);
+        // PostgreSQL checks a foreign key with a trigger and a row lock per row; into an empty
+        // catalogue (the only case where it rebuilds) the keys, stock and campaigns go in without
+        // them and each key is checked again at the end with one join. (SQLite's checks are off
+        // for the whole load, see Store::WriteBulk.)
+        std::vector<std::pair<std::string, std::string>> foreignKeys; // table, "ADD CONSTRAINT ..."
         if (rebuild) {
             step("search index off");
             for (const std::string& s : index.drop) {
                 Run(s);
             }
             Run("DROP INDEX stock_keys_stock");
+            if (!lite) {
+                auto keys = QueryPacket(
+                    sql,
+                    "SELECT c.conrelid::regclass::text, quote_ident(c.conname), pg_get_constraintdef(c.oid) "
+                    "FROM pg_constraint c WHERE c.contype = 'f' AND c.confrelid = 'stock_items'::regclass "
+                    "AND "
+                    "c.conrelid IN ('stock_keys'::regclass, 'stock_levels'::regclass, "
+                    "'campaigns'::regclass)",
+                    Params(),
+                    {{"table", FieldType::String}, {"name", FieldType::String}, {"def", FieldType::String}});
+                for (std::size_t r = 0; r < keys->RowCount(); ++r) {
+                    const std::string table = keys->AsString(r, 0), name = keys->AsString(r, 1);
+                    Run("ALTER TABLE " + table + " DROP CONSTRAINT " + name);
+                    foreignKeys.emplace_back(table, "ADD CONSTRAINT " + name + " " + keys->AsString(r, 2));
+                }
+            }
         }
 
         if (!lite &&
@@ -576,15 +597,19 @@ struct StockLoader::Impl {
             "excluded.starts_on, ends_on = excluded.ends_on");
 
         if (rebuild) {
-            step("search index");
             if (!lite) {
-                // The trigram index of a large catalogue builds in memory instead of in passes.
-                Run("SET LOCAL maintenance_work_mem = '256MB'");
+                // The indexes of a large catalogue build in memory instead of in passes.
+                Run("SET LOCAL maintenance_work_mem = '1GB'");
             }
+            step("keys by part");
+            Run("CREATE INDEX stock_keys_stock ON stock_keys(stock_id)");
+            for (const auto& [table, constraint] : foreignKeys) {
+                Run("ALTER TABLE " + table + " " + constraint);
+            }
+            step("search index");
             for (const std::string& s : index.create) {
                 Run(s);
             }
-            Run("CREATE INDEX stock_keys_stock ON stock_keys(stock_id)");
             if (!index.rebuild.empty()) {
                 Run(index.rebuild);
             }
