@@ -223,10 +223,8 @@ void Phases(const std::string& label, const std::string& db, const std::string& 
             }
             std::string current;
             loader.Apply(false, [&](const std::string& step) {
-                Timing t = lap();
-                if (!current.empty()) {
-                    phases.push_back({current, t});
-                }
+                phases.push_back(
+                    {current.empty() ? "end of staging (PostgreSQL: the COPY)" : current, lap()});
                 current = step;
             });
             phases.push_back({current, lap()});

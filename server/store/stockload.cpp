@@ -419,7 +419,8 @@ struct StockLoader::Impl {
         const bool lite = dialect == Dialect::Sqlite;
         // The stock number of every known part, found once through the catalogue's code index.
         if (!lite) {
-            Run("ANALYZE stock_import");
+            // Sorts and joins of a large load in memory.
+            Run("SET LOCAL work_mem = '256MB'");
             Run("UPDATE stock_import s SET item_id = t.id FROM stock_items t WHERE t.code = s.code");
         }
         Outcome out;
@@ -455,7 +456,6 @@ struct StockLoader::Impl {
         if (!lite) {
             Run("UPDATE stock_import SET fresh = 1, item_id = nextval(pg_get_serial_sequence('stock_items', "
                 "'id')) WHERE item_id IS NULL");
-            Run("CREATE INDEX ON stock_import (item_id)");
             Run("ANALYZE stock_import");
         }
         long long fresh = Count("SELECT COUNT(*) FROM stock_import WHERE fresh = 1");
@@ -479,11 +479,13 @@ struct StockLoader::Impl {
         SearchIndexStatements index = SearchIndex(dialect);
         bool rebuild =
             fresh + touched > kRebuildAbove && (lite || Count("SELECT COUNT(*) FROM stock_items") == 0);
-        // PostgreSQL checks a foreign key with a trigger and a row lock per row; into an empty
-        // catalogue (the only case where it rebuilds) the keys, stock and campaigns go in without
-        // them and each key is checked again at the end with one join. (SQLite's checks are off
-        // for the whole load, see Store::WriteBulk.)
-        std::vector<std::pair<std::string, std::string>> foreignKeys; // table, "ADD CONSTRAINT ..."
+        // PostgreSQL checks a foreign key with a trigger and a row lock per row, and keeps a primary
+        // key's index row by row; into an empty catalogue (the only case where it rebuilds) the
+        // keys, stock and campaigns go in without their foreign keys and the keys without their
+        // primary key (stock and campaigns need theirs for ON CONFLICT), all made again at the
+        // end: one join per foreign key, one sorted build for the primary key. (SQLite's foreign key
+        // checks are off for the whole load, see Store::WriteBulk.)
+        std::vector<std::pair<std::string, std::string>> constraints; // table, "ADD CONSTRAINT ..."
         if (rebuild) {
             step("search index off");
             for (const std::string& s : index.drop) {
@@ -494,16 +496,16 @@ struct StockLoader::Impl {
                 auto keys = QueryPacket(
                     sql,
                     "SELECT c.conrelid::regclass::text, quote_ident(c.conname), pg_get_constraintdef(c.oid) "
-                    "FROM pg_constraint c WHERE c.contype = 'f' AND c.confrelid = 'stock_items'::regclass "
-                    "AND "
-                    "c.conrelid IN ('stock_keys'::regclass, 'stock_levels'::regclass, "
-                    "'campaigns'::regclass)",
+                    "FROM pg_constraint c WHERE (c.contype = 'f' AND c.confrelid = 'stock_items'::regclass "
+                    "AND c.conrelid IN ('stock_keys'::regclass, 'stock_levels'::regclass, "
+                    "'campaigns'::regclass)) OR (c.contype = 'p' AND c.conrelid = 'stock_keys'::regclass) "
+                    "ORDER BY c.contype DESC",
                     Params(),
                     {{"table", FieldType::String}, {"name", FieldType::String}, {"def", FieldType::String}});
                 for (std::size_t r = 0; r < keys->RowCount(); ++r) {
                     const std::string table = keys->AsString(r, 0), name = keys->AsString(r, 1);
                     Run("ALTER TABLE " + table + " DROP CONSTRAINT " + name);
-                    foreignKeys.emplace_back(table, "ADD CONSTRAINT " + name + " " + keys->AsString(r, 2));
+                    constraints.emplace_back(table, "ADD CONSTRAINT " + name + " " + keys->AsString(r, 2));
                 }
             }
         }
@@ -603,8 +605,9 @@ struct StockLoader::Impl {
             }
             step("keys by part");
             Run("CREATE INDEX stock_keys_stock ON stock_keys(stock_id)");
-            for (const auto& [table, constraint] : foreignKeys) {
-                Run("ALTER TABLE " + table + " " + constraint);
+            // Primary keys first (the dropping went the other way round).
+            for (auto c = constraints.rbegin(); c != constraints.rend(); ++c) {
+                Run("ALTER TABLE " + c->first + " " + c->second);
             }
             step("search index");
             for (const std::string& s : index.create) {
