@@ -345,6 +345,11 @@ TEST_P(StockImport, ALargeFirstLoadEndsWithItsChecksInPlace) {
                 "INSERT INTO stock_levels (stock_id, warehouse, status, quantity) VALUES (99999999, "
                 "1, 0, 1)",
                 Params()));
+    EXPECT_ANY_THROW(Execute(lease.Session(),
+                             "INSERT INTO stock_keys (key_text, stock_id) SELECT key_text, stock_id FROM "
+                             "stock_keys WHERE key_text = 'L-1'",
+                             Params()))
+        << "a key twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StockImport, ::testing::Values("sqlite", "postgresql"),
