@@ -241,6 +241,7 @@ void Phases(const std::string& label, const std::string& db, const std::string& 
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure shows as soon as it is measured
     int items = 200000;
     std::string folderArg, pgAdmin;
     bool phases = false, phasesOnly = false;
