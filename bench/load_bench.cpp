@@ -7,8 +7,11 @@
 // session of a demo login, and the cost of the session check per call is printed beside the
 // cost of the small call itself.
 //
-//   load_bench [--connections 32] [--seconds 10] [--method KargoVer [--body '{"_parameters":[]}']]
-//              [--port P] [--server-log] [--threads N]
+// Each method's seconds are split into rounds that take turns with nginx, and the ratio printed
+// is the median of the rounds' ratios.
+//
+//   load_bench [--connections 32] [--seconds 10] [--rounds 3]
+//              [--method KargoVer [--body '{"_parameters":[]}']] [--port P] [--server-log] [--threads N]
 
 #include "remote/authorization.h"
 #include "remote/catalogue.h"
@@ -41,6 +44,7 @@
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -61,10 +65,11 @@ struct Settings {
     int connections = 32;
     int seconds = 10;
     std::string method; // empty: the four small calls
-    std::string body = R"({"_parameters":[]})";
+    std::string body;   // empty: the method's own parameters as the ordering pages send them
     int port = 0;
     bool serverLog = false;
     int threads = 0;
+    int rounds = 3;
 };
 
 struct Results {
@@ -73,7 +78,59 @@ struct Results {
     std::vector<double> latenciesUs;
     std::size_t answerBytes = 0;
     double seconds = 0;
+    double serverCpuSeconds = 0; // of the measured processes, over the measured seconds
 };
+
+// Processor seconds (user and system, all threads) a process has used so far; 0 when it is gone.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which is in parentheses and may hold blanks.
+    auto close = text.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) {
+            utime = std::stoull(field);
+        } else if (i == 15) {
+            stime = std::stoull(field);
+        }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The process and its direct children (nginx's workers), for their processor time.
+std::vector<pid_t> WithChildren(pid_t parent) {
+    std::vector<pid_t> pids{parent};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        auto close = text.rfind(')');
+        int ppid = 0;
+        char state = 0;
+        if (close != std::string::npos &&
+            std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+            pids.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+    }
+    return pids;
+}
+
+double CpuSeconds(const std::vector<pid_t>& pids) {
+    double sum = 0;
+    for (pid_t pid : pids) {
+        sum += CpuSeconds(pid);
+    }
+    return sum;
+}
 
 // One keep-alive connection that sends the same request again as soon as the answer is in.
 class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
@@ -137,7 +194,9 @@ private:
 };
 
 // Runs the load against a port for the given time after one second of warm-up.
-Results Drive(unsigned short port, http::request<http::string_body> request, const Settings& settings) {
+// The processor time of `watched` (the serving processes, when known) is taken over the same seconds.
+Results Drive(unsigned short port, http::request<http::string_body> request, const Settings& settings,
+              const std::vector<pid_t>& watched = {}) {
     net::io_context ioc;
     Results results;
     bool measuring = false;
@@ -153,14 +212,17 @@ Results Drive(unsigned short port, http::request<http::string_body> request, con
     net::steady_timer end(ioc);
     Clock::time_point start;
     double elapsed = 0;
+    double cpuAtStart = 0;
     warmUp.async_wait([&](beast::error_code) {
         measuring = true;
         start = Clock::now();
+        cpuAtStart = CpuSeconds(watched);
         end.expires_after(std::chrono::seconds(settings.seconds));
         end.async_wait([&](beast::error_code) {
             measuring = false;
             stopping = true;
             elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            results.serverCpuSeconds = CpuSeconds(watched) - cpuAtStart;
             ioc.stop();
         });
     });
@@ -170,6 +232,20 @@ Results Drive(unsigned short port, http::request<http::string_body> request, con
     return results;
 }
 
+// Folds one round's results into the whole run's.
+void Add(Results& total, Results round) {
+    total.calls += round.calls;
+    total.errors += round.errors;
+    total.seconds += round.seconds;
+    total.serverCpuSeconds += round.serverCpuSeconds;
+    total.answerBytes = round.answerBytes;
+    total.latenciesUs.insert(total.latenciesUs.end(), round.latenciesUs.begin(), round.latenciesUs.end());
+}
+
+double Rate(const Results& r) {
+    return r.seconds > 0 ? static_cast<double>(r.calls) / r.seconds : 0;
+}
+
 double Percentile(const std::vector<double>& sorted, double p) {
     if (sorted.empty()) {
         return 0;
@@ -177,12 +253,16 @@ double Percentile(const std::vector<double>& sorted, double p) {
     return sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * static_cast<double>(sorted.size())))];
 }
 
-double Report(const char* what, const Results& r) {
-    double seconds = r.seconds;
-    double rate = seconds > 0 ? static_cast<double>(r.calls) / seconds : 0;
-    std::printf("%-34s %9.0f calls/s  p50 %7.0f us  p99 %7.0f us  errors %llu  answer %zu bytes\n", what,
-                rate, Percentile(r.latenciesUs, 0.5), Percentile(r.latenciesUs, 0.99),
+double Report(const char* what, Results r) {
+    std::sort(r.latenciesUs.begin(), r.latenciesUs.end());
+    double rate = Rate(r);
+    std::printf("%-34s %9.0f calls/s  p50 %7.0f us  p99 %7.0f us  errors %llu  answer %zu bytes", what, rate,
+                Percentile(r.latenciesUs, 0.5), Percentile(r.latenciesUs, 0.99),
                 static_cast<unsigned long long>(r.errors), r.answerBytes);
+    if (r.serverCpuSeconds > 0 && r.calls > 0) {
+        std::printf("  cpu %.1f us/call", 1e6 * r.serverCpuSeconds / static_cast<double>(r.calls));
+    }
+    std::printf("\n");
     return rate;
 }
 
@@ -273,9 +353,14 @@ bool WaitForPort(unsigned short port) {
     return false;
 }
 
-// nginx serving a file with the bytes of the method's answer, as the machine's HTTP ceiling.
-std::optional<double> MeasureNginx(const Settings& settings, const std::string& answer,
-                                   const std::filesystem::path& folder) {
+// nginx serving a file with the bytes of the method's answer, as the machine's HTTP ceiling. The
+// file is written again for each method; nginx reads it on every request.
+struct Nginx {
+    Child child;
+    unsigned short port = 0;
+};
+
+std::optional<Nginx> StartNginx(const std::filesystem::path& folder) {
     const char* candidates[] = {"/usr/sbin/nginx", "/usr/bin/nginx"};
     std::string nginx;
     for (const char* c : candidates) {
@@ -289,7 +374,7 @@ std::optional<double> MeasureNginx(const Settings& settings, const std::string& 
     }
     std::filesystem::create_directories(folder / "www");
     std::filesystem::create_directories(folder / "tmp");
-    std::ofstream(folder / "www" / "answer.json", std::ios::binary) << answer;
+    std::ofstream(folder / "www" / "answer.json", std::ios::binary) << "{}";
     unsigned short port = FreePort();
     std::ofstream conf(folder / "nginx.conf");
     conf << "worker_processes auto;\ndaemon off;\npid " << (folder / "nginx.pid").string() << ";\nerror_log "
@@ -311,10 +396,7 @@ std::optional<double> MeasureNginx(const Settings& settings, const std::string& 
         StopChild(child);
         return std::nullopt;
     }
-    http::request<http::string_body> request{http::verb::get, "/answer.json", 11};
-    double rate = Report("nginx, static file of that size", Drive(port, request, settings));
-    StopChild(child);
-    return rate;
+    return Nginx{child, port};
 }
 
 } // namespace
@@ -414,6 +496,8 @@ int main(int argc, char** argv) {
             settings.port = std::atoi(next().c_str());
         } else if (a == "--server-log") {
             settings.serverLog = true;
+        } else if (a == "--rounds") {
+            settings.rounds = std::max(1, std::atoi(next().c_str()));
         } else if (a == "--threads") {
             settings.threads = std::atoi(next().c_str());
         } else {
@@ -468,14 +552,32 @@ int main(int argc, char** argv) {
         std::string answer;
     };
     std::vector<Small> calls;
+    const Small pageCalls[] = {
+        {"KargoVer", R"({"_parameters":[]})", 0, {}},
+        {"TeslimVer", R"({"_parameters":[]})", 0, {}},
+        {"KargolarVer", R"({"_parameters":[1]})", 0, {}},
+        {"SepetSayisi", EncodeCall(*FindMethod("SepetSayisi"), {login.record}), 0, {}},
+    };
     if (!settings.method.empty()) {
-        calls.push_back({settings.method, settings.body, 0, {}});
+        std::string body = settings.body.empty() ? R"({"_parameters":[]})" : settings.body;
+        for (const Small& page : pageCalls) {
+            if (settings.body.empty() && page.method == settings.method) {
+                body = page.body;
+            }
+        }
+        calls.push_back({settings.method, body, 0, {}});
     } else {
-        calls.push_back({"KargoVer", R"({"_parameters":[]})", 0, {}});
-        calls.push_back({"TeslimVer", R"({"_parameters":[]})", 0, {}});
-        calls.push_back({"KargolarVer", R"({"_parameters":[1]})", 0, {}});
-        calls.push_back({"SepetSayisi", EncodeCall(*FindMethod("SepetSayisi"), {login.record}), 0, {}});
+        calls.assign(std::begin(pageCalls), std::end(pageCalls));
     }
+    // Each method is measured in rounds that take turns with nginx serving its answer's bytes, so
+    // that other work on the machine weighs on both sides of the ratio alike.
+    std::optional<Nginx> nginx = StartNginx(folder);
+    std::vector<pid_t> serverPids;
+    if (server.pid > 0) {
+        serverPids.push_back(server.pid);
+    }
+    Settings round = settings;
+    round.seconds = std::max(1, settings.seconds / settings.rounds);
     std::uint64_t allCalls = 0;
     for (Small& small : calls) {
         http::request<http::string_body> call{http::verb::post,
@@ -483,12 +585,40 @@ int main(int argc, char** argv) {
         call.set(http::field::content_type, "application/json");
         call.set(http::field::authorization, BearerAuthorization(login.session));
         call.body() = small.body;
-        Results ours = Drive(port, call, settings);
+        small.answer = CallOnce(port, call).body();
+        if (nginx) {
+            std::ofstream(folder / "www" / "answer.json", std::ios::binary | std::ios::trunc) << small.answer;
+        }
+        http::request<http::string_body> file{http::verb::get, "/answer.json", 11};
+        Results ours, theirs;
+        std::vector<double> roundRatios;
+        for (int r = 0; r < settings.rounds; ++r) {
+            Results mine = Drive(port, call, round, serverPids);
+            double mineRate = Rate(mine);
+            Add(ours, std::move(mine));
+            if (nginx) {
+                Results ceiling = Drive(nginx->port, file, round, WithChildren(nginx->child.pid));
+                if (Rate(ceiling) > 0) {
+                    roundRatios.push_back(mineRate / Rate(ceiling));
+                }
+                Add(theirs, std::move(ceiling));
+            }
+        }
         allCalls += ours.calls;
         small.rate =
             Report(("zubra-server " + small.method + (settings.serverLog ? " (logging)" : "")).c_str(), ours);
-        // The answer's bytes, for nginx to serve the same size.
-        small.answer = CallOnce(port, call).body();
+        if (nginx) {
+            Report("nginx, static file of that size", theirs);
+            std::sort(roundRatios.begin(), roundRatios.end());
+            if (!roundRatios.empty()) {
+                std::printf("ratio %-12s / nginx          %9.2f  (rounds %.2f to %.2f, whole run %.2f)\n",
+                            small.method.c_str(), roundRatios[roundRatios.size() / 2], roundRatios.front(),
+                            roundRatios.back(), Rate(theirs) > 0 ? Rate(ours) / Rate(theirs) : 0);
+            }
+        }
+    }
+    if (nginx) {
+        StopChild(nginx->child);
     }
     StopChild(server);
     if (settings.port == 0) {
@@ -496,13 +626,6 @@ int main(int argc, char** argv) {
         first.method = calls.front().method;
         first.body = calls.front().body;
         SessionCheckCost("sqlite:" + (folder / "load.db").string(), first, calls.front().rate);
-    }
-    for (const Small& small : calls) {
-        std::optional<double> ceiling = MeasureNginx(settings, small.answer, folder);
-        if (!ceiling || *ceiling <= 0) {
-            break;
-        }
-        std::printf("ratio %-12s / nginx          %9.2f\n", small.method.c_str(), small.rate / *ceiling);
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -23,6 +23,7 @@ constexpr std::chrono::seconds kDrainTime{10};
 // How long a TLS close may take before the socket is simply closed.
 constexpr std::chrono::seconds kShutdownTime{5};
 constexpr unsigned char kTlsHandshakeRecord = 0x16;
+constexpr std::size_t kReadBufferBytes = 8192;
 
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
@@ -73,7 +74,11 @@ template <class Stream>
 HttpSession<Stream>::HttpSession(tcp::socket&& socket, std::shared_ptr<const SessionShared> shared,
                                  ConnectionCounter::Slot slot)
     : shared_(std::move(shared)), stream_(MakeStream<Stream>(std::move(socket), *shared_)),
-      slot_(std::move(slot)) {}
+      slot_(std::move(slot)) {
+    // Room for a whole ordinary call: most calls carry the login record and pass 512 bytes, which
+    // would otherwise take two reads each.
+    buffer_.reserve(kReadBufferBytes);
+}
 
 template <class Stream> void HttpSession<Stream>::Run() {
     net::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
@@ -148,9 +153,12 @@ template <class Stream> void HttpSession<Stream>::OnRead(beast::error_code ec, s
     }
     // The caller's address as this server sees it, for the per-address login limits; a
     // client's own field of that name is overwritten.
-    beast::error_code peerError;
-    auto peer = beast::get_lowest_layer(stream_).socket().remote_endpoint(peerError);
-    SetPeerAddress(parser_->get(), peerError ? std::string() : peer.address().to_string());
+    if (!peer_) {
+        beast::error_code peerError;
+        auto peer = beast::get_lowest_layer(stream_).socket().remote_endpoint(peerError);
+        peer_ = peerError ? std::string() : peer.address().to_string();
+    }
+    SetPeerAddress(parser_->get(), *peer_);
     const HttpServerOptions& options = Options();
     if (options.workers && options.slowRequest && options.slowRequest(parser_->get())) {
         // Answered on the worker pool; the answer comes back to this session's strand.

@@ -62,6 +62,7 @@ private:
     std::shared_ptr<HttpResponse> response_;
     std::size_t drained_ = 0;
     std::unique_ptr<std::array<char, 16384>> drainBuffer_;
+    std::optional<std::string> peer_; // the caller's address, asked of the socket once
 };
 
 using PlainHttpSession = HttpSession<boost::beast::tcp_stream>;
