@@ -550,9 +550,12 @@ struct StockLoader::Impl {
         }
         out.added =
             Run("INSERT INTO stock_items (id, " + FieldList("") + ", search_text) SELECT s.item_id, " +
-                values + ", s.search_text FROM stock_import s WHERE s.fresh = 1 ORDER BY " +
-                (lite ? "s.row_no" : "s.item_id"));
-        // A new part has no keys yet and StockKeys gives each key once: plain inserts, in key order.
+                values + ", s.search_text FROM stock_import s WHERE s.fresh = 1" +
+                // SQLite: in the order of the numbers, the file's. PostgreSQL gave the numbers in
+                // the order the staging table is read, which it reads in again.
+                (lite ? " ORDER BY s.row_no" : ""));
+        // A new part has no keys yet and StockKeys gives each key once: plain inserts, in key order
+        // (none needed when the keys' primary key is built afterwards).
         step("search keys of new parts");
         if (lite) {
             Run("INSERT INTO stock_keys (key_text, stock_id) SELECT key_text, stock_id FROM "
@@ -560,9 +563,9 @@ struct StockLoader::Impl {
                 "ORDER BY key_text, stock_id");
         } else {
             Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, s.item_id FROM stock_import "
-                "s "
-                "CROSS JOIN LATERAL unnest(string_to_array(s.search_keys, chr(31))) AS k(key_text) "
-                "WHERE s.fresh = 1 AND k.key_text <> '' ORDER BY k.key_text, s.item_id");
+                "s CROSS JOIN LATERAL unnest(string_to_array(s.search_keys, chr(31))) AS k(key_text) "
+                "WHERE s.fresh = 1 AND k.key_text <> ''" +
+                std::string(constraints.empty() ? " ORDER BY k.key_text, s.item_id" : ""));
         }
 
         if (mode == Mode::Full) {
