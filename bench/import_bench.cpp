@@ -8,14 +8,21 @@
 //                   while the update runs (their p50 and p99 beside the same searches idle).
 // Wall-clock figures with the processor time of the process ("cpu"), which stays meaningful
 // on a machine busy with other work.
-// Usage: import_bench [--items N] [--folder DIR] [--pg-admin URL]
+// Usage: import_bench [--items N] [--folder DIR] [--pg-admin URL] [--phases]
 //   --items     parts in the file (default 200000)
+//   --phases    also load the file once more into an empty catalogue in-process and print where
+//               the time goes: reading the CSV, working out the search texts and keys, staging,
+//               each step of applying the staged parts, and the commit (one after the other here;
+//               the import itself reads the file on a thread of its own while it stages)
+//   --phases-only   only that (quicker while tuning one step)
 //   --folder    where the files and SQLite databases are made (default: a temporary folder, removed)
 //   --pg-admin  also measure on PostgreSQL: a database is made on this server and dropped again
 #include "server/admin.h"
 #include "server/seed/partgenerator.h"
 #include "server/services/services.h"
+#include "server/stockcsv.h"
 #include "server/store/query.h"
+#include "server/store/stockload.h"
 #include "server/store/stocksearch.h"
 #include "server/store/store.h"
 
@@ -172,13 +179,82 @@ void Measure(const std::string& label, const std::string& db, const std::string&
                 label.c_str(), "search during update", busy.p50, busy.p99, busy.calls, quiet.p50, quiet.p99);
 }
 
+// The full load once more, in-process, timed per phase (wall clock and processor time).
+void Phases(const std::string& label, const std::string& db, const std::string& full) {
+    auto store = OpenStore(db);
+    std::ifstream in(full, std::ios::binary);
+    StockCsv csv(in, StockLoader::Mode::Full);
+    struct Phase {
+        std::string name;
+        Timing t;
+    };
+    std::vector<Phase> phases{
+        {"read and convert the CSV", {}}, {"search text and keys", {}}, {"stage (insert or COPY)", {}}};
+    auto mark = Clock::now();
+    double markCpu = ProcessCpuS();
+    auto lap = [&] {
+        auto now = Clock::now();
+        double cpu = ProcessCpuS();
+        Timing t{std::chrono::duration<double>(now - mark).count(), cpu - markCpu};
+        mark = now;
+        markCpu = cpu;
+        return t;
+    };
+    auto add = [](Timing& sum, const Timing& t) {
+        sum.wall += t.wall;
+        sum.cpu += t.cpu;
+    };
+    Timing total = Time([&] {
+        store->WriteBulk([&](soci::session& sql) {
+            StockLoader loader(*store, sql, StockLoader::Mode::Full);
+            phases.push_back({"staging table", lap()});
+            StockLoadRow row;
+            std::string problem;
+            for (;;) {
+                bool more = csv.Next(row, problem);
+                add(phases[0].t, lap());
+                if (!more) {
+                    break;
+                }
+                PrepareSearch(row);
+                add(phases[1].t, lap());
+                loader.Add(row);
+                add(phases[2].t, lap());
+            }
+            std::string current;
+            loader.Apply(false, [&](const std::string& step) {
+                phases.push_back(
+                    {current.empty() ? "end of staging (PostgreSQL: the COPY)" : current, lap()});
+                current = step;
+            });
+            phases.push_back({current, lap()});
+        });
+        phases.push_back({"commit", lap()});
+    });
+    std::printf("%-10s phases of a full import: %.2f s (cpu %.2f s)\n", label.c_str(), total.wall, total.cpu);
+    for (const Phase& p : phases) {
+        std::printf("%-10s   %-40s %7.2f s  (cpu %6.2f s)\n", label.c_str(), p.name.c_str(), p.t.wall,
+                    p.t.cpu);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure shows as soon as it is measured
     int items = 200000;
     std::string folderArg, pgAdmin;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool phases = false, phasesOnly = false;
+    for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
+        if (name == "--phases" || name == "--phases-only") {
+            phases = true;
+            phasesOnly = name == "--phases-only";
+            continue;
+        }
+        if (i + 1 >= argc) {
+            break;
+        }
         if (name == "--items") {
             items = std::atoi(argv[i + 1]);
         } else if (name == "--folder") {
@@ -186,6 +262,7 @@ int main(int argc, char** argv) {
         } else if (name == "--pg-admin") {
             pgAdmin = argv[i + 1];
         }
+        ++i;
     }
     fs::path folder = folderArg.empty()
                           ? fs::temp_directory_path() / ("zubra-import-bench-" + std::to_string(getpid()))
@@ -212,7 +289,13 @@ int main(int argc, char** argv) {
     bare.cpu = bare.wall;
     std::string db = "sqlite:" + (folder / "import.db").string();
     fs::remove(folder / "import.db");
-    Measure("SQLite", db, full, update, probes, bare, "sqlite3 .import");
+    if (!phasesOnly) {
+        Measure("SQLite", db, full, update, probes, bare, "sqlite3 .import");
+    }
+    if (phases) {
+        fs::remove(folder / "phases.db");
+        Phases("SQLite", "sqlite:" + (folder / "phases.db").string(), full);
+    }
 
     if (!pgAdmin.empty()) {
         std::string name = "zubra_import_bench_" + std::to_string(getpid());
@@ -234,7 +317,16 @@ int main(int argc, char** argv) {
                 }
             });
             copy.cpu = copy.wall;
-            Measure("PostgreSQL", url, full, update, probes, copy, "psql \\copy");
+            if (!phasesOnly) {
+                Measure("PostgreSQL", url, full, update, probes, copy, "psql \\copy");
+            }
+            if (phases && std::system((psql + Shell("CREATE DATABASE " + name + "_phases")).c_str()) == 0) {
+                Phases("PostgreSQL", url + "_phases", full);
+                if (std::system((psql + Shell("DROP DATABASE " + name + "_phases WITH (FORCE)")).c_str()) !=
+                    0) {
+                    std::fprintf(stderr, "could not drop the database %s_phases\n", name.c_str());
+                }
+            }
             if (std::system((psql + Shell("DROP DATABASE " + name + " WITH (FORCE)")).c_str()) != 0) {
                 std::fprintf(stderr, "could not drop the database %s\n", name.c_str());
             }

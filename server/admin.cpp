@@ -444,11 +444,12 @@ int ImportStock(Store& store, const std::vector<std::string>& a, std::ostream& o
     long long rows = 0;
     bool refused = false;
     try {
-        store.Write([&](soci::session& sql) {
+        store.WriteBulk([&](soci::session& sql) {
             StockLoader loader(store, sql, mode);
+            StockCsvReadAhead reader(*csv);
             StockLoadRow row;
             std::string problem;
-            while (csv->Next(row, problem)) {
+            while (reader.Next(row, problem)) {
                 if (!problem.empty()) {
                     problems.push_back(problem);
                     continue;
@@ -457,7 +458,7 @@ int ImportStock(Store& store, const std::vector<std::string>& a, std::ostream& o
                 if (++rows % 20000 == 0) {
                     char text[96];
                     std::snprintf(text, sizeof text, "import-stock: %lld lines read (%.0f%%)", rows,
-                                  100.0 * static_cast<double>(csv->BytesRead()) / size);
+                                  100.0 * static_cast<double>(reader.BytesRead()) / size);
                     progress.Show(text);
                 }
             }

@@ -448,3 +448,82 @@ bool StockCsv::Next(DiscountRow& row, std::string& problem) {
     }
     return true;
 }
+
+namespace {
+constexpr std::size_t kReadAheadBatch = 2000; // parts per batch
+constexpr std::size_t kReadAheadBatches = 4;  // batches read ahead at most
+} // namespace
+
+StockCsvReadAhead::StockCsvReadAhead(StockCsv& csv) : csv_(csv), thread_([this] { Read(); }) {}
+
+StockCsvReadAhead::~StockCsvReadAhead() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void StockCsvReadAhead::Read() {
+    try {
+        bool more = true;
+        while (more) {
+            std::vector<Item> batch(kReadAheadBatch);
+            std::size_t n = 0;
+            for (; n < batch.size(); ++n) {
+                Item& item = batch[n];
+                if (!csv_.Next(item.row, item.problem)) {
+                    more = false;
+                    break;
+                }
+                if (item.problem.empty()) {
+                    PrepareSearch(item.row);
+                }
+            }
+            batch.resize(n);
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return stopping_ || batches_.size() < kReadAheadBatches; });
+            if (stopping_) {
+                return;
+            }
+            bytes_ = csv_.BytesRead();
+            if (!batch.empty()) {
+                batches_.push_back(std::move(batch));
+            }
+            changed_.notify_all();
+        }
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        error_ = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+}
+
+bool StockCsvReadAhead::Next(StockLoadRow& row, std::string& problem) {
+    if (taken_ == current_.size()) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !batches_.empty() || finished_; });
+        if (batches_.empty()) {
+            if (error_) {
+                std::rethrow_exception(error_);
+            }
+            return false;
+        }
+        current_ = std::move(batches_.front());
+        batches_.pop_front();
+        taken_ = 0;
+        changed_.notify_all();
+    }
+    Item& item = current_[taken_++];
+    row = std::move(item.row);
+    problem = std::move(item.problem);
+    return true;
+}
+
+std::uint64_t StockCsvReadAhead::BytesRead() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
+}

@@ -9,11 +9,16 @@
 #include "server/store/stockload.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <istream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // One line of an account discount file.
@@ -64,4 +69,38 @@ private:
     std::size_t headerSize_ = 0;
     std::map<std::string, std::size_t> columns_; // header name -> position
     std::map<std::string, int> seen_;            // code (or discount key) -> its first line
+};
+
+// Reads the parts of a parts file on a thread of its own, a batch ahead of the caller, and works
+// out each part's search text and keys there too (PrepareSearch), so that the loader writes
+// while the file is read. The CSV reader belongs to the thread until this ends.
+class StockCsvReadAhead {
+public:
+    explicit StockCsvReadAhead(StockCsv& csv);
+    ~StockCsvReadAhead();
+    StockCsvReadAhead(const StockCsvReadAhead&) = delete;
+    StockCsvReadAhead& operator=(const StockCsvReadAhead&) = delete;
+
+    // As StockCsv::Next; an error of the reading thread is thrown here.
+    bool Next(StockLoadRow& row, std::string& problem);
+    // Bytes the reading thread has read so far.
+    std::uint64_t BytesRead();
+
+private:
+    struct Item {
+        StockLoadRow row;
+        std::string problem;
+    };
+    void Read();
+
+    StockCsv& csv_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<Item>> batches_; // read, not yet taken
+    std::vector<Item> current_;             // the batch being taken
+    std::size_t taken_ = 0;
+    bool finished_ = false, stopping_ = false;
+    std::exception_ptr error_;
+    std::uint64_t bytes_ = 0;
+    std::thread thread_;
 };

@@ -115,9 +115,12 @@ FoldLetters FoldedLetters() {
     return out;
 }
 
-std::string CompactKey(std::string_view text) {
-    std::string folded = FoldSearchText(text);
+namespace {
+
+// CompactKey of a text FoldSearchText has already folded.
+std::string CompactOfFolded(std::string_view folded) {
     std::string out;
+    out.reserve(folded.size());
     for (char c : folded) {
         if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (static_cast<unsigned char>(c) >= 0x80)) {
             out += c;
@@ -126,28 +129,37 @@ std::string CompactKey(std::string_view text) {
     return out;
 }
 
+} // namespace
+
+std::string CompactKey(std::string_view text) {
+    return CompactOfFolded(FoldSearchText(text));
+}
+
 std::string StockSearchText(const std::vector<std::string_view>& words,
                             const std::vector<std::string_view>& codes) {
     std::string out;
-    auto add = [&](const std::string& part) {
-        if (part.empty()) {
+    // A part given twice (an OEM number that is also the OEM list's first, a compact form equal
+    // to another code's) is indexed once: a search word holds no blank, so it matches within
+    // one part and finds the same items either way, and the index is built from a shorter text.
+    std::vector<std::string> parts;
+    auto add = [&](std::string part) {
+        if (part.empty() || std::find(parts.begin(), parts.end(), part) != parts.end()) {
             return;
         }
         if (!out.empty()) {
             out += " | ";
         }
         out += part;
+        parts.push_back(std::move(part));
     };
     for (std::string_view w : words) {
         add(FoldSearchText(w));
     }
     for (std::string_view c : codes) {
         std::string folded = FoldSearchText(c);
-        add(folded);
-        std::string compact = CompactKey(c);
-        if (compact != folded) {
-            add(compact);
-        }
+        std::string compact = CompactOfFolded(folded);
+        add(std::move(folded));
+        add(std::move(compact));
     }
     return out;
 }
@@ -160,8 +172,10 @@ std::vector<std::string> StockKeys(const std::vector<std::string_view>& codes) {
         }
     };
     for (std::string_view c : codes) {
-        add(FoldSearchText(c));
-        add(CompactKey(c));
+        std::string folded = FoldSearchText(c);
+        std::string compact = CompactOfFolded(folded);
+        add(std::move(folded));
+        add(std::move(compact));
     }
     return keys;
 }

@@ -23,6 +23,12 @@ const sqlite_api::sqlite3_destructor_type kKeepText = nullptr;
 constexpr long long kRebuildAbove = 20000;
 // More changed parts than this and PostgreSQL's statistics of the catalogue are renewed.
 constexpr long long kAnalyzeAbove = 5000;
+// SQLite's page caches during a load, in KiB (memory is taken only as pages are touched): a
+// large load changes most pages of the catalogue in one transaction, and pages pushed out of a
+// small cache are written to the log and read back again; sorts stay in memory up to the main
+// cache's size.
+constexpr int kLoadCacheKiB = 2 << 20;
+constexpr int kLoadTempCacheKiB = 1 << 20;
 
 struct FieldColumn {
     const char* name;
@@ -115,6 +121,22 @@ std::string FieldList(const char* prefix) {
 
 } // namespace
 
+void PrepareSearch(StockLoadRow& row) {
+    std::vector<std::string_view> words, codes;
+    row.searchGiven = false;
+    for (StockField f : kWords) {
+        words.push_back(Text(row, f));
+        row.searchGiven = row.searchGiven || row[f].has_value();
+    }
+    for (StockField f : kCodes) {
+        codes.push_back(Text(row, f));
+        row.searchGiven = row.searchGiven || row[f].has_value();
+    }
+    row.searchText = StockSearchText(words, codes);
+    row.keys = StockKeys({codes.begin(), codes.begin() + kKeyCodes});
+    row.searchReady = true;
+}
+
 struct StockLoader::Impl {
     Store& store;
     soci::session& sql;
@@ -123,19 +145,34 @@ struct StockLoader::Impl {
     sqlite_api::sqlite3* lite = nullptr;
     sqlite_api::sqlite3_stmt* stageRow = nullptr;
     sqlite_api::sqlite3_stmt* stageKey = nullptr;
+    sqlite_api::sqlite3_stmt* findItem = nullptr;
+    long long lastId = 0; // SQLite: the last stock number given so far
     PGconn* pg = nullptr;
     std::string copyBuffer;
     bool copying = false;
     long long staged = 0;
+    // The session's page cache sizes before the load, given back afterwards.
+    std::string mainCache, tempCache;
 
     Impl(Store& s, soci::session& q, Mode m) : store(s), sql(q), mode(m), dialect(s.GetDialect()) {}
 
     ~Impl() {
+        if (!mainCache.empty()) {
+            try {
+                sql << "PRAGMA main.cache_size=" + mainCache;
+                sql << "PRAGMA temp.cache_size=" + tempCache;
+            } catch (...) {
+                // The session works with any cache size; a failure here must not hide the load's.
+            }
+        }
         if (stageRow != nullptr) {
             sqlite_api::sqlite3_finalize(stageRow);
         }
         if (stageKey != nullptr) {
             sqlite_api::sqlite3_finalize(stageKey);
+        }
+        if (findItem != nullptr) {
+            sqlite_api::sqlite3_finalize(findItem);
         }
         if (copying) {
             // An abandoned load: end the COPY with an error so the connection can roll back.
@@ -160,36 +197,47 @@ struct StockLoader::Impl {
     }
 
     std::string StagingColumns() const {
-        std::string out = "line";
+        std::string out = dialect == Dialect::Sqlite ? "row_no, line" : "line";
         for (const FieldColumn& c : kColumns) {
             out += ", ";
             out += c.name;
         }
         out += ", search_text, search_given";
-        if (dialect == Dialect::Postgresql) {
-            out += ", search_keys";
-        }
+        out += dialect == Dialect::Sqlite ? ", fresh, item_id" : ", search_keys";
         return out;
     }
 
+    // The staging table holds each part as the file gives it, its search text and keys, and
+    // the stock number it has or gets (item_id; fresh = 1 for a new part), so that every step
+    // joins by number instead of by code. SQLite finds the numbers while staging, through the
+    // catalogue's code index, and stages the keys of new parts only, with their numbers;
+    // PostgreSQL finds them with one join after the COPY.
     void CreateStaging() {
         std::string columns = "line INTEGER NOT NULL";
         for (const FieldColumn& c : kColumns) {
             columns += std::string(", ") + c.name + " " + c.type;
         }
-        columns +=
-            ", search_text TEXT NOT NULL, search_given INTEGER NOT NULL, fresh INTEGER NOT NULL DEFAULT 0";
+        columns += ", search_text TEXT NOT NULL, search_given INTEGER NOT NULL, fresh INTEGER NOT NULL "
+                   "DEFAULT 0, item_id BIGINT";
         if (dialect == Dialect::Sqlite) {
             lite = SqliteHandle(sql);
-            sql << "CREATE TEMP TABLE stock_import (" + columns + ")";
-            sql << "CREATE TEMP TABLE stock_import_keys (code TEXT NOT NULL, key_text TEXT NOT NULL)";
-            std::string marks = "?";
-            for (std::size_t i = 0; i < kStockFieldCount + 2; ++i) {
+            sql << "PRAGMA main.cache_size", soci::into(mainCache);
+            sql << "PRAGMA temp.cache_size", soci::into(tempCache);
+            sql << "PRAGMA main.cache_size=-" + std::to_string(kLoadCacheKiB);
+            sql << "PRAGMA temp.cache_size=-" + std::to_string(kLoadTempCacheKiB);
+            // row_no: the staged part's position, the order of the file.
+            sql << "CREATE TEMP TABLE stock_import (row_no INTEGER PRIMARY KEY, " + columns + ")";
+            sql << "CREATE TEMP TABLE stock_import_keys (stock_id INTEGER NOT NULL, key_text TEXT NOT NULL)";
+            std::string marks = "?, ?";
+            for (std::size_t i = 0; i < kStockFieldCount + 4; ++i) {
                 marks += ", ?";
             }
             stageRow =
                 PrepareLite("INSERT INTO stock_import (" + StagingColumns() + ") VALUES (" + marks + ")");
-            stageKey = PrepareLite("INSERT INTO stock_import_keys (code, key_text) VALUES (?, ?)");
+            stageKey = PrepareLite("INSERT INTO stock_import_keys (stock_id, key_text) VALUES (?, ?)");
+            findItem = PrepareLite("SELECT id FROM stock_items WHERE code = ?");
+            // The load runs in a write transaction: no other writer gives numbers meanwhile.
+            lastId = Count("SELECT COALESCE(MAX(id), 0) FROM stock_items");
         } else {
             pg = PostgresHandle(sql);
             sql << "CREATE TEMP TABLE stock_import (" + columns +
@@ -235,22 +283,27 @@ struct StockLoader::Impl {
         }
     }
 
-    void Add(const StockLoadRow& row) {
-        std::vector<std::string_view> words, codes;
-        bool searchGiven = false;
-        for (StockField f : kWords) {
-            words.push_back(Text(row, f));
-            searchGiven = searchGiven || row[f].has_value();
+    void Add(const StockLoadRow& given) {
+        StockLoadRow prepared;
+        if (!given.searchReady) {
+            prepared = given;
+            PrepareSearch(prepared);
         }
-        for (StockField f : kCodes) {
-            codes.push_back(Text(row, f));
-            searchGiven = searchGiven || row[f].has_value();
-        }
-        std::string searchText = StockSearchText(words, codes);
-        std::vector<std::string> keys = StockKeys({codes.begin(), codes.begin() + kKeyCodes});
+        const StockLoadRow& row = given.searchReady ? given : prepared;
+        const std::string& searchText = row.searchText;
+        const bool searchGiven = row.searchGiven;
         ++staged;
         if (dialect == Dialect::Sqlite) {
+            const std::string& code = Text(row, StockField::Code);
+            CheckLite(sqlite_api::sqlite3_bind_text(findItem, 1, code.data(), static_cast<int>(code.size()),
+                                                    kKeepText));
+            int found = sqlite_api::sqlite3_step(findItem);
+            CheckLite(found);
+            const bool fresh = found != SQLITE_ROW;
+            const long long id = fresh ? ++lastId : sqlite_api::sqlite3_column_int64(findItem, 0);
+            CheckLite(sqlite_api::sqlite3_reset(findItem));
             int i = 1;
+            CheckLite(sqlite_api::sqlite3_bind_int64(stageRow, i++, staged));
             CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, row.line));
             for (const auto& v : row.values) {
                 if (v) {
@@ -263,12 +316,15 @@ struct StockLoader::Impl {
             CheckLite(sqlite_api::sqlite3_bind_text(stageRow, i++, searchText.data(),
                                                     static_cast<int>(searchText.size()), kKeepText));
             CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, searchGiven ? 1 : 0));
+            CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, fresh ? 1 : 0));
+            CheckLite(sqlite_api::sqlite3_bind_int64(stageRow, i++, id));
             CheckLite(sqlite_api::sqlite3_step(stageRow));
             CheckLite(sqlite_api::sqlite3_reset(stageRow));
-            const std::string& code = Text(row, StockField::Code);
-            for (const std::string& key : keys) {
-                CheckLite(sqlite_api::sqlite3_bind_text(stageKey, 1, code.data(),
-                                                        static_cast<int>(code.size()), kKeepText));
+            if (!fresh) {
+                return; // the keys of a known part follow its stored codes (ReindexTouched)
+            }
+            for (const std::string& key : row.keys) {
+                CheckLite(sqlite_api::sqlite3_bind_int64(stageKey, 1, id));
                 CheckLite(sqlite_api::sqlite3_bind_text(stageKey, 2, key.data(), static_cast<int>(key.size()),
                                                         kKeepText));
                 CheckLite(sqlite_api::sqlite3_step(stageKey));
@@ -285,7 +341,7 @@ struct StockLoader::Impl {
         AppendCopyValue(copyBuffer, searchText);
         copyBuffer += searchGiven ? "\t1\t" : "\t0\t";
         std::string joined;
-        for (const std::string& key : keys) {
+        for (const std::string& key : row.keys) {
             joined += joined.empty() ? "" : "\x1f";
             joined += key;
         }
@@ -361,17 +417,19 @@ struct StockLoader::Impl {
         }
         step("checking");
         const bool lite = dialect == Dialect::Sqlite;
-        Run(lite ? "CREATE INDEX temp.stock_import_code ON stock_import (code)"
-                 : "CREATE INDEX ON stock_import (code)");
+        // The stock number of every known part, found once through the catalogue's code index.
         if (!lite) {
-            Run("ANALYZE stock_import");
+            // Sorts and joins of a large load in memory.
+            Run("SET LOCAL work_mem = '256MB'");
+            Run("UPDATE stock_import s SET item_id = t.id FROM stock_items t WHERE t.code = s.code");
         }
         Outcome out;
         auto problems = QueryPacket(
             sql,
             "SELECT line, code, CASE WHEN name IS NULL OR name = '' THEN 'name' ELSE 'list_price' END FROM "
-            "stock_import s WHERE (s.name IS NULL OR s.name = '' OR s.list_price IS NULL) AND NOT EXISTS "
-            "(SELECT 1 FROM stock_items t WHERE t.code = s.code) ORDER BY line",
+            "stock_import WHERE " +
+                std::string(lite ? "fresh = 1" : "item_id IS NULL") +
+                " AND (name IS NULL OR name = '' OR list_price IS NULL) ORDER BY line",
             Params(),
             {{"line", FieldType::Integer}, {"code", FieldType::String}, {"what", FieldType::String}});
         for (std::size_t r = 0; r < problems->RowCount(); ++r) {
@@ -384,12 +442,22 @@ struct StockLoader::Impl {
                 return out;
             }
             for (const auto& p : out.problems) {
+                if (lite) {
+                    Execute(sql,
+                            "DELETE FROM stock_import_keys WHERE stock_id IN (SELECT item_id FROM "
+                            "stock_import WHERE line = :l)",
+                            Params().Add("l", p.first));
+                }
                 Execute(sql, "DELETE FROM stock_import WHERE line = :l", Params().Add("l", p.first));
             }
         }
 
-        Run("UPDATE stock_import SET fresh = 1 WHERE NOT EXISTS (SELECT 1 FROM stock_items t WHERE t.code = "
-            "stock_import.code)");
+        // On PostgreSQL new parts get their stock numbers now, from the catalogue's sequence.
+        if (!lite) {
+            Run("UPDATE stock_import SET fresh = 1, item_id = nextval(pg_get_serial_sequence('stock_items', "
+                "'id')) WHERE item_id IS NULL");
+            Run("ANALYZE stock_import");
+        }
         long long fresh = Count("SELECT COUNT(*) FROM stock_import WHERE fresh = 1");
         std::string wordsChanged;
         for (StockField f : kWords) {
@@ -403,20 +471,43 @@ struct StockLoader::Impl {
         }
         Run(std::string(lite ? "CREATE TEMP TABLE stock_import_touched AS "
                              : "CREATE TEMP TABLE stock_import_touched ON COMMIT DROP AS ") +
-            "SELECT t.id FROM stock_items t JOIN stock_import s ON s.code = t.code WHERE s.search_given = 1 "
-            "AND (" +
+            "SELECT t.id FROM stock_import s JOIN stock_items t ON t.id = s.item_id WHERE s.fresh = 0 AND "
+            "s.search_given = 1 AND (" +
             wordsChanged + ")");
         long long touched = Count("SELECT COUNT(*) FROM stock_import_touched");
 
         SearchIndexStatements index = SearchIndex(dialect);
         bool rebuild =
             fresh + touched > kRebuildAbove && (lite || Count("SELECT COUNT(*) FROM stock_items") == 0);
+        // PostgreSQL checks a foreign key with a trigger and a row lock per row, and keeps a primary
+        // key's index row by row; into an empty catalogue (the only case where it rebuilds) the
+        // keys, stock and campaigns go in without their foreign keys and the keys without their
+        // primary key (stock and campaigns need theirs for ON CONFLICT), all made again at the
+        // end: one join per foreign key, one sorted build for the primary key. (SQLite's foreign key
+        // checks are off for the whole load, see Store::WriteBulk.)
+        std::vector<std::pair<std::string, std::string>> constraints; // table, "ADD CONSTRAINT ..."
         if (rebuild) {
             step("search index off");
             for (const std::string& s : index.drop) {
                 Run(s);
             }
             Run("DROP INDEX stock_keys_stock");
+            if (!lite) {
+                auto keys = QueryPacket(
+                    sql,
+                    "SELECT c.conrelid::regclass::text, quote_ident(c.conname), pg_get_constraintdef(c.oid) "
+                    "FROM pg_constraint c WHERE (c.contype = 'f' AND c.confrelid = 'stock_items'::regclass "
+                    "AND c.conrelid IN ('stock_keys'::regclass, 'stock_levels'::regclass, "
+                    "'campaigns'::regclass)) OR (c.contype = 'p' AND c.conrelid = 'stock_keys'::regclass) "
+                    "ORDER BY c.contype DESC",
+                    Params(),
+                    {{"table", FieldType::String}, {"name", FieldType::String}, {"def", FieldType::String}});
+                for (std::size_t r = 0; r < keys->RowCount(); ++r) {
+                    const std::string table = keys->AsString(r, 0), name = keys->AsString(r, 1);
+                    Run("ALTER TABLE " + table + " DROP CONSTRAINT " + name);
+                    constraints.emplace_back(table, "ADD CONSTRAINT " + name + " " + keys->AsString(r, 2));
+                }
+            }
         }
 
         if (!lite &&
@@ -440,11 +531,10 @@ struct StockLoader::Impl {
             changed += std::string(" OR (s.") + c.name + " IS NOT NULL AND s." + c.name + " <> stock_items." +
                        c.name + ")";
         }
-        out.changed =
-            Run("UPDATE stock_items SET " + sets +
-                ", active = 1 FROM stock_import s WHERE stock_items.code = s.code AND (stock_items.active "
-                "<> 1" +
-                changed + ")");
+        out.changed = Run("UPDATE stock_items SET " + sets +
+                          ", active = 1 FROM stock_import s WHERE stock_items.id = s.item_id AND s.fresh = 0 "
+                          "AND (stock_items.active <> 1" +
+                          changed + ")");
         if (touched > 0) {
             step("search text of re-worded parts");
             ReindexTouched();
@@ -458,64 +548,74 @@ struct StockLoader::Impl {
                           c.fallback + ")";
             }
         }
-        out.added = Run("INSERT INTO stock_items (" + FieldList("") + ", search_text) SELECT " + values +
-                        ", s.search_text FROM stock_import s WHERE s.fresh = 1 ORDER BY s.line");
-        // A new part has no keys yet and StockKeys gives each key once: plain inserts, in key order.
+        out.added =
+            Run("INSERT INTO stock_items (id, " + FieldList("") + ", search_text) SELECT s.item_id, " +
+                values + ", s.search_text FROM stock_import s WHERE s.fresh = 1" +
+                // SQLite: in the order of the numbers, the file's. PostgreSQL gave the numbers in
+                // the order the staging table is read, which it reads in again.
+                (lite ? " ORDER BY s.row_no" : ""));
+        // A new part has no keys yet and StockKeys gives each key once: plain inserts, in key order
+        // (none needed when the keys' primary key is built afterwards).
         step("search keys of new parts");
         if (lite) {
-            Run("CREATE INDEX temp.stock_import_keys_code ON stock_import_keys (code)");
-            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, t.id FROM stock_import s "
-                "JOIN stock_items t ON t.code = s.code JOIN stock_import_keys k ON k.code = s.code "
-                "WHERE s.fresh = 1 ORDER BY k.key_text");
+            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT key_text, stock_id FROM "
+                "stock_import_keys "
+                "ORDER BY key_text, stock_id");
         } else {
-            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, t.id FROM stock_import s "
-                "JOIN stock_items t ON t.code = s.code "
-                "CROSS JOIN LATERAL unnest(string_to_array(s.search_keys, chr(31))) AS k(key_text) "
-                "WHERE s.fresh = 1 AND k.key_text <> '' ORDER BY k.key_text");
+            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, s.item_id FROM stock_import "
+                "s CROSS JOIN LATERAL unnest(string_to_array(s.search_keys, chr(31))) AS k(key_text) "
+                "WHERE s.fresh = 1 AND k.key_text <> ''" +
+                std::string(constraints.empty() ? " ORDER BY k.key_text, s.item_id" : ""));
         }
 
         if (mode == Mode::Full) {
             step("retiring parts the file does not name");
-            const char* missing = "NOT EXISTS (SELECT 1 FROM stock_import s WHERE s.code = stock_items.code)";
-            out.retired =
-                Run(std::string("UPDATE stock_items SET active = 0 WHERE active = 1 AND ") + missing);
+            // Every part the file names is active by now (updated or new), so the parts that stay
+            // inactive after this are exactly the ones it does not name.
+            out.retired = Run(std::string("UPDATE stock_items SET active = 0 WHERE active = 1 AND ") +
+                              (lite ? "id NOT IN (SELECT item_id FROM stock_import)"
+                                    : "NOT EXISTS (SELECT 1 FROM stock_import s WHERE s.item_id = "
+                                      "stock_items.id)"));
             for (const char* table : {"stock_levels", "campaigns"}) {
                 Run(std::string("DELETE FROM ") + table +
-                    " WHERE stock_id IN (SELECT id FROM stock_items WHERE " + missing + ")");
+                    " WHERE stock_id IN (SELECT id FROM stock_items WHERE active = 0)");
             }
         }
 
         step("stock and campaigns");
         for (int w = 1; w <= 2; ++w) {
             std::string q = "s.quantity" + std::to_string(w), st = "s.status" + std::to_string(w);
-            Run("INSERT INTO stock_levels (stock_id, warehouse, status, quantity) SELECT t.id, " +
+            Run("INSERT INTO stock_levels (stock_id, warehouse, status, quantity) SELECT s.item_id, " +
                 std::to_string(w) + ", COALESCE(" + st + ", CASE WHEN " + q + " > 0 THEN 1 ELSE 0 END), " +
-                q + " FROM stock_import s JOIN stock_items t ON t.code = s.code WHERE " + q +
-                " IS NOT NULL ON CONFLICT (stock_id, warehouse) DO UPDATE SET status = excluded.status, "
-                "quantity = "
-                "excluded.quantity WHERE stock_levels.status <> excluded.status OR stock_levels.quantity <> "
-                "excluded.quantity");
+                q + " FROM stock_import s WHERE " + q +
+                " IS NOT NULL ORDER BY s.item_id ON CONFLICT (stock_id, warehouse) DO UPDATE SET status = "
+                "excluded.status, quantity = excluded.quantity WHERE stock_levels.status <> excluded.status "
+                "OR stock_levels.quantity <> excluded.quantity");
         }
-        Run("DELETE FROM campaigns WHERE stock_id IN (SELECT t.id FROM stock_items t JOIN stock_import s ON "
-            "s.code = "
-            "t.code WHERE s.campaign_price = 0)");
-        Run("INSERT INTO campaigns (stock_id, price, flag, starts_on, ends_on) SELECT t.id, "
-            "s.campaign_price, 1, "
-            "s.campaign_start, s.campaign_end FROM stock_import s JOIN stock_items t ON t.code = s.code "
-            "WHERE "
-            "s.campaign_price > 0 ON CONFLICT (stock_id) DO UPDATE SET price = excluded.price, starts_on = "
+        Run("DELETE FROM campaigns WHERE stock_id IN (SELECT item_id FROM stock_import WHERE campaign_price "
+            "= "
+            "0)");
+        Run("INSERT INTO campaigns (stock_id, price, flag, starts_on, ends_on) SELECT s.item_id, "
+            "s.campaign_price, 1, s.campaign_start, s.campaign_end FROM stock_import s WHERE "
+            "s.campaign_price > "
+            "0 ORDER BY s.item_id ON CONFLICT (stock_id) DO UPDATE SET price = excluded.price, starts_on = "
             "excluded.starts_on, ends_on = excluded.ends_on");
 
         if (rebuild) {
-            step("search index");
             if (!lite) {
-                // The trigram index of a large catalogue builds in memory instead of in passes.
-                Run("SET LOCAL maintenance_work_mem = '256MB'");
+                // The indexes of a large catalogue build in memory instead of in passes.
+                Run("SET LOCAL maintenance_work_mem = '1GB'");
             }
+            step("keys by part");
+            Run("CREATE INDEX stock_keys_stock ON stock_keys(stock_id)");
+            // Primary keys first (the dropping went the other way round).
+            for (auto c = constraints.rbegin(); c != constraints.rend(); ++c) {
+                Run("ALTER TABLE " + c->first + " " + c->second);
+            }
+            step("search index");
             for (const std::string& s : index.create) {
                 Run(s);
             }
-            Run("CREATE INDEX stock_keys_stock ON stock_keys(stock_id)");
             if (!index.rebuild.empty()) {
                 Run(index.rebuild);
             }

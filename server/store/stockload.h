@@ -47,6 +47,12 @@ inline constexpr std::size_t kStockFieldCount = static_cast<std::size_t>(StockFi
 struct StockLoadRow {
     int line = 0; // where the part came from, for the messages
     std::array<std::optional<std::string>, kStockFieldCount> values;
+    // Worked out from the values by PrepareSearch (StockLoader::Add does it when not done yet):
+    // the search text, the exact-match keys, and whether the row gives any searched value.
+    bool searchReady = false;
+    bool searchGiven = false;
+    std::string searchText;
+    std::vector<std::string> keys;
 
     std::optional<std::string>& operator[](StockField f) { return values[static_cast<std::size_t>(f)]; }
     const std::optional<std::string>& operator[](StockField f) const {
@@ -54,12 +60,16 @@ struct StockLoadRow {
     }
 };
 
-// Loads many parts at once inside the caller's write transaction: the rows go into a staging
-// table first (SQLite: one prepared insert; PostgreSQL: COPY), then a few set statements bring
-// them into the catalogue. Known codes are updated, new codes become parts; a full load also
-// retires (active = 0) every part its file does not name and drops their stock and campaigns.
-// When many search texts change the search index is rebuilt once instead of row by row. As
-// the whole load is one transaction, searches see the old or the new catalogue, never half.
+// Works out the row's search text and keys. It touches no database, so a thread that reads the
+// file can do it while the loader writes.
+void PrepareSearch(StockLoadRow& row);
+
+// Loads many parts at once inside the caller's write transaction (best Store::WriteBulk's): the
+// rows go into a staging table first (SQLite: one prepared insert; PostgreSQL: COPY), then a few
+// set statements bring them into the catalogue. Known codes are updated, new codes become parts; a full load
+// also retires (active = 0) every part its file does not name and drops their stock and campaigns. When many
+// search texts change the search index is rebuilt once instead of row by row. As the whole load is one
+// transaction, searches see the old or the new catalogue, never half.
 class StockLoader {
 public:
     enum class Mode { Full, Update };

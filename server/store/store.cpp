@@ -295,6 +295,28 @@ void Store::Write(const std::function<void(soci::session&)>& work) {
     WriteOn(lease.Session(), work);
 }
 
+void Store::WriteBulk(const std::function<void(soci::session&)>& work) {
+    Lease lease = Acquire();
+    soci::session& sql = lease.Session();
+    if (dialect_ != Dialect::Sqlite) {
+        WriteOn(sql, work);
+        return;
+    }
+    // Outside a transaction only: SQLite ignores the setting inside one.
+    sql << "PRAGMA foreign_keys=OFF";
+    struct ChecksOn {
+        soci::session& sql;
+        ~ChecksOn() {
+            try {
+                sql << "PRAGMA foreign_keys=ON";
+            } catch (...) {
+                // Not inside a transaction any more, so this does not fail.
+            }
+        }
+    } on{sql};
+    WriteOn(sql, work);
+}
+
 int Store::LatestSchemaVersion() {
     return Migrations(Dialect::Sqlite).back().version;
 }

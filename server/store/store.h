@@ -72,6 +72,10 @@ public:
     void Write(const std::function<void(soci::session&)>& work);
     // The same on a session the caller already holds.
     void WriteOn(soci::session& sql, const std::function<void(soci::session&)>& work);
+    // Write for a bulk load whose statements only ever name rows that the same transaction made
+    // or found (StockLoader): SQLite's row-by-row foreign key checks are off while it runs
+    // (across millions of search keys they cost more than the writing) and on again afterwards.
+    void WriteBulk(const std::function<void(soci::session&)>& work);
 
     // Runs one statement with positional "?" parameters, blobs included, on `sql`. The SQL is
     // the program's own text; values always travel as parameters.

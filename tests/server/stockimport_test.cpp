@@ -323,6 +323,35 @@ TEST_P(StockImport, SearchesSeeTheOldOrTheNewCatalogue) {
     }
 }
 
+// A first load large enough to build the search index once: its parts are found by code, OEM
+// number and name, and the catalogue refuses a key of a part it does not have again afterwards.
+TEST_P(StockImport, ALargeFirstLoadEndsWithItsChecksInPlace) {
+    constexpr int kParts = 25000;
+    std::string file = "code;name;list_price;oem_refs;quantity1;campaign_price\n";
+    for (int i = 0; i < kParts; ++i) {
+        file += "L-" + std::to_string(i) + ";PARÇA " + std::to_string(i) + ";3;OE " + std::to_string(i) +
+                ";1;2\n";
+    }
+    ASSERT_EQ(Import({"--full"}, "first.csv", file).status, 0);
+    EXPECT_EQ(Found("L-12345"), 1);
+    EXPECT_EQ(Found("OE12345"), 1);
+    EXPECT_EQ(Found("PARCA 2499"), 13); // 2499, 12499, 22499 and 24990-24999
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_levels"), kParts);
+    Store::Lease lease = store_->Acquire();
+    EXPECT_ANY_THROW(Execute(lease.Session(),
+                             "INSERT INTO stock_keys (key_text, stock_id) VALUES ('X', 99999999)", Params()));
+    EXPECT_ANY_THROW(
+        Execute(lease.Session(),
+                "INSERT INTO stock_levels (stock_id, warehouse, status, quantity) VALUES (99999999, "
+                "1, 0, 1)",
+                Params()));
+    EXPECT_ANY_THROW(Execute(lease.Session(),
+                             "INSERT INTO stock_keys (key_text, stock_id) SELECT key_text, stock_id FROM "
+                             "stock_keys WHERE key_text = 'L-1'",
+                             Params()))
+        << "a key twice";
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StockImport, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 

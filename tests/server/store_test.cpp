@@ -128,6 +128,29 @@ TEST_F(StoreTest, AFailedWriteLeavesNothingBehind) {
     EXPECT_EQ(QueryInt(lease.Session(), "SELECT COUNT(*) FROM settings", Params()), 0);
 }
 
+// A bulk write skips the foreign key checks only while it runs: the session goes back to the
+// pool checking them again, after a commit and after a roll-back alike.
+TEST_F(StoreTest, ABulkWriteLeavesTheForeignKeyChecksOn) {
+    auto single = Store::Open(url_, 1);
+    auto orphanKey = [&] {
+        single->Write([](soci::session& sql) {
+            Execute(sql, "INSERT INTO stock_keys (key_text, stock_id) VALUES ('X', 999999)", Params());
+        });
+    };
+    single->WriteBulk([](soci::session& sql) {
+        Execute(sql, "INSERT INTO settings (name, value) VALUES ('a', 'b')", Params());
+    });
+    EXPECT_ANY_THROW(orphanKey());
+    EXPECT_THROW(single->WriteBulk([](soci::session& sql) {
+        Execute(sql, "INSERT INTO settings (name, value) VALUES ('c', 'd')", Params());
+        throw std::runtime_error("half way");
+    }),
+                 std::runtime_error);
+    EXPECT_ANY_THROW(orphanKey());
+    auto lease = single->Acquire();
+    EXPECT_EQ(QueryInt(lease.Session(), "SELECT COUNT(*) FROM settings", Params()), 1);
+}
+
 TEST_F(StoreTest, DataSurvivesReopeningTheFile) {
     long long id = AddItem("FRB-10001", "FREN BALATASI ÖN");
     store_.reset();
