@@ -29,31 +29,6 @@ struct NotPlain {};
     throw NotPlain{};
 }
 
-// How the cells of a column are stored.
-enum class CellRoad : std::uint8_t { Whole, Boolean, Real, Date, Time, DateTime, Text, Blob };
-
-CellRoad RoadOf(FieldType type) {
-    switch (type) {
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-        return CellRoad::Whole;
-    case FieldType::Boolean:
-        return CellRoad::Boolean;
-    case FieldType::Date:
-        return CellRoad::Date;
-    case FieldType::Time:
-        return CellRoad::Time;
-    case FieldType::DateTime:
-        return CellRoad::DateTime;
-    case FieldType::String:
-        return CellRoad::Text;
-    case FieldType::Blob:
-        return CellRoad::Blob;
-    default:
-        return CellRoad::Real;
-    }
-}
-
 // The first byte at or after `p` that ends the plain run of a JSON string: a quote, a
 // backslash or a control character (which JSON does not allow unescaped); `end` if none.
 [[gnu::always_inline]] inline const char* StringStop(const char* p, const char* end) {

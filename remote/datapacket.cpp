@@ -375,3 +375,25 @@ size_t DataPacket::MemoryBytes() const {
     }
     return bytes;
 }
+
+CellRoad RoadOf(FieldType type) {
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        return CellRoad::Whole;
+    case FieldType::Boolean:
+        return CellRoad::Boolean;
+    case FieldType::Date:
+        return CellRoad::Date;
+    case FieldType::Time:
+        return CellRoad::Time;
+    case FieldType::DateTime:
+        return CellRoad::DateTime;
+    case FieldType::String:
+        return CellRoad::Text;
+    case FieldType::Blob:
+        return CellRoad::Blob;
+    default:
+        return CellRoad::Real;
+    }
+}

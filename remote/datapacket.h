@@ -26,6 +26,11 @@ template <typename T> struct UnsetAllocator : std::allocator<T> {
 // Field types of tabular results, as named on the wire.
 enum class FieldType { Integer, LargeInt, Float, Currency, Bcd, String, Boolean, Date, Time, DateTime, Blob };
 
+// How the cells of a column of each type are stored and read, worked out once per table by the
+// answer readers' row loops.
+enum class CellRoad : std::uint8_t { Whole, Boolean, Real, Date, Time, DateTime, Text, Blob };
+CellRoad RoadOf(FieldType type);
+
 std::string_view FieldTypeName(FieldType type);
 // Returns false for an unknown name.
 bool FieldTypeFromName(std::string_view name, FieldType& type);

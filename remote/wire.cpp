@@ -713,31 +713,6 @@ void ReadCell(DataPacket& packet, size_t row, size_t col, FieldType type, dom::e
     }
 }
 
-// How the cells of a column are stored, worked out once per table for the row loop.
-enum class CellRoad : std::uint8_t { Whole, Boolean, Real, Date, Time, DateTime, Text, Blob };
-
-CellRoad RoadOf(FieldType type) {
-    switch (type) {
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-        return CellRoad::Whole;
-    case FieldType::Boolean:
-        return CellRoad::Boolean;
-    case FieldType::Date:
-        return CellRoad::Date;
-    case FieldType::Time:
-        return CellRoad::Time;
-    case FieldType::DateTime:
-        return CellRoad::DateTime;
-    case FieldType::String:
-        return CellRoad::Text;
-    case FieldType::Blob:
-        return CellRoad::Blob;
-    default:
-        return CellRoad::Real;
-    }
-}
-
 // The common cells of a large table, written straight into their column: null, a whole number
 // in a whole-number column, a number in a number or date column, a string in a string column,
 // a well-formed date text in a date column, a Boolean in a Boolean column. False for every
