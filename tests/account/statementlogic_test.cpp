@@ -4,7 +4,7 @@
 #include "account/statementlogic.h"
 #include "common/numbers.h"
 #include "remote/datapacket.h"
-#include "tests/server/pgdatabase.h"
+#include "tests/server/demobackend.h"
 #include "tests/server/serverprocess.h"
 
 #include <QBuffer>
@@ -271,28 +271,12 @@ TEST(PaymentAddressTest, QueryBuiltInOrderWithEncodedValues) {
 
 namespace {
 
-struct Backend {
-    bool postgresql;
-};
-
-std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
-    return info.param.postgresql ? "PostgreSQL" : "SQLite";
-}
-
 class DemoStatement : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        ServerProcess::Options options;
-        options.seed = "demo";
-        if (GetParam().postgresql) {
-            if (!PgDatabase::Available()) {
-                GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
-            }
-            pg_ = std::make_unique<PgDatabase>();
-            options.database = pg_->Url();
+        if (!StartDemoServer(GetParam(), pg_, server_)) {
+            GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
         }
-        server_ = std::make_unique<ServerProcess>(options);
-        server_->Start();
         // The first dealer, and the two sales representatives who serve every account between
         // them (MURAT KAYA the odd ones, SELİN AKTAŞ the even ones).
         proxy_ = server_->LoginProxy("DEMO-BAYI3");
@@ -400,5 +384,4 @@ TEST_P(DemoStatement, CardPaymentReceiptIsWrittenAndReadsBack) {
     EXPECT_FALSE(QFile::exists(none));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, DemoStatement, ::testing::Values(Backend{false}, Backend{true}),
-                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, DemoStatement, BothBackends(), BackendName);

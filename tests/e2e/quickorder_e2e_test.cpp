@@ -18,7 +18,7 @@
 #include "tests/catalogue/support/modal.h"
 #include "tests/client/support/demoserversuite.h"
 #include "tests/client/support/fakes.h"
-#include "tests/server/pgdatabase.h"
+#include "tests/server/demobackend.h"
 #include "tests/server/serverprocess.h"
 #include "window/siparismodulu.h"
 #include "window/style.h"
@@ -44,28 +44,15 @@
 
 namespace {
 
-struct Backend {
-    const char* name;
-    bool postgresql;
-};
-
 class QuickOrderRoad : public ::testing::TestWithParam<Backend>, private ApplicationFirst {
 protected:
     void SetUp() override {
-        ServerProcess::Options options;
-        options.seed = "demo";
-        if (GetParam().postgresql) {
-            if (!PgDatabase::Available()) {
-                GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
-            }
-            database = std::make_unique<PgDatabase>();
-            options.database = database->Url();
-        }
         ASSERT_TRUE(folder.isValid());
         qputenv("XDG_CONFIG_HOME", (folder.path() + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toUtf8());
-        server = std::make_unique<ServerProcess>(options);
-        server->Start();
+        if (!StartDemoServer(GetParam(), database, server)) {
+            GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
+        }
         ClientConfig config;
         config.serverPort = std::to_string(server->Port());
         config.webAddress = "http://127.0.0.1:" + std::to_string(server->WebPort()) + "/";
@@ -299,8 +286,6 @@ TEST_P(QuickOrderRoad, Screenshots) {
     qApp->setStyleSheet(QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, QuickOrderRoad,
-                         ::testing::Values(Backend{"SQLite", false}, Backend{"PostgreSQL", true}),
-                         [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Backends, QuickOrderRoad, BothBackends(), BackendName);
 
 } // namespace

@@ -2,7 +2,7 @@
 // SQLite and (when ZUBRA_TEST_PG_ADMIN is set) on PostgreSQL, read back with
 // `zubra-server admin audit`: a representative's line and price change are listed with who, when,
 // before and after; the dealer's own changes are not.
-#include "tests/server/pgdatabase.h"
+#include "tests/server/demobackend.h"
 #include "tests/server/serverprocess.h"
 
 #include "common/dates.h"
@@ -17,11 +17,6 @@
 
 namespace {
 
-struct Backend {
-    const char* name;
-    bool postgresql;
-};
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -34,17 +29,9 @@ std::vector<std::string> Lines(const std::string& text) {
 class RepAudit : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        ServerProcess::Options options;
-        options.seed = "demo";
-        if (GetParam().postgresql) {
-            if (!PgDatabase::Available()) {
-                GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
-            }
-            pg_ = std::make_unique<PgDatabase>();
-            options.database = pg_->Url();
+        if (!StartDemoServer(GetParam(), pg_, server_)) {
+            GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
         }
-        server_ = std::make_unique<ServerProcess>(options);
-        server_->Start();
     }
 
     struct Result {
@@ -125,8 +112,6 @@ TEST_P(RepAudit, ListsARepresentativesLineAndPriceChangeNotTheDealersOwn) {
     EXPECT_EQ(Admin({"--account", "YOK-HESAP", "--since", today}).status, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RepAudit,
-                         ::testing::Values(Backend{"SQLite", false}, Backend{"PostgreSQL", true}),
-                         [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Backends, RepAudit, BothBackends(), BackendName);
 
 } // namespace

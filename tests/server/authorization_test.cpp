@@ -10,7 +10,7 @@
 #include "server/store/passwords.h"
 #include "server/store/query.h"
 #include "server/store/store.h"
-#include "tests/server/pgdatabase.h"
+#include "tests/server/demobackend.h"
 #include "tests/server/serverprocess.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +21,6 @@
 #include <functional>
 
 namespace {
-
-struct Backend {
-    const char* name;
-    bool postgresql;
-};
 
 // The documents of one account that the calls name.
 struct Documents {
@@ -229,17 +224,9 @@ HttpAnswer Raw(DSConnection& connection, const std::string& method, const std::v
 class Authorization : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        ServerProcess::Options options;
-        options.seed = "demo";
-        if (GetParam().postgresql) {
-            if (!PgDatabase::Available()) {
-                GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
-            }
-            pg_ = std::make_unique<PgDatabase>();
-            options.database = pg_->Url();
+        if (!StartDemoServer(GetParam(), pg_, server_)) {
+            GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
         }
-        server_ = std::make_unique<ServerProcess>(options);
-        server_->Start();
         store_ = Store::Open(server_->Database(), 1);
         dealer_.proxy = server_->LoginProxy("DEMO-BAYI3");
         other_.proxy = server_->LoginProxy("DEMO-BAYI4");
@@ -545,8 +532,6 @@ TEST_P(Authorization, AnEndedSessionAsksForTheLoginAgainAndSendsTheCallOnce) {
     SetReloginHook({});
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, Authorization,
-                         ::testing::Values(Backend{"SQLite", false}, Backend{"PostgreSQL", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Databases, Authorization, BothBackends(), BackendName);
 
 } // namespace

@@ -3,7 +3,7 @@
 // PostgreSQL database: each answers with the columns or objects its caller relies on, and none
 // answers "not available yet". Also: two clients changing the same basket and ordering for the
 // same account at once lose, double and add nothing.
-#include "tests/server/pgdatabase.h"
+#include "tests/server/demobackend.h"
 #include "tests/server/serverprocess.h"
 
 #include "common/error.h"
@@ -25,11 +25,6 @@
 #include <thread>
 
 namespace {
-
-struct Backend {
-    const char* name;
-    bool postgresql;
-};
 
 // The column names of a packet that are missing from `names`.
 std::string MissingColumns(const DataPacket& p, std::initializer_list<const char*> names) {
@@ -431,17 +426,9 @@ std::map<std::string, Check> Checks() {
 class Catalogue : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        ServerProcess::Options options;
-        options.seed = "demo";
-        if (GetParam().postgresql) {
-            if (!PgDatabase::Available()) {
-                GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
-            }
-            pg_ = std::make_unique<PgDatabase>();
-            options.database = pg_->Url();
+        if (!StartDemoServer(GetParam(), pg_, server_)) {
+            GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
         }
-        server_ = std::make_unique<ServerProcess>(options);
-        server_->Start();
         w_.server = server_.get();
         w_.proxy = server_->LoginProxy("DEMO-BAYI3");
         w_.rep1Proxy = server_->LoginProxy("DEMO-TEMSILCI1");
@@ -592,10 +579,6 @@ TEST_P(Catalogue, ConcurrentBasketChangesAndOrdersLoseAndDoubleNothing) {
     EXPECT_DOUBLE_EQ(inBasket + inOrders, added.load());
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, Catalogue,
-                         ::testing::Values(Backend{"SQLite", false}, Backend{"PostgreSQL", true}),
-                         [](const ::testing::TestParamInfo<Backend>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Databases, Catalogue, BothBackends(), BackendName);
 
 } // namespace

@@ -2,7 +2,7 @@
 // demo business, on SQLite and (when ZUBRA_TEST_PG_ADMIN is set) on PostgreSQL: codes matched
 // exactly by code, OEM number and barcode after the search's normalisation; a pasted list added in
 // one call, priced by the server, all or nothing; an earlier order put into the basket again.
-#include "tests/server/pgdatabase.h"
+#include "tests/server/demobackend.h"
 #include "tests/server/serverprocess.h"
 
 #include "common/error.h"
@@ -16,11 +16,6 @@
 #include <set>
 
 namespace {
-
-struct Backend {
-    const char* name;
-    bool postgresql;
-};
 
 size_t Col(const DataPacket& p, const char* name) {
     int c = p.ColumnIndex(name);
@@ -62,17 +57,9 @@ std::shared_ptr<DataPacket> Table(const std::vector<Line>& lines) {
 class QuickOrder : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        ServerProcess::Options options;
-        options.seed = "demo";
-        if (GetParam().postgresql) {
-            if (!PgDatabase::Available()) {
-                GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
-            }
-            pg_ = std::make_unique<PgDatabase>();
-            options.database = pg_->Url();
+        if (!StartDemoServer(GetParam(), pg_, server_)) {
+            GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
         }
-        server_ = std::make_unique<ServerProcess>(options);
-        server_->Start();
         proxy_ = server_->LoginProxy("DEMO-BAYI3");
         dealer_ = proxy_.login;
         account_ = dealer_->CARINO();
@@ -340,8 +327,6 @@ TEST_P(QuickOrder, ReorderOfADemoOrder) {
     EXPECT_THROW(other->TekrarSiparis(*other.login, other.login->CARINO(), order), Error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, QuickOrder,
-                         ::testing::Values(Backend{"SQLite", false}, Backend{"PostgreSQL", true}),
-                         [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Backends, QuickOrder, BothBackends(), BackendName);
 
 } // namespace

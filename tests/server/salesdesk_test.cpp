@@ -7,7 +7,7 @@
 #include "remote/wire.h"
 #include "server/store/query.h"
 #include "server/store/store.h"
-#include "tests/server/pgdatabase.h"
+#include "tests/server/demobackend.h"
 #include "tests/server/serverprocess.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +15,6 @@
 #include <set>
 
 namespace {
-
-struct Backend {
-    const char* name;
-    bool postgresql;
-};
 
 std::set<std::int64_t> Column(const DataPacket& p, const char* column) {
     std::set<std::int64_t> out;
@@ -33,17 +28,9 @@ std::set<std::int64_t> Column(const DataPacket& p, const char* column) {
 class SalesDeskCalls : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        ServerProcess::Options options;
-        options.seed = "demo";
-        if (GetParam().postgresql) {
-            if (!PgDatabase::Available()) {
-                GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
-            }
-            pg_ = std::make_unique<PgDatabase>();
-            options.database = pg_->Url();
+        if (!StartDemoServer(GetParam(), pg_, server_)) {
+            GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
         }
-        server_ = std::make_unique<ServerProcess>(options);
-        server_->Start();
         store_ = Store::Open(server_->Database(), 1);
         rep1_ = server_->LoginProxy("DEMO-TEMSILCI1");
         rep2_ = server_->LoginProxy("DEMO-TEMSILCI2");
@@ -201,8 +188,6 @@ TEST_P(SalesDeskCalls, ARepresentativeNeitherChoosesNorActsForAnotherCustomer) {
     EXPECT_EQ(dealer->SepetVer2(2)->RowCount(), basket);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, SalesDeskCalls,
-                         ::testing::Values(Backend{"SQLite", false}, Backend{"PostgreSQL", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Databases, SalesDeskCalls, BothBackends(), BackendName);
 
 } // namespace
