@@ -14,6 +14,14 @@ std::string Fixed2(double value) {
     return buf;
 }
 
+// "; discounts 10+5" from the four rates that stand from column `first` on in the first row.
+std::string DiscountsPart(const DataPacket& p, size_t first) {
+    DiscountRates rates{
+        {p.AsDouble(0, first), p.AsDouble(0, first + 1), p.AsDouble(0, first + 2), p.AsDouble(0, first + 3)}};
+    std::string discounts = DiscountText(rates);
+    return "; discounts " + (discounts.empty() ? "0" : discounts);
+}
+
 std::string LineText(soci::session& sql, const std::string& where, Params params) {
     auto p = QueryPacket(
         sql, "SELECT quantity, unit_price, rate1, rate2, rate3, rate4 FROM basket_lines WHERE " + where,
@@ -27,10 +35,8 @@ std::string LineText(soci::session& sql, const std::string& where, Params params
     if (p->RowCount() == 0) {
         return {};
     }
-    DiscountRates rates{{p->AsDouble(0, 2), p->AsDouble(0, 3), p->AsDouble(0, 4), p->AsDouble(0, 5)}};
-    std::string discounts = DiscountText(rates);
     return "quantity " + FormatQuantity(p->AsDouble(0, 0)) + "; price " + Fixed2(p->AsDouble(0, 1)) +
-           "; discounts " + (discounts.empty() ? "0" : discounts);
+           DiscountsPart(*p, 2);
 }
 
 } // namespace
@@ -87,11 +93,8 @@ std::string OrderLineText(soci::session& sql, std::int64_t line) {
     if (p->RowCount() == 0) {
         return {};
     }
-    DiscountRates rates{{p->AsDouble(0, 3), p->AsDouble(0, 4), p->AsDouble(0, 5), p->AsDouble(0, 6)}};
-    std::string discounts = DiscountText(rates);
     return "quantity " + FormatQuantity(p->AsDouble(0, 0)) + "; remaining " +
-           FormatQuantity(p->AsDouble(0, 1)) + "; price " + Fixed2(p->AsDouble(0, 2)) + "; discounts " +
-           (discounts.empty() ? "0" : discounts);
+           FormatQuantity(p->AsDouble(0, 1)) + "; price " + Fixed2(p->AsDouble(0, 2)) + DiscountsPart(*p, 3);
 }
 
 std::string StockSubject(soci::session& sql, std::int64_t stock) {
