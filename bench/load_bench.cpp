@@ -81,26 +81,31 @@ struct Results {
     double serverCpuSeconds = 0; // of the measured processes, over the measured seconds
 };
 
-// Processor seconds (user and system, all threads) a process has used so far; 0 when it is gone.
-double CpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command's name, which is in parentheses and may hold blanks.
+// The fields of /proc/PID/stat from the third on (state, parent, ...), split at blanks; empty when
+// the process is gone. The command's name before them is in parentheses and may hold blanks.
+std::vector<std::string> StatFields(const std::filesystem::path& stat) {
+    std::ifstream in(stat);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> fields;
     auto close = text.rfind(')');
-    if (close == std::string::npos) {
-        return 0;
-    }
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) {
-            utime = std::stoull(field);
-        } else if (i == 15) {
-            stime = std::stoull(field);
+    if (close != std::string::npos) {
+        std::istringstream rest(text.substr(close + 1));
+        for (std::string field; rest >> field;) {
+            fields.push_back(field);
         }
     }
-    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return fields;
+}
+
+// Processor seconds (user and system, all threads) a process has used so far; 0 when it is gone.
+double CpuSeconds(pid_t pid) {
+    // utime and stime are the 14th and 15th fields.
+    std::vector<std::string> fields = StatFields("/proc/" + std::to_string(pid) + "/stat");
+    if (fields.size() < 13) {
+        return 0;
+    }
+    return static_cast<double>(std::stoull(fields[11]) + std::stoull(fields[12])) /
+           static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 // The process and its direct children (nginx's workers), for their processor time.
@@ -111,13 +116,8 @@ std::vector<pid_t> WithChildren(pid_t parent) {
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        auto close = text.rfind(')');
-        int ppid = 0;
-        char state = 0;
-        if (close != std::string::npos &&
-            std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+        std::vector<std::string> fields = StatFields(entry.path() / "stat");
+        if (fields.size() > 1 && fields[1] == std::to_string(parent)) {
             pids.push_back(static_cast<pid_t>(std::stoi(name)));
         }
     }
