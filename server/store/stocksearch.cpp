@@ -37,6 +37,27 @@ std::string Truncate(std::string_view text, std::size_t chars) {
     return std::string(text.substr(0, pos));
 }
 
+// The distinct runs of three characters in the words, as the trigram table keeps them.
+std::vector<std::string> Trigrams(const std::vector<std::string>& words) {
+    std::vector<std::string> grams;
+    for (const std::string& w : words) {
+        std::vector<std::size_t> starts; // where each character of the word begins
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            if ((static_cast<unsigned char>(w[i]) & 0xC0) != 0x80) {
+                starts.push_back(i);
+            }
+        }
+        starts.push_back(w.size());
+        for (std::size_t c = 0; c + 3 < starts.size(); ++c) {
+            std::string g = w.substr(starts[c], starts[c + 3] - starts[c]);
+            if (std::find(grams.begin(), grams.end(), g) == grams.end()) {
+                grams.push_back(std::move(g));
+            }
+        }
+    }
+    return grams;
+}
+
 } // namespace
 
 StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap) {
@@ -93,18 +114,26 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
     };
     std::string textual;
     if (dialect == Dialect::Sqlite && !longWords.empty()) {
+        // The trigram table finds the rows that hold every trigram of the long words; each word
+        // is then looked for whole in the row's text (the table keeps no positions), and short
+        // words likewise.
         std::string match;
-        for (const std::string& w : longWords) {
-            match += (match.empty() ? "" : " ") + FtsPhrase(w);
+        for (const std::string& g : Trigrams(longWords)) {
+            match += (match.empty() ? "" : " ") + FtsPhrase(g);
         }
         p.Add("fts", match);
+        std::string checks;
+        for (const std::string& w : longWords) {
+            std::string name = "w" + std::to_string(++n);
+            p.Add(name, w);
+            checks += " AND instr(s.search_text, :" + name + ") > 0";
+        }
         for (const std::string& w : shortWords) {
             addLike(w, "s.search_text");
         }
-        // The stock rows are read only when short words must filter them.
-        std::string join = shortWords.empty() ? "" : " JOIN stock_items s ON s.id = stock_fts.rowid";
-        textual = "SELECT id, 2 AS rnk FROM (SELECT stock_fts.rowid AS id FROM stock_fts" + join +
-                  " WHERE stock_fts MATCH :fts" + likes + " LIMIT :tc) AS found";
+        textual = "SELECT id, 2 AS rnk FROM (SELECT s.id AS id FROM stock_fts JOIN stock_items s ON s.id = "
+                  "stock_fts.rowid WHERE stock_fts MATCH :fts" +
+                  checks + likes + " LIMIT :tc) AS found";
     } else {
         // PostgreSQL's pg_trgm index answers LIKE '%word%' itself; SQLite scans for short words.
         for (const std::string& w : words) {

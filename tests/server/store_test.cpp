@@ -112,6 +112,35 @@ TEST(PasswordMigration, HashesThePasswordsAnOlderDatabaseKeptInClear) {
     }
 }
 
+// A database made before the trigram table lost its positions: the migration makes it again
+// from the parts already there, and the later writes keep it up to date.
+TEST_F(StoreTest, AnOlderTrigramTableIsMadeAgainFromTheParts) {
+    TempFolder folder{"zubra-store-trigrams"};
+    store_ = Store::Open("sqlite:" + folder.File("old.db"), 1);
+    store_->Write([&](soci::session& sql) {
+        sql << "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at "
+               "TEXT NOT NULL)";
+        for (const Migration& m : Migrations(Dialect::Sqlite)) {
+            if (m.version >= 5) {
+                break;
+            }
+            for (const std::string& statement : m.statements) {
+                sql << statement;
+            }
+            if (m.code) {
+                m.code(sql);
+            }
+            sql << "INSERT INTO schema_version VALUES (" << m.version << ", 'old', '2025-01-01T00:00:00')";
+        }
+    });
+    long long old = AddItem("TRM-1", "TERMOSTAT GOVDESI");
+    store_->Migrate();
+    EXPECT_EQ(store_->SchemaVersion(), Store::LatestSchemaVersion());
+    long long added = AddItem("TRM-2", "TERMOSTAT CONTASI");
+    EXPECT_EQ(SearchIds(*store_, "TERMOSTAT"), (std::vector<long long>{old, added}));
+    EXPECT_EQ(SearchIds(*store_, "GOVDESI"), (std::vector<long long>{old}));
+}
+
 TEST_F(StoreTest, RejectsAddressesItCannotServe) {
     EXPECT_THROW(Store::Open("mysql://x"), Error);
     EXPECT_THROW(Store::Open("sqlite::memory:"), Error);
@@ -206,6 +235,7 @@ TEST_P(SearchTextTest, TreatsEveryTextAsText) {
     AddItem("AB_12", "ALT_CIZGILI PARCA");
     AddItem("ABX12", "BASKA PARCA");
     AddItem("QT-1", "O'NEIL \"SPECIAL\" CONTA");
+    AddItem("TRM-1", "TERMOSTAT STATOR");
     const TextCase& c = GetParam();
     std::vector<std::string> codes;
     auto lease = store_->Acquire();
@@ -229,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, SearchTextTest,
                                            TextCase{"' OR 1=1 --", {}},         // SQL is just text
                                            TextCase{"x'); DROP TABLE stock_items; --", {}}, //
                                            TextCase{"NEAR(a b) OR *", {}}, // index query syntax too
-                                           TextCase{"   ", {}}));
+                                           TextCase{"   ", {}}, TextCase{"TERMOSTAT", {"TRM-1"}},
+                                           // every three letters of it are in the name, the word is not
+                                           TextCase{"TERMOSTATOR", {}}));
 
 TEST_F(StoreTest, SearchStopsAtTheRowCap) {
     store_->Write([&](soci::session& sql) {
