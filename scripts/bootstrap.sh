@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins qt6-svg-dev qt6-translations-l10n libgl-dev
   libboost1.81-dev
   nlohmann-json3-dev libsimdjson-dev
-  libsoci-dev libsqlite3-dev sqlite3 libpq-dev postgresql libjpeg-dev
+  libsoci-dev libsqlite3-dev sqlite3 libpq-dev postgresql libjpeg-dev libjemalloc-dev
   libcairo2-dev libpango1.0-dev fonts-dejavu-core
   libfreexl-dev libzip-dev
   libssl-dev libcurl4-openssl-dev openssl libsodium-dev
