@@ -567,7 +567,12 @@ SearchIndexStatements SearchIndex(Dialect dialect) {
         }
         out.drop = {"DROP TRIGGER stock_items_fts_insert", "DROP TRIGGER stock_items_fts_delete",
                     "DROP TRIGGER stock_items_fts_update"};
-        out.rebuild = "INSERT INTO stock_fts(stock_fts) VALUES ('rebuild')";
+        // While the table fills, its segments are merged only when many pile up (FTS5's crisis
+        // merge) instead of after every flush: about a fifth less time, and a table of about as
+        // many segments. The usual merging is back for the row-by-row changes afterwards.
+        out.rebuild = {"INSERT INTO stock_fts(stock_fts, rank) VALUES ('automerge', 0)",
+                       "INSERT INTO stock_fts(stock_fts) VALUES ('rebuild')",
+                       "INSERT INTO stock_fts(stock_fts, rank) VALUES ('automerge', 4)"};
     } else {
         out.create.emplace_back(kSearchPostgresql1[1]);
         out.drop = {"DROP INDEX stock_items_search"};

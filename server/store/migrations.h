@@ -26,6 +26,6 @@ const std::vector<Migration>& Migrations(Dialect dialect);
 struct SearchIndexStatements {
     std::vector<std::string> drop;
     std::vector<std::string> create;
-    std::string rebuild; // empty when `create` rebuilds by itself
+    std::vector<std::string> rebuild; // empty when `create` rebuilds by itself
 };
 SearchIndexStatements SearchIndex(Dialect dialect);

@@ -616,8 +616,8 @@ struct StockLoader::Impl {
             for (const std::string& s : index.create) {
                 Run(s);
             }
-            if (!index.rebuild.empty()) {
-                Run(index.rebuild);
+            for (const std::string& s : index.rebuild) {
+                Run(s);
             }
         }
         if (!lite && out.added + out.changed + out.retired + touched > kAnalyzeAbove) {

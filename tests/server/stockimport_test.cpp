@@ -350,6 +350,13 @@ TEST_P(StockImport, ALargeFirstLoadEndsWithItsChecksInPlace) {
                              "stock_keys WHERE key_text = 'L-1'",
                              Params()))
         << "a key twice";
+    if (store_->GetDialect() == Dialect::Sqlite) {
+        // The trigram table merges its segments again for the row-by-row changes that follow.
+        EXPECT_EQ(Count("SELECT v FROM stock_fts_config WHERE k = 'automerge'"), 4);
+        Execute(lease.Session(), "UPDATE stock_items SET search_text = 'TERMOSTAT' WHERE code = 'L-7'",
+                Params());
+        EXPECT_EQ(Found("TERMOSTAT"), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StockImport, ::testing::Values("sqlite", "postgresql"),
