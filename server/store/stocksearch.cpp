@@ -3,6 +3,7 @@
 #include "server/store/searchtext.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace {
@@ -56,6 +57,27 @@ std::vector<std::string> Trigrams(const std::vector<std::string>& words) {
         }
     }
     return grams;
+}
+
+// The runs of three or more ASCII letters and digits in a word, each once.
+std::vector<std::string> AlphanumericRuns(const std::string& word) {
+    std::vector<std::string> runs;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= word.size(); ++i) {
+        const bool inRun = i < word.size() && std::isalnum(static_cast<unsigned char>(word[i])) &&
+                           static_cast<unsigned char>(word[i]) < 0x80;
+        if (inRun) {
+            continue;
+        }
+        if (i - start >= 3) {
+            std::string run = word.substr(start, i - start);
+            if (std::find(runs.begin(), runs.end(), run) == runs.end()) {
+                runs.push_back(std::move(run));
+            }
+        }
+        start = i + 1;
+    }
+    return runs;
 }
 
 } // namespace
@@ -136,8 +158,26 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
                   checks + likes + " LIMIT :tc) AS found";
     } else {
         // PostgreSQL's pg_trgm index answers LIKE '%word%' itself; SQLite scans for short words.
+        // pg_trgm reads a word with other characters than letters and digits ("77-01-208-265",
+        // "2967.64") as several words padded with blanks, and the padded trigrams of short numbers
+        // are in nearly every part: the index would read most of itself. Such a word is asked of
+        // the index by its runs of three or more letters and digits, and looked for whole in the
+        // parts it finds.
         for (const std::string& w : words) {
-            addLike(w, "search_text");
+            std::vector<std::string> runs;
+            if (dialect == Dialect::Postgresql) {
+                runs = AlphanumericRuns(w);
+            }
+            if (runs.empty() || (runs.size() == 1 && runs.front() == w)) {
+                addLike(w, "search_text");
+                continue;
+            }
+            for (const std::string& r : runs) {
+                addLike(r, "search_text");
+            }
+            std::string name = "w" + std::to_string(++n);
+            p.Add(name, w);
+            likes += " AND strpos(search_text, :" + name + ") > 0";
         }
         textual = "SELECT id, 2 AS rnk FROM (SELECT id FROM stock_items WHERE 1 = 1" + likes +
                   " LIMIT :tc) AS found";

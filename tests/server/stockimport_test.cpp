@@ -213,6 +213,8 @@ TEST_P(StockImport, FullFileInBothEncodingsThenUpdateThenReplace) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM campaigns WHERE price = 999.9 AND starts_on = '2026-01-01'"), 1);
     EXPECT_EQ(Found("8200123456"), 1) << "an OEM number of oem_refs finds its part";
     EXPECT_EQ(Found("7700.111"), 1);
+    EXPECT_EQ(Found("700.111"), 1) << "a part of an OEM number, separator included";
+    EXPECT_EQ(Found("111.770"), 0) << "its digits are in the part, the word is not";
     EXPECT_EQ(Found("KECESI"), 1) << "the search index holds the Turkish name, folded";
     EXPECT_EQ(Found("BALATA"), 1);
 
