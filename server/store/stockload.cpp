@@ -147,6 +147,9 @@ struct StockLoader::Impl {
     sqlite_api::sqlite3_stmt* stageKey = nullptr;
     sqlite_api::sqlite3_stmt* findItem = nullptr;
     long long lastId = 0; // SQLite: the last stock number given so far
+    // PostgreSQL: the catalogue was empty when the load began, so every staged part is new and
+    // takes its stock number from the catalogue's sequence as the COPY stages it.
+    bool firstLoad = false;
     PGconn* pg = nullptr;
     std::string copyBuffer;
     bool copying = false;
@@ -240,6 +243,21 @@ struct StockLoader::Impl {
             lastId = Count("SELECT COALESCE(MAX(id), 0) FROM stock_items");
         } else {
             pg = PostgresHandle(sql);
+            std::string sequence =
+                QueryText(sql, "SELECT pg_get_serial_sequence('stock_items', 'id')", Params());
+            firstLoad = !sequence.empty() &&
+                        Count("SELECT CASE WHEN EXISTS (SELECT 1 FROM stock_items) THEN 0 ELSE 1 END") == 1;
+            if (firstLoad) {
+                // Instead of an UPDATE of every staged row afterwards. A part that appears meanwhile
+                // (another load) is recognised by its code below and makes this load fail whole.
+                std::string literal = "'";
+                for (char c : sequence) {
+                    literal += c == '\'' ? std::string("''") : std::string(1, c);
+                }
+                std::string numbered =
+                    ", fresh INTEGER NOT NULL DEFAULT 1, item_id BIGINT DEFAULT nextval(" + literal + "')";
+                columns.replace(columns.find(", fresh INTEGER"), std::string::npos, numbered);
+            }
             sql << "CREATE TEMP TABLE stock_import (" + columns +
                        ", search_keys TEXT NOT NULL) ON COMMIT DROP";
             StartCopy();
@@ -421,14 +439,15 @@ struct StockLoader::Impl {
         if (!lite) {
             // Sorts and joins of a large load in memory.
             Run("SET LOCAL work_mem = '256MB'");
-            Run("UPDATE stock_import s SET item_id = t.id FROM stock_items t WHERE t.code = s.code");
+            Run("UPDATE stock_import s SET item_id = t.id, fresh = 0 FROM stock_items t WHERE t.code = "
+                "s.code");
         }
         Outcome out;
         auto problems = QueryPacket(
             sql,
             "SELECT line, code, CASE WHEN name IS NULL OR name = '' THEN 'name' ELSE 'list_price' END FROM "
             "stock_import WHERE " +
-                std::string(lite ? "fresh = 1" : "item_id IS NULL") +
+                std::string(lite ? "fresh = 1" : "(fresh = 1 OR item_id IS NULL)") +
                 " AND (name IS NULL OR name = '' OR list_price IS NULL) ORDER BY line",
             Params(),
             {{"line", FieldType::Integer}, {"code", FieldType::String}, {"what", FieldType::String}});
@@ -454,8 +473,11 @@ struct StockLoader::Impl {
 
         // On PostgreSQL new parts get their stock numbers now, from the catalogue's sequence.
         if (!lite) {
-            Run("UPDATE stock_import SET fresh = 1, item_id = nextval(pg_get_serial_sequence('stock_items', "
-                "'id')) WHERE item_id IS NULL");
+            if (!firstLoad) {
+                Run("UPDATE stock_import SET fresh = 1, item_id = "
+                    "nextval(pg_get_serial_sequence('stock_items', "
+                    "'id')) WHERE item_id IS NULL");
+            }
             Run("ANALYZE stock_import");
         }
         long long fresh = Count("SELECT COUNT(*) FROM stock_import WHERE fresh = 1");
@@ -479,12 +501,13 @@ struct StockLoader::Impl {
         SearchIndexStatements index = SearchIndex(dialect);
         bool rebuild =
             fresh + touched > kRebuildAbove && (lite || Count("SELECT COUNT(*) FROM stock_items") == 0);
-        // PostgreSQL checks a foreign key with a trigger and a row lock per row, and keeps a primary
-        // key's index row by row; into an empty catalogue (the only case where it rebuilds) the
-        // keys, stock and campaigns go in without their foreign keys and the keys without their
-        // primary key (stock and campaigns need theirs for ON CONFLICT), all made again at the
-        // end: one join per foreign key, one sorted build for the primary key. (SQLite's foreign key
-        // checks are off for the whole load, see Store::WriteBulk.)
+        // PostgreSQL checks a foreign key with a trigger and a row lock per row, and keeps a unique
+        // index row by row; into an empty catalogue (the only case where it rebuilds) the keys,
+        // stock and campaigns go in without their foreign keys and primary keys, and the parts
+        // without their unique code, all made again at the end: one join per foreign key, one
+        // sorted build per unique index. A code given twice then fails the load at the end, as it
+        // would have at its row. (SQLite's foreign key checks are off for the whole load, see
+        // Store::WriteBulk.)
         std::vector<std::pair<std::string, std::string>> constraints; // table, "ADD CONSTRAINT ..."
         if (rebuild) {
             step("search index off");
@@ -498,8 +521,9 @@ struct StockLoader::Impl {
                     "SELECT c.conrelid::regclass::text, quote_ident(c.conname), pg_get_constraintdef(c.oid) "
                     "FROM pg_constraint c WHERE (c.contype = 'f' AND c.confrelid = 'stock_items'::regclass "
                     "AND c.conrelid IN ('stock_keys'::regclass, 'stock_levels'::regclass, "
-                    "'campaigns'::regclass)) OR (c.contype = 'p' AND c.conrelid = 'stock_keys'::regclass) "
-                    "ORDER BY c.contype DESC",
+                    "'campaigns'::regclass)) OR (c.contype = 'p' AND c.conrelid IN ('stock_keys'::regclass, "
+                    "'stock_levels'::regclass, 'campaigns'::regclass)) OR (c.contype = 'u' AND c.conrelid = "
+                    "'stock_items'::regclass) ORDER BY c.contype DESC",
                     Params(),
                     {{"table", FieldType::String}, {"name", FieldType::String}, {"def", FieldType::String}});
                 for (std::size_t r = 0; r < keys->RowCount(); ++r) {
@@ -583,23 +607,35 @@ struct StockLoader::Impl {
         }
 
         step("stock and campaigns");
-        for (int w = 1; w <= 2; ++w) {
-            std::string q = "s.quantity" + std::to_string(w), st = "s.status" + std::to_string(w);
-            Run("INSERT INTO stock_levels (stock_id, warehouse, status, quantity) SELECT s.item_id, " +
-                std::to_string(w) + ", COALESCE(" + st + ", CASE WHEN " + q + " > 0 THEN 1 ELSE 0 END), " +
-                q + " FROM stock_import s WHERE " + q +
-                " IS NOT NULL ORDER BY s.item_id ON CONFLICT (stock_id, warehouse) DO UPDATE SET status = "
-                "excluded.status, quantity = excluded.quantity WHERE stock_levels.status <> excluded.status "
-                "OR stock_levels.quantity <> excluded.quantity");
+        if (!constraints.empty()) {
+            // Into empty tables without their keys: both warehouses in one pass, no conflicts.
+            Run("INSERT INTO stock_levels (stock_id, warehouse, status, quantity) SELECT s.item_id, "
+                "w.warehouse, "
+                "COALESCE(w.status, CASE WHEN w.quantity > 0 THEN 1 ELSE 0 END), w.quantity FROM "
+                "stock_import s "
+                "CROSS JOIN LATERAL (VALUES (1, s.quantity1, s.status1), (2, s.quantity2, s.status2)) AS "
+                "w(warehouse, quantity, status) WHERE w.quantity IS NOT NULL");
+            Run("INSERT INTO campaigns (stock_id, price, flag, starts_on, ends_on) SELECT s.item_id, "
+                "s.campaign_price, 1, s.campaign_start, s.campaign_end FROM stock_import s WHERE "
+                "s.campaign_price > 0");
+        } else {
+            for (int w = 1; w <= 2; ++w) {
+                std::string q = "s.quantity" + std::to_string(w), st = "s.status" + std::to_string(w);
+                Run("INSERT INTO stock_levels (stock_id, warehouse, status, quantity) SELECT s.item_id, " +
+                    std::to_string(w) + ", COALESCE(" + st + ", CASE WHEN " + q +
+                    " > 0 THEN 1 ELSE 0 END), " + q + " FROM stock_import s WHERE " + q +
+                    " IS NOT NULL ORDER BY s.item_id ON CONFLICT (stock_id, warehouse) DO UPDATE SET status "
+                    "= "
+                    "excluded.status, quantity = excluded.quantity WHERE stock_levels.status <> "
+                    "excluded.status OR stock_levels.quantity <> excluded.quantity");
+            }
+            Run("DELETE FROM campaigns WHERE stock_id IN (SELECT item_id FROM stock_import WHERE "
+                "campaign_price = 0)");
+            Run("INSERT INTO campaigns (stock_id, price, flag, starts_on, ends_on) SELECT s.item_id, "
+                "s.campaign_price, 1, s.campaign_start, s.campaign_end FROM stock_import s WHERE "
+                "s.campaign_price > 0 ORDER BY s.item_id ON CONFLICT (stock_id) DO UPDATE SET price = "
+                "excluded.price, starts_on = excluded.starts_on, ends_on = excluded.ends_on");
         }
-        Run("DELETE FROM campaigns WHERE stock_id IN (SELECT item_id FROM stock_import WHERE campaign_price "
-            "= "
-            "0)");
-        Run("INSERT INTO campaigns (stock_id, price, flag, starts_on, ends_on) SELECT s.item_id, "
-            "s.campaign_price, 1, s.campaign_start, s.campaign_end FROM stock_import s WHERE "
-            "s.campaign_price > "
-            "0 ORDER BY s.item_id ON CONFLICT (stock_id) DO UPDATE SET price = excluded.price, starts_on = "
-            "excluded.starts_on, ends_on = excluded.ends_on");
 
         if (rebuild) {
             if (!lite) {
@@ -608,7 +644,7 @@ struct StockLoader::Impl {
             }
             step("keys by part");
             Run("CREATE INDEX stock_keys_stock ON stock_keys(stock_id)");
-            // Primary keys first (the dropping went the other way round).
+            // In the reverse order of the dropping: foreign keys, primary keys, the unique code.
             for (auto c = constraints.rbegin(); c != constraints.rend(); ++c) {
                 Run("ALTER TABLE " + c->first + " " + c->second);
             }

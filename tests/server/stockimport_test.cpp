@@ -361,6 +361,32 @@ TEST_P(StockImport, ALargeFirstLoadEndsWithItsChecksInPlace) {
     }
 }
 
+// The same load with one code given twice: it fails whole, and the checks that a first load
+// makes again at its end are in place afterwards.
+TEST_P(StockImport, ALargeFirstLoadWithACodeTwiceChangesNothing) {
+    std::string file = "code;name;list_price;quantity1;quantity2;campaign_price\n";
+    for (int i = 0; i < 25000; ++i) {
+        file += "L-" + std::to_string(i % 24999) + ";PARÇA;3;1;2;2\n";
+    }
+    Result r = Import({"--full"}, "twice.csv", file);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("L-0"), std::string::npos) << r.err;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_items"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_levels"), 0);
+    ASSERT_EQ(
+        Import({"--full"}, "one.csv", "code;name;list_price;quantity1;campaign_price\nK-1;PARÇA;3;1;2\n")
+            .status,
+        0);
+    Store::Lease lease = store_->Acquire();
+    for (const char* twice :
+         {"INSERT INTO stock_items (code, name, list_price) VALUES ('K-1', 'B', 1)",
+          "INSERT INTO stock_levels (stock_id, warehouse, status, quantity) SELECT stock_id, warehouse, 0, 0 "
+          "FROM stock_levels",
+          "INSERT INTO campaigns (stock_id, price, flag) SELECT stock_id, 1, 1 FROM campaigns"}) {
+        EXPECT_ANY_THROW(Execute(lease.Session(), twice, Params())) << twice;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StockImport, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
