@@ -147,8 +147,8 @@ struct StockLoader::Impl {
     sqlite_api::sqlite3_stmt* stageKey = nullptr;
     sqlite_api::sqlite3_stmt* findItem = nullptr;
     long long lastId = 0; // SQLite: the last stock number given so far
-    // PostgreSQL: the catalogue was empty when the load began, so every staged part is new and
-    // takes its stock number from the catalogue's sequence as the COPY stages it.
+    // The catalogue was empty when the load began: every staged part is new (on PostgreSQL it
+    // takes its stock number from the catalogue's sequence as the COPY stages it).
     bool firstLoad = false;
     PGconn* pg = nullptr;
     std::string copyBuffer;
@@ -241,6 +241,7 @@ struct StockLoader::Impl {
             findItem = PrepareLite("SELECT id FROM stock_items WHERE code = ?");
             // The load runs in a write transaction: no other writer gives numbers meanwhile.
             lastId = Count("SELECT COALESCE(MAX(id), 0) FROM stock_items");
+            firstLoad = lastId == 0;
         } else {
             pg = PostgresHandle(sql);
             std::string sequence =
@@ -592,7 +593,10 @@ struct StockLoader::Impl {
                 std::string(constraints.empty() ? " ORDER BY k.key_text, s.item_id" : ""));
         }
 
-        if (mode == Mode::Full) {
+        // Into a catalogue that was empty (and still was when this step began, on PostgreSQL) every
+        // part is the file's: none to retire.
+        const bool allNew = firstLoad && (lite || !constraints.empty());
+        if (mode == Mode::Full && !allNew) {
             step("retiring parts the file does not name");
             // Every part the file names is active by now (updated or new), so the parts that stay
             // inactive after this are exactly the ones it does not name.
