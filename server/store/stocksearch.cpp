@@ -115,8 +115,12 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
     if (!compact.empty() && compact != folded) {
         prefixWhere += " OR " + range(compact, "p2", "u2");
     }
-    std::string prefix = "SELECT id, 1 AS rnk FROM (SELECT stock_id AS id FROM stock_keys WHERE " +
-                         prefixWhere + " ORDER BY key_text LIMIT :pc) AS prefixed";
+    // The capped branches count active parts only: a catalogue keeps the parts its full loads
+    // retired, and those must not take the places of the parts a dealer can order.
+    std::string prefix =
+        "SELECT id, 1 AS rnk FROM (SELECT k.stock_id AS id FROM stock_keys k JOIN stock_items i ON "
+        "i.id = k.stock_id WHERE (" +
+        prefixWhere + ") AND i.active = 1 ORDER BY k.key_text LIMIT :pc) AS prefixed";
     p.Add("pc", cap);
 
     // Every word somewhere in the search text. The trigram index serves words of three
@@ -154,7 +158,7 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
             addLike(w, "s.search_text");
         }
         textual = "SELECT id, 2 AS rnk FROM (SELECT s.id AS id FROM stock_fts JOIN stock_items s ON s.id = "
-                  "stock_fts.rowid WHERE stock_fts MATCH :fts" +
+                  "stock_fts.rowid WHERE stock_fts MATCH :fts AND s.active = 1" +
                   checks + likes + " LIMIT :tc) AS found";
     } else {
         // PostgreSQL's pg_trgm index answers LIKE '%word%' itself; SQLite scans for short words.
@@ -179,7 +183,7 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
             p.Add(name, w);
             likes += " AND strpos(search_text, :" + name + ") > 0";
         }
-        textual = "SELECT id, 2 AS rnk FROM (SELECT id FROM stock_items WHERE 1 = 1" + likes +
+        textual = "SELECT id, 2 AS rnk FROM (SELECT id FROM stock_items WHERE active = 1" + likes +
                   " LIMIT :tc) AS found";
     }
     p.Add("tc", textCap);

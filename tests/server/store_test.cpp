@@ -263,6 +263,31 @@ INSTANTIATE_TEST_SUITE_P(Texts, SearchTextTest,
                                            // every three letters of it are in the name, the word is not
                                            TextCase{"TERMOSTATOR", {}}));
 
+// Parts a full load retired stay in the catalogue; they must not fill the capped branches of a
+// search and push out the part that can be ordered.
+TEST_F(StoreTest, RetiredPartsTakeNoPlaceOfActiveOnes) {
+    store_->Write([&](soci::session& sql) {
+        StockWriter writer(sql);
+        for (int i = 100; i < 220; ++i) {
+            StockItemRecord r;
+            r.code = "FLT-" + std::to_string(i);
+            r.name = "FILTRE ESKI";
+            r.listPrice = 1;
+            writer.Insert(r);
+        }
+        sql << "UPDATE stock_items SET active = 0";
+    });
+    long long active = AddItem("FLT-999", "FILTRE YENI");
+    EXPECT_EQ(SearchIds(*store_, "FILTRE", 2), std::vector<long long>{active}) << "by its name";
+    auto lease = store_->Acquire();
+    StockSearchSql s = BuildStockSearch(Dialect::Sqlite, "FLT-", 2);
+    auto p = QueryPacket(lease.Session(), s.sql, s.params,
+                         {{"id", FieldType::Integer}, {"rnk", FieldType::Integer}});
+    ASSERT_EQ(p->RowCount(), 1u);
+    EXPECT_EQ(p->AsInt(0, 0), active);
+    EXPECT_EQ(p->AsInt(0, 1), 1) << "found as a code that starts with the text";
+}
+
 TEST_F(StoreTest, SearchStopsAtTheRowCap) {
     store_->Write([&](soci::session& sql) {
         StockWriter writer(sql);
