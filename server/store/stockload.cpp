@@ -250,7 +250,7 @@ struct StockLoader::Impl {
                         Count("SELECT CASE WHEN EXISTS (SELECT 1 FROM stock_items) THEN 0 ELSE 1 END") == 1;
             if (firstLoad) {
                 // Instead of an UPDATE of every staged row afterwards. A part that appears meanwhile
-                // (another load) is recognised by its code below and makes this load fail whole.
+                // (another load) is still recognised by its code below and updated, not added.
                 std::string literal = "'";
                 for (char c : sequence) {
                     literal += c == '\'' ? std::string("''") : std::string(1, c);
