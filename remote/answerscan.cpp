@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -734,22 +735,42 @@ bool ScansAnswer(const MethodSpec& method) {
     return hasTable;
 }
 
+// Reads the whole text with `read`; nothing when the text is not in the plain form the scanner
+// takes or has more after its end (the tree reader then reads it and names any fault: bad base64
+// or an overlong text too).
+template <typename Read>
+auto ReadWhole(const std::string& text, Read read)
+    -> std::optional<std::invoke_result_t<Read, Scanner&, const char*&>> {
+    try {
+        Scanner in(text);
+        const char* p = in.Begin();
+        auto result = read(in, p);
+        in.CheckRest();
+        if (!in.AtEnd(p)) {
+            return std::nullopt;
+        }
+        return result;
+    } catch (const NotPlain&) {
+        return std::nullopt;
+    } catch (const ConvertError&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<std::vector<Value>> ScanAnswer(const MethodSpec& method, const std::string& body) {
     if (!Scannable(body)) {
         return std::nullopt;
     }
-    try {
-        std::vector<ValueKind> kinds;
-        for (const auto& p : method.params) {
-            if (p.out) {
-                kinds.push_back(p.kind);
-            }
+    std::vector<ValueKind> kinds;
+    for (const auto& p : method.params) {
+        if (p.out) {
+            kinds.push_back(p.kind);
         }
-        if (method.result != ValueKind::None) {
-            kinds.push_back(method.result);
-        }
-        Scanner in(body);
-        const char* p = in.Begin();
+    }
+    if (method.result != ValueKind::None) {
+        kinds.push_back(method.result);
+    }
+    return ReadWhole(body, [&](Scanner& in, const char*& p) {
         Scanner::Expect(p, '{');
         Scanner::ExpectKey(p, "result");
         Scanner::Expect(p, '[');
@@ -763,36 +784,15 @@ std::optional<std::vector<Value>> ScanAnswer(const MethodSpec& method, const std
         }
         Scanner::Expect(p, ']');
         Scanner::Expect(p, '}');
-        in.CheckRest();
-        if (!in.AtEnd(p)) {
-            return std::nullopt;
-        }
         return values;
-    } catch (const NotPlain&) {
-        return std::nullopt;
-    } catch (const ConvertError&) {
-        return std::nullopt; // bad base64 or an overlong text: the tree reader names it
-    }
+    });
 }
 
 std::optional<PacketPtr> ScanTable(const std::string& json) {
     if (!Scannable(json)) {
         return std::nullopt;
     }
-    try {
-        Scanner in(json);
-        const char* p = in.Begin();
-        PacketPtr packet = ReadTableOrNull(in, p);
-        in.CheckRest();
-        if (!in.AtEnd(p)) {
-            return std::nullopt;
-        }
-        return packet;
-    } catch (const NotPlain&) {
-        return std::nullopt;
-    } catch (const ConvertError&) {
-        return std::nullopt;
-    }
+    return ReadWhole(json, [](Scanner& in, const char*& p) { return ReadTableOrNull(in, p); });
 }
 
 bool ParseWireDate(std::string_view text, double& out) {
