@@ -244,20 +244,15 @@ struct StockLoader::Impl {
             firstLoad = lastId == 0;
         } else {
             pg = PostgresHandle(sql);
-            std::string sequence =
-                QueryText(sql, "SELECT pg_get_serial_sequence('stock_items', 'id')", Params());
-            firstLoad = !sequence.empty() &&
-                        Count("SELECT CASE WHEN EXISTS (SELECT 1 FROM stock_items) THEN 0 ELSE 1 END") == 1;
+            firstLoad = CatalogueEmpty();
             if (firstLoad) {
                 // Instead of an UPDATE of every staged row afterwards. A part that appears meanwhile
                 // (another load) is still recognised by its code below and updated, not added.
-                std::string literal = "'";
-                for (char c : sequence) {
-                    literal += c == '\'' ? std::string("''") : std::string(1, c);
-                }
-                std::string numbered =
-                    ", fresh INTEGER NOT NULL DEFAULT 1, item_id BIGINT DEFAULT nextval(" + literal + "')";
-                columns.replace(columns.find(", fresh INTEGER"), std::string::npos, numbered);
+                const long long sequence =
+                    Count("SELECT pg_get_serial_sequence('stock_items', 'id')::regclass::oid::bigint");
+                columns.replace(columns.find(", fresh INTEGER"), std::string::npos,
+                                ", fresh INTEGER NOT NULL DEFAULT 1, item_id BIGINT DEFAULT nextval(" +
+                                    std::to_string(sequence) + "::oid::regclass)");
             }
             sql << "CREATE TEMP TABLE stock_import (" + columns +
                        ", search_keys TEXT NOT NULL) ON COMMIT DROP";
@@ -373,6 +368,9 @@ struct StockLoader::Impl {
 
     long long Run(const std::string& statement) { return Execute(sql, statement, Params()); }
     long long Count(const std::string& query) { return QueryInt(sql, query, Params()); }
+    bool CatalogueEmpty() {
+        return Count("SELECT CASE WHEN EXISTS (SELECT 1 FROM stock_items) THEN 0 ELSE 1 END") == 1;
+    }
 
     // The merged value of an item field: the staged one when given, else the stored one.
     static std::string Merged(const char* column) {
@@ -500,8 +498,7 @@ struct StockLoader::Impl {
         long long touched = Count("SELECT COUNT(*) FROM stock_import_touched");
 
         SearchIndexStatements index = SearchIndex(dialect);
-        bool rebuild =
-            fresh + touched > kRebuildAbove && (lite || Count("SELECT COUNT(*) FROM stock_items") == 0);
+        bool rebuild = fresh + touched > kRebuildAbove && (lite || CatalogueEmpty());
         // PostgreSQL checks a foreign key with a trigger and a row lock per row, and keeps a unique
         // index row by row; into an empty catalogue (the only case where it rebuilds) the keys,
         // stock and campaigns go in without their foreign keys and primary keys, and the parts
