@@ -32,6 +32,27 @@ std::vector<long long> SearchIds(Store& store, const std::string& text, int cap 
     return ids;
 }
 
+// The schema of the versions before `version`, as an older server left it, with its versions
+// recorded.
+void MakeOlderSchema(Store& store, int version) {
+    store.Write([&](soci::session& sql) {
+        sql << "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at "
+               "TEXT NOT NULL)";
+        for (const Migration& m : Migrations(store.GetDialect())) {
+            if (m.version >= version) {
+                break;
+            }
+            for (const std::string& statement : m.statements) {
+                sql << statement;
+            }
+            if (m.code) {
+                m.code(sql);
+            }
+            sql << "INSERT INTO schema_version VALUES (" << m.version << ", 'old', '2025-01-01T00:00:00')";
+        }
+    });
+}
+
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,13 +108,8 @@ TEST(PasswordMigration, HashesThePasswordsAnOlderDatabaseKeptInClear) {
     for (const std::string& url : urls) {
         SCOPED_TRACE(url.substr(0, 10));
         auto store = Store::Open(url, 1);
+        MakeOlderSchema(*store, 2);
         store->Write([&](soci::session& sql) {
-            for (const std::string& statement : Migrations(store->GetDialect()).front().statements) {
-                sql << statement;
-            }
-            sql << "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at "
-                   "TEXT NOT NULL)";
-            sql << "INSERT INTO schema_version VALUES (1, 'old', '2025-01-01T00:00:00')";
             sql << "INSERT INTO users (user_name, password, customer_type) VALUES ('ESKI', 'Gizli 1', 3), "
                    "('BOS', '', 3)";
         });
@@ -117,22 +133,7 @@ TEST(PasswordMigration, HashesThePasswordsAnOlderDatabaseKeptInClear) {
 TEST_F(StoreTest, AnOlderTrigramTableIsMadeAgainFromTheParts) {
     TempFolder folder{"zubra-store-trigrams"};
     store_ = Store::Open("sqlite:" + folder.File("old.db"), 1);
-    store_->Write([&](soci::session& sql) {
-        sql << "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at "
-               "TEXT NOT NULL)";
-        for (const Migration& m : Migrations(Dialect::Sqlite)) {
-            if (m.version >= 5) {
-                break;
-            }
-            for (const std::string& statement : m.statements) {
-                sql << statement;
-            }
-            if (m.code) {
-                m.code(sql);
-            }
-            sql << "INSERT INTO schema_version VALUES (" << m.version << ", 'old', '2025-01-01T00:00:00')";
-        }
-    });
+    MakeOlderSchema(*store_, 5);
     long long old = AddItem("TRM-1", "TERMOSTAT GOVDESI");
     store_->Migrate();
     EXPECT_EQ(store_->SchemaVersion(), Store::LatestSchemaVersion());
