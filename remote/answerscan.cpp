@@ -30,32 +30,76 @@ struct NotPlain {};
     throw NotPlain{};
 }
 
+#if defined(__SSE2__)
+// Whether the bytes of a 16-byte chunk of string under `limit` (a bit per byte) are ASCII or
+// two-byte UTF-8 characters (a lead byte C2..DF, then a continuation byte 80..BF), as the
+// letters of Turkish text are. `carry` is 1 when the chunk before ended in a lead byte, and is
+// set for the chunk after. False for anything else: a longer character, an overlong lead (C0,
+// C1), a continuation byte without its lead or a lead without its continuation byte.
+[[gnu::always_inline]] inline bool TwoByteUtf8(__m128i bytes, unsigned limit, unsigned& carry) {
+    // Signed bytes: 80..BF are -128..-65, C2..DF are -62..-33.
+    auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & limit;
+    auto continuation =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)))) & limit;
+    auto lead = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+                    _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32))))) &
+                limit;
+    unsigned expected = (lead << 1) | carry;
+    carry = expected >> 16;
+    return (continuation | lead) == high && continuation == (expected & 0xFFFF);
+}
+#endif
+
+// The end of a run of string that StringStop found; when the run holds more than ASCII and
+// two-byte characters, simdjson's UTF-8 check of the whole run.
+[[gnu::always_inline]] inline const char* CheckedStop(const char* start, const char* stop, bool checkWhole) {
+    if (checkWhole && !simdjson::validate_utf8(start, static_cast<size_t>(stop - start))) {
+        GiveUp();
+    }
+    return stop;
+}
+
 // The first byte at or after `p` that ends the plain run of a JSON string: a quote, a
 // backslash or a control character (which JSON does not allow unescaped); `end` if none.
+// Gives up unless the run is valid UTF-8: the scanner checks every other byte of the text
+// against the ASCII of the JSON it expects, so the text as a whole is then valid UTF-8 too,
+// with no pass of its own over it. Runs of ASCII and two-byte characters are checked as they
+// are scanned; a run with anything else is checked whole once its end is found.
 [[gnu::always_inline]] inline const char* StringStop(const char* p, const char* end) {
+    const char* start = p;
+    bool checkWhole = false;
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i lastControl = _mm_set1_epi8(0x1F);
+    unsigned carry = 0;
     while (end - p >= 16) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i stops =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
                          _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes));
-        int mask = _mm_movemask_epi8(stops);
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        // The bytes before the first stop, or all sixteen.
+        unsigned limit = mask != 0 ? (mask & (0U - mask)) - 1 : 0xFFFF;
+        // Every chunk, without a branch on whether it holds letters beyond ASCII: texts mix
+        // both so that such a branch is mispredicted often, and costs more than the check.
+        checkWhole |= !TwoByteUtf8(bytes, limit, carry);
         if (mask != 0) {
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
+            return CheckedStop(start, p + __builtin_ctz(mask), checkWhole);
         }
         p += 16;
     }
+    // A lead byte at the end of the last chunk: its character goes on in the bytes below.
+    checkWhole = checkWhole || carry != 0;
 #endif
     for (; p < end; ++p) {
         auto c = static_cast<unsigned char>(*p);
         if (c == '"' || c == '\\' || c < 0x20) {
-            return p;
+            break;
         }
+        checkWhole = checkWhole || c >= 0x80;
     }
-    return end;
+    return CheckedStop(start, p, checkWhole);
 }
 
 void AppendUtf8(std::string& out, std::uint32_t cp) {
@@ -175,20 +219,10 @@ int TwoDigits(const char* p) {
 // compiler then keeps in a register.
 class Scanner {
 public:
-    explicit Scanner(const std::string& text)
-        : begin_(text.data()), end_(text.data() + text.size()), validated_(begin_) {}
+    explicit Scanner(const std::string& text) : begin_(text.data()), end_(text.data() + text.size()) {}
 
     const char* Begin() const { return begin_; }
     const char* End() const { return end_; }
-
-    // The text must be valid UTF-8 as a whole. It is checked a block ahead of the scan, so that
-    // the scan finds the block in the cache, and to its end before the scanner says yes.
-    void CheckAhead(const char* p) {
-        if (p >= validated_) {
-            CheckUpTo(end_ - p > kCheckBlock ? p + kCheckBlock : end_);
-        }
-    }
-    void CheckRest() { CheckUpTo(end_); }
 
     static void Blanks(const char*& p) {
         while (IsBlank(*p)) {
@@ -377,21 +411,6 @@ public:
     }
 
 private:
-    static constexpr std::ptrdiff_t kCheckBlock = 64 * 1024;
-
-    void CheckUpTo(const char* to) {
-        // A block ends before a character, not inside one (a valid text has at most three
-        // continuation bytes in a row).
-        for (int i = 0;
-             i < 3 && to < end_ && to > validated_ && (static_cast<unsigned char>(*to) & 0xC0) == 0x80; ++i) {
-            --to;
-        }
-        if (!simdjson::validate_utf8(validated_, static_cast<size_t>(to - validated_))) {
-            GiveUp();
-        }
-        validated_ = to;
-    }
-
     // One escape sequence at a backslash, appended to scratch_. Surrogates are left to the
     // tree reader.
     void Unescape(const char*& p) {
@@ -441,7 +460,6 @@ private:
 
     const char* begin_;
     const char* end_;
-    const char* validated_;
     std::string scratch_;
 };
 
@@ -657,7 +675,6 @@ PacketPtr ReadTable(Scanner& in, const char*& position) {
     const char* rowsStart = p;
     if (!Scanner::Take(p, ']')) {
         do {
-            in.CheckAhead(p);
             filler.BeginRow(row, static_cast<size_t>(p - rowsStart), static_cast<size_t>(in.End() - p));
             Scanner::Expect(p, '[');
             for (size_t col = 0; col < columns; ++col) {
@@ -745,7 +762,6 @@ auto ReadWhole(const std::string& text, Read read)
         Scanner in(text);
         const char* p = in.Begin();
         auto result = read(in, p);
-        in.CheckRest();
         if (!in.AtEnd(p)) {
             return std::nullopt;
         }

@@ -433,6 +433,11 @@ TEST(WireTables, OnePassScanAgreesWithTheParseTree) {
     auto answer = [&](const std::string& rows) {
         return R"({"result":[{"table":{"columns":[)" + columns + R"(],"rows":[)" + rows + "]}}]}";
     };
+    // A text whose one string cell ends less than 16 bytes before the end of the text.
+    auto lastCell = [](const std::string& cell) {
+        return R"({"result":[{"table":{"columns":[{"name":"A","type":"string"}],"rows":[[")" + cell +
+               R"("]]}}]})";
+    };
     const std::string cases[] = {
         answer(R"(["a",1.5,1,"2024-02-29T13:05:09",true],[null,null,null,null,null])"),
         answer(R"(["\"q\" \\ \/ \b\f\n\r\t \u00e7\u0130\u20ac\u0000",0.1,-9,45000.25,false])"),
@@ -459,6 +464,26 @@ TEST(WireTables, OnePassScanAgreesWithTheParseTree) {
         answer(R"(["a",1,2,null,tru])"),
         answer(R"(["a",1,2,null,nulll])"),
         answer("[\"\xFF\",1,1,null,null]"),
+        // UTF-8 in every form the scan checks: letters of two bytes, also across its 16-byte
+        // steps, longer ones, and each kind of broken character, inside a string and after it.
+        answer(R"(["aşşşşşşşşşşı",1,1,null,null])"),
+        answer(R"(["€ 😀 çğ",1,1,null,null])"),
+        answer(R"(["aaaaaaaaaaaaaaaş \nü",1,1,null,null])"),
+        answer("[\"aaaaaaaaaaaaaaa\xC5\",1,1,null,null]"),
+        answer("[\"a\xC5\",1,1,null,null]"),
+        answer("[\"a\xC5\\n\",1,1,null,null]"),
+        answer("[\"a\x9F"
+               "b\",1,1,null,null]"),
+        answer("[\"\xC0\xAF\",1,1,null,null]"),
+        answer("[\"\xE2\x82\",1,1,null,null]"),
+        answer("[\"\xED\xA0\x80\",1,1,null,null]"),
+        answer("[\"\xF4\x90\x80\x80\",1,1,null,null]"),
+        answer("[\"a\",\xC2\xA0"
+               "1,1,null,null]"),
+        R"({"result":[{"table":{"columns":[{"name":"Ş","type":"string"}],"rows":[["ç"]]}}]})",
+        lastCell("\xC5"),
+        lastCell("aaaaaaaaaaaaaaa\xC5"),
+        lastCell("aaaaaaaaaaaaaaaş"),
         answer("[\"a\x01\",1,1,null,null]"),
         answer(R"(["a",1,1,null,null])") + " x",
         "\xEF\xBB\xBF" + answer(R"(["a",1,1,null,null])"),
