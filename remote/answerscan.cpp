@@ -164,7 +164,7 @@ constexpr std::array<std::uint64_t, 9> kWholePowersOfTen = {1,      10,      100
     return q;
 }
 
-int TwoDigits(const char* p) {
+[[gnu::always_inline]] inline int TwoDigits(const char* p) {
     if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') {
         return -1;
     }
@@ -233,14 +233,14 @@ public:
         Blanks(p);
         return *p;
     }
-    static void Expect(const char*& p, char c) {
-        if (*p != c) {
-            Blanks(p);
-            if (*p != c) {
-                GiveUp();
-            }
+    // Inline where the text has no blank, which is how the encoder writes it; the rest out of
+    // line, so that the callers keep their position in a register.
+    [[gnu::always_inline]] static void Expect(const char*& p, char c) {
+        if (*p == c) [[likely]] {
+            ++p;
+        } else {
+            p = ExpectAfterBlanks(p, c);
         }
-        ++p;
     }
     static bool Take(const char*& p, char c) {
         if (Peek(p) != c) {
@@ -411,6 +411,14 @@ public:
     }
 
 private:
+    [[gnu::noinline]] static const char* ExpectAfterBlanks(const char* p, char c) {
+        Blanks(p);
+        if (*p != c) {
+            GiveUp();
+        }
+        return p + 1;
+    }
+
     // One escape sequence at a backslash, appended to scratch_. Surrogates are left to the
     // tree reader.
     void Unescape(const char*& p) {
