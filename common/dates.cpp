@@ -6,16 +6,6 @@
 
 namespace {
 
-// Days from 1970-01-01 (proleptic Gregorian), after Howard Hinnant's algorithms.
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
 CivilDate CivilFromDays(long long z) {
     z += 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
@@ -29,8 +19,6 @@ CivilDate CivilFromDays(long long z) {
     return CivilDate{static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
 }
 
-const long long kEpochOffset = DaysFromCivil(1899, 12, 30);
-
 bool ValidDate(int y, int m, int d) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) {
@@ -42,14 +30,8 @@ bool ValidDate(int y, int m, int d) {
 
 } // namespace
 
-double DayNumber(const CivilDate& date) {
-    return static_cast<double>(
-        DaysFromCivil(date.year, static_cast<unsigned>(date.month), static_cast<unsigned>(date.day)) -
-        kEpochOffset);
-}
-
 CivilDate DateOfDayNumber(double dayNumber) {
-    return CivilFromDays(static_cast<long long>(std::floor(dayNumber)) + kEpochOffset);
+    return CivilFromDays(static_cast<long long>(std::floor(dayNumber)) + kDayNumberEpoch);
 }
 
 std::string DateText(double dayNumber) {
