@@ -544,7 +544,10 @@ public:
             // A margin over the estimates: room that is never written costs no memory.
             double left =
                 static_cast<double>(bytesLeft) / static_cast<double>(std::max<size_t>(bytesRead, 1));
-            packet_.Reserve(row + static_cast<size_t>(static_cast<double>(row) * left * 1.125) + 1);
+            size_t rows = row + static_cast<size_t>(static_cast<double>(row) * left * 1.125) + 1;
+            packet_.Reserve(rows);
+            // A cell takes its value and a null mark.
+            streaming_ = rows * roads_.size() * (sizeof(std::uint64_t) + 1) > kStreamingBytes;
             for (size_t col : texts_) {
                 packet_.ReserveText(
                     col, static_cast<size_t>(static_cast<double>(packet_.TextBytes(col)) * left * 1.25) + 64);
@@ -605,6 +608,26 @@ private:
     // columns and the block, instead of to two arrays per column.
     static constexpr size_t kBlockRows = 256;
 
+    // A table larger than this many bytes of cells goes to its columns with streaming stores.
+    static constexpr size_t kStreamingBytes = size_t{4} << 20;
+
+    // Copies the cells of a block to their place in a column. With `streaming`, by stores that
+    // go past the cache to memory: the cache cannot keep a large table anyway, and these stores
+    // need not first read the lines they fill.
+    static void CopyCells(void* to, const void* from, size_t bytes, bool streaming) {
+#if defined(__SSE2__)
+        if (streaming && bytes % 16 == 0 && reinterpret_cast<std::uintptr_t>(to) % 16 == 0) {
+            auto* out = static_cast<__m128i*>(to);
+            const auto* in = static_cast<const __m128i*>(from);
+            for (size_t i = 0; i < bytes / 16; ++i) {
+                _mm_stream_si128(out + i, _mm_loadu_si128(in + i));
+            }
+            return;
+        }
+#endif
+        std::memcpy(to, from, bytes);
+    }
+
     void Flush(size_t firstRow, size_t rows) {
         for (size_t col = 0; col < roads_.size(); ++col) {
             DataPacket::ColumnSink to = packet_.Sink(col);
@@ -612,17 +635,22 @@ private:
             switch (roads_[col]) {
             case CellRoad::Whole:
             case CellRoad::Boolean:
-                std::memcpy(to.wholes + firstRow, from.wholes, rows * sizeof(std::int64_t));
+                CopyCells(to.wholes + firstRow, from.wholes, rows * sizeof(std::int64_t), streaming_);
                 break;
             case CellRoad::Text:
             case CellRoad::Blob:
-                std::memcpy(to.texts + firstRow, from.texts, rows * sizeof(std::uint64_t));
+                CopyCells(to.texts + firstRow, from.texts, rows * sizeof(std::uint64_t), streaming_);
                 break;
             default:
-                std::memcpy(to.reals + firstRow, from.reals, rows * sizeof(double));
+                CopyCells(to.reals + firstRow, from.reals, rows * sizeof(double), streaming_);
             }
-            std::memcpy(to.nulls + firstRow, from.nulls, rows);
+            CopyCells(to.nulls + firstRow, from.nulls, rows, streaming_);
         }
+#if defined(__SSE2__)
+        if (streaming_) {
+            _mm_sfence(); // the streamed cells before anything after them
+        }
+#endif
     }
 
     // A date, time or date and time cell at its opening quote. Text of exactly the length of
@@ -656,6 +684,7 @@ private:
     std::vector<std::uint64_t> blockTexts_;
     std::vector<std::uint8_t> blockNulls_;
     std::vector<DataPacket::ColumnSink> blockSinks_;
+    bool streaming_ = false;
 };
 
 // {"table":{"columns":[...],"rows":[[...],...]}}

@@ -524,26 +524,30 @@ TEST(WireTables, OnePassScanAgreesWithTheParseTree) {
     }
 }
 
-// The scan fills large tables a block of rows at a time: every row and cell arrives.
+// The scan fills large tables a block of rows at a time, a table of over 4 MiB of cells by
+// stores past the cache: every row and cell arrives, also those of a last, partial block.
 TEST(WireTables, LargeTableRoundTrip) {
-    std::vector<ColumnDef> columns = {{"N", FieldType::Integer, 0}, {"T", FieldType::String, 0}};
-    auto original = std::make_shared<DataPacket>(columns);
-    for (int r = 0; r < 5000; ++r) {
-        size_t row = original->AppendRow();
-        original->SetInt(row, 0, r * 7 - 100);
-        if (r % 3 != 0) {
-            original->SetString(row, 1,
-                                std::string(static_cast<size_t>(r % 40), static_cast<char>('a' + r % 26)));
+    for (int rows : {5000, 300001}) {
+        SCOPED_TRACE(rows);
+        std::vector<ColumnDef> columns = {{"N", FieldType::Integer, 0}, {"T", FieldType::String, 0}};
+        auto original = std::make_shared<DataPacket>(columns);
+        for (int r = 0; r < rows; ++r) {
+            size_t row = original->AppendRow();
+            original->SetInt(row, 0, r * 7 - 100);
+            if (r % 3 != 0) {
+                original->SetString(
+                    row, 1, std::string(static_cast<size_t>(r % 40), static_cast<char>('a' + r % 26)));
+            }
         }
-    }
-    auto values =
-        DecodeAnswer(*FindMethod("StokAraGetir"), EncodeAnswer(*FindMethod("StokAraGetir"), {original}));
-    PacketPtr decoded = std::get<PacketPtr>(values.at(0));
-    ASSERT_EQ(decoded->RowCount(), original->RowCount());
-    for (size_t r = 0; r < original->RowCount(); ++r) {
-        ASSERT_EQ(decoded->AsInt(r, 0), original->AsInt(r, 0));
-        ASSERT_EQ(decoded->IsNull(r, 1), original->IsNull(r, 1));
-        ASSERT_EQ(decoded->StringView(r, 1), original->StringView(r, 1));
+        auto values =
+            DecodeAnswer(*FindMethod("StokAraGetir"), EncodeAnswer(*FindMethod("StokAraGetir"), {original}));
+        PacketPtr decoded = std::get<PacketPtr>(values.at(0));
+        ASSERT_EQ(decoded->RowCount(), original->RowCount());
+        for (size_t r = 0; r < original->RowCount(); ++r) {
+            ASSERT_EQ(decoded->AsInt(r, 0), original->AsInt(r, 0));
+            ASSERT_EQ(decoded->IsNull(r, 1), original->IsNull(r, 1));
+            ASSERT_EQ(decoded->StringView(r, 1), original->StringView(r, 1));
+        }
     }
 }
 
