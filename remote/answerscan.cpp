@@ -130,6 +130,16 @@ bool IsDigit(char c) {
 constexpr std::array<std::uint64_t, 9> kWholePowersOfTen = {1,      10,      100,      1000,     10000,
                                                             100000, 1000000, 10000000, 100000000};
 
+// The number that the first n (1 to 8) bytes of `chunk`, eight bytes of text read little-endian,
+// write in decimal digits, without a branch per digit.
+[[gnu::always_inline]] inline std::uint64_t DigitsValue(std::uint64_t chunk, int n) {
+    // The n digits to the top bytes, zeros before them, then pairs, fours, eights.
+    std::uint64_t v = (chunk & 0x0F0F0F0F0F0F0F0FULL) << (8 * (8 - n));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
+    return (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
+}
+
 // The decimal digits at q, read eight at a time without a branch per digit while at least
 // eight bytes are left before `end`: adds them to `value` (which wraps past 19 digits; the
 // callers look at the count first) and returns the position after them.
@@ -145,12 +155,7 @@ constexpr std::array<std::uint64_t, 9> kWholePowersOfTen = {1,      10,      100
             std::uint64_t notDigits = highNibbles | lowOverNine;
             int n = notDigits == 0 ? 8 : __builtin_ctzll(notDigits) / 8;
             if (n > 0) {
-                // The n digits to the top bytes, zeros before them, then pairs, fours, eights.
-                std::uint64_t v = (chunk & 0x0F0F0F0F0F0F0F0FULL) << (8 * (8 - n));
-                v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
-                v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
-                v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
-                value = value * kWholePowersOfTen[static_cast<size_t>(n)] + v;
+                value = value * kWholePowersOfTen[static_cast<size_t>(n)] + DigitsValue(chunk, n);
                 q += n;
             }
             if (n < 8) {
@@ -322,6 +327,10 @@ public:
     // and exponents of more than four digits are left to the tree reader.
     [[gnu::always_inline]] double ReadReal(const char*& p) const {
         Blanks(p);
+        double shortDecimal = 0;
+        if (ReadShortDecimal(p, shortDecimal)) {
+            return shortDecimal;
+        }
         const char* start = p;
         bool negative = *p == '-';
         const char* intDigits = p + (negative ? 1 : 0);
@@ -379,6 +388,75 @@ public:
             GiveUp();
         }
         return d;
+    }
+
+    // The common form of a number cell, [-]digits[.digits] of at most 15 bytes with at most
+    // eight digits on either side of the point, read as ReadReal reads it. The 16 bytes at p
+    // are looked at once, so that the end of the number, which the next cell waits for, is
+    // known without reading it digit group by digit group; the digits are added up after.
+    // False, with nothing consumed, for any other form (ReadReal then reads it its own way) or
+    // too near the end of the text.
+    [[gnu::always_inline]] bool ReadShortDecimal(const char*& p, double& out) const {
+#if defined(__SSE2__)
+        if constexpr (std::endian::native == std::endian::little) {
+            // 16 bytes to look at, and eight from the start of each group of digits within them.
+            if (end_ - p < 32) {
+                return false;
+            }
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            auto digits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                                _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)))));
+            auto points = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
+            // 'e' and 'E' alike.
+            auto exponents = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'))));
+            // The bits above the 16 bytes are no digits, so that every run of digits ends.
+            unsigned notDigits = ~digits;
+            bool negative = *p == '-';
+            unsigned whole = negative ? 1 : 0;
+            auto wholeDigits = static_cast<unsigned>(__builtin_ctz(notDigits >> whole));
+            if (wholeDigits == 0 || wholeDigits > 8 || (wholeDigits > 1 && p[whole] == '0')) {
+                return false;
+            }
+            unsigned end = whole + wholeDigits;
+            unsigned fractionDigits = 0;
+            if ((points >> end) & 1) {
+                fractionDigits = static_cast<unsigned>(__builtin_ctz(notDigits >> (end + 1)));
+                if (fractionDigits == 0 || fractionDigits > 8) {
+                    return false;
+                }
+                end += 1 + fractionDigits;
+            }
+            // The byte after the number must be among the 16, and no exponent.
+            if (end >= 16 || ((exponents >> end) & 1) != 0) {
+                return false;
+            }
+            std::uint64_t chunk = 0;
+            std::memcpy(&chunk, p + whole, 8);
+            std::uint64_t m = DigitsValue(chunk, static_cast<int>(wholeDigits));
+            double d = 0;
+            if (fractionDigits == 0) {
+                if (negative && m == 0) {
+                    return false; // -0, which ReadReal leaves to the tree reader
+                }
+                d = static_cast<double>(m);
+            } else {
+                std::memcpy(&chunk, p + whole + wholeDigits + 1, 8);
+                m = m * kWholePowersOfTen[fractionDigits] +
+                    DigitsValue(chunk, static_cast<int>(fractionDigits));
+                // As ReadReal's exact case: at most 14 digits in all and a power of ten up to
+                // 1e8 are exact doubles, and the quotient is rounded once.
+                d = static_cast<double>(m) / kPowersOfTen[fractionDigits];
+            }
+            out = negative ? -d : d;
+            p += end;
+            return true;
+        }
+#endif
+        (void)p;
+        (void)out;
+        return false;
     }
 
     // A JSON string, unescaped; the view lives until the next string with escapes is read.

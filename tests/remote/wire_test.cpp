@@ -433,6 +433,10 @@ TEST(WireTables, OnePassScanAgreesWithTheParseTree) {
     auto answer = [&](const std::string& rows) {
         return R"({"result":[{"table":{"columns":[)" + columns + R"(],"rows":[)" + rows + "]}}]}";
     };
+    // Rows followed by enough text that the scan reads their numbers 16 bytes at a time.
+    auto padded = [&](const std::string& rows) {
+        return answer(rows + R"(,[null,null,null,null,null],[null,null,null,null,null])");
+    };
     // A text whose one string cell ends less than 16 bytes before the end of the text.
     auto lastCell = [](const std::string& cell) {
         return R"({"result":[{"table":{"columns":[{"name":"A","type":"string"}],"rows":[[")" + cell +
@@ -445,6 +449,24 @@ TEST(WireTables, OnePassScanAgreesWithTheParseTree) {
         answer(R"(["",12345678901234567,1,null,null],["",0.30000000000000004,1,null,null])"),
         answer(R"(["",2.5e+22,1,null,null],["",9007199254740993.0,1,null,null])"),
         answer(R"(["",-0,1,null,null])"),
+        // Numbers of the short form that the scan reads 16 bytes at a time, its limits, and
+        // the forms beyond them.
+        padded(
+            R"(["",1234567.1234567,1,null,null],["",-1234567.123456,1,null,null],)"
+            R"(["",12345678.123456,1,null,null],["",1.12345678,1,null,null],["",-0.0,1,null,null],)"
+            R"(["",0.5,1,null,null],["",7,1,null,null],["",-12345678,1,null,null],["",0.25 ,1,null,null])"),
+        padded(R"(["",12345678.1234567,1,null,null],["",-1234567.1234567,1,null,null],)"
+               R"(["",99999999.99999999,1,null,null],["",123456789.5,1,null,null],)"
+               R"(["",1.123456789,1,null,null],["",123456789,1,null,null],["",1.5e3,1,null,null],)"
+               R"(["",1E3,1,null,null],["",1.5E-3,1,null,null])"),
+        padded(R"(["",-0,1,null,null])"),
+        padded(R"(["",01.5,1,null,null])"),
+        padded(R"(["",-01,1,null,null])"),
+        padded(R"(["",1.,1,null,null])"),
+        padded(R"(["",-.5,1,null,null])"),
+        padded(R"(["",-,1,null,null])"),
+        padded(R"(["",1.5.3,1,null,null])"),
+        padded(R"(["",+1,1,null,null])"),
         answer(R"(["",-0.0,-0,null,null])"),
         answer(R"(["",123456789012345678901234,1,null,null])"),
         answer(R"(["",1e400,1,null,null])"),
