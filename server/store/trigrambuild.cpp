@@ -92,7 +92,7 @@ struct TrigramTableBuilder::Impl {
             // needs to survive a crash.
             Check(db,
                   sqlite_api::sqlite3_open_v2("", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
-            Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-262144");
+            Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-32768");
             Exec(db, "BEGIN");
             Exec(db, declaration);
             // As the catalogue's own rebuild: segments merged only when many pile up.
