@@ -571,8 +571,8 @@ SearchIndexStatements SearchIndex(Dialect dialect) {
         // merge) instead of after every flush: about a fifth less time, and a table of about as
         // many segments. The usual merging is back for the row-by-row changes afterwards.
         out.rebuild = {"INSERT INTO stock_fts(stock_fts, rank) VALUES ('automerge', 0)",
-                       "INSERT INTO stock_fts(stock_fts) VALUES ('rebuild')",
-                       "INSERT INTO stock_fts(stock_fts, rank) VALUES ('automerge', 4)"};
+                       "INSERT INTO stock_fts(stock_fts) VALUES ('rebuild')"};
+        out.settle = {"INSERT INTO stock_fts(stock_fts, rank) VALUES ('automerge', 4)"};
     } else {
         out.create.emplace_back(kSearchPostgresql1[1]);
         out.drop = {"DROP INDEX stock_items_search"};

@@ -22,10 +22,11 @@ const std::vector<Migration>& Migrations(Dialect dialect);
 // The part of the catalogue's search index that follows stock_items row by row: SQLite's
 // triggers that feed the trigram table, PostgreSQL's trigram index. A bulk load drops it, writes
 // the rows and makes it again once (with `rebuild` on SQLite, which refills the trigram table
-// from stock_items), all inside its transaction.
+// from stock_items, then `settle`), all inside its transaction.
 struct SearchIndexStatements {
     std::vector<std::string> drop;
     std::vector<std::string> create;
     std::vector<std::string> rebuild; // empty when `create` rebuilds by itself
+    std::vector<std::string> settle;  // after the table is filled, by `rebuild` or otherwise
 };
 SearchIndexStatements SearchIndex(Dialect dialect);

@@ -5,6 +5,7 @@
 #include "server/store/query.h"
 #include "server/store/rawhandles.h"
 #include "server/store/searchtext.h"
+#include "server/store/trigrambuild.h"
 
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
@@ -150,6 +151,8 @@ struct StockLoader::Impl {
     // The catalogue was empty when the load began: every staged part is new (on PostgreSQL it
     // takes its stock number from the catalogue's sequence as the COPY stages it).
     bool firstLoad = false;
+    // SQLite, first load: the trigram table built beside the load.
+    std::unique_ptr<TrigramTableBuilder> trigrams;
     PGconn* pg = nullptr;
     std::string copyBuffer;
     bool copying = false;
@@ -242,6 +245,13 @@ struct StockLoader::Impl {
             // The load runs in a write transaction: no other writer gives numbers meanwhile.
             lastId = Count("SELECT COALESCE(MAX(id), 0) FROM stock_items");
             firstLoad = lastId == 0;
+            if (firstLoad) {
+                // Every staged part is new and goes in as staged: the trigram table can be built
+                // beside the load from the staged texts.
+                trigrams = std::make_unique<TrigramTableBuilder>(QueryText(
+                    sql, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'stock_fts'",
+                    Params()));
+            }
         } else {
             pg = PostgresHandle(sql);
             firstLoad = CatalogueEmpty();
@@ -334,6 +344,9 @@ struct StockLoader::Impl {
             CheckLite(sqlite_api::sqlite3_bind_int64(stageRow, i++, id));
             CheckLite(sqlite_api::sqlite3_step(stageRow));
             CheckLite(sqlite_api::sqlite3_reset(stageRow));
+            if (trigrams) {
+                trigrams->Add(id, searchText);
+            }
             if (!fresh) {
                 return; // the keys of a known part follow its stored codes (ReindexTouched)
             }
@@ -459,6 +472,7 @@ struct StockLoader::Impl {
             if (!skipBad) {
                 return out;
             }
+            trigrams.reset(); // it holds the parts left out now
             for (const auto& p : out.problems) {
                 if (lite) {
                     Execute(sql,
@@ -499,6 +513,9 @@ struct StockLoader::Impl {
 
         SearchIndexStatements index = SearchIndex(dialect);
         bool rebuild = fresh + touched > kRebuildAbove && (lite || CatalogueEmpty());
+        if (!rebuild) {
+            trigrams.reset(); // the triggers follow a small load row by row
+        }
         // PostgreSQL checks a foreign key with a trigger and a row lock per row, and keeps a unique
         // index row by row; into an empty catalogue (the only case where it rebuilds) the keys,
         // stock and campaigns go in without their foreign keys and primary keys, and the parts
@@ -653,7 +670,15 @@ struct StockLoader::Impl {
             for (const std::string& s : index.create) {
                 Run(s);
             }
-            for (const std::string& s : index.rebuild) {
+            if (trigrams) {
+                trigrams->CopyInto(this->lite);
+                trigrams.reset();
+            } else {
+                for (const std::string& s : index.rebuild) {
+                    Run(s);
+                }
+            }
+            for (const std::string& s : index.settle) {
                 Run(s);
             }
         }

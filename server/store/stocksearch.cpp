@@ -38,9 +38,17 @@ std::string Truncate(std::string_view text, std::size_t chars) {
     return std::string(text.substr(0, pos));
 }
 
-// The distinct runs of three characters in the words, as the trigram table keeps them.
-std::vector<std::string> Trigrams(const std::vector<std::string>& words) {
+// The runs of three characters that cover each word with the least overlap: from its start
+// every third character, and its last three. A part that holds the word holds each of them; the
+// whole word is checked afterwards. Fewer runs make the trigram table read fewer lists, and the
+// runs of common words are in a good part of the catalogue.
+std::vector<std::string> CoverTrigrams(const std::vector<std::string>& words) {
     std::vector<std::string> grams;
+    auto add = [&](std::string g) {
+        if (std::find(grams.begin(), grams.end(), g) == grams.end()) {
+            grams.push_back(std::move(g));
+        }
+    };
     for (const std::string& w : words) {
         std::vector<std::size_t> starts; // where each character of the word begins
         for (std::size_t i = 0; i < w.size(); ++i) {
@@ -48,12 +56,14 @@ std::vector<std::string> Trigrams(const std::vector<std::string>& words) {
                 starts.push_back(i);
             }
         }
+        const std::size_t chars = starts.size();
         starts.push_back(w.size());
-        for (std::size_t c = 0; c + 3 < starts.size(); ++c) {
-            std::string g = w.substr(starts[c], starts[c + 3] - starts[c]);
-            if (std::find(grams.begin(), grams.end(), g) == grams.end()) {
-                grams.push_back(std::move(g));
-            }
+        auto gram = [&](std::size_t c) { return w.substr(starts[c], starts[c + 3] - starts[c]); };
+        for (std::size_t c = 0; c + 3 <= chars; c += 3) {
+            add(gram(c));
+        }
+        if (chars >= 3 && chars % 3 != 0) {
+            add(gram(chars - 3));
         }
     }
     return grams;
@@ -91,15 +101,22 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
     }
     std::string compact = CompactKey(folded);
     Params& p = out.params;
-    const int textCap = std::max(2 * cap, 100);
+    // The text branch needs no more rows than the answer holds: with `cap` parts of its own the
+    // union fills the answer whatever the other branches found.
+    const int textCap = std::max(cap, 100);
 
-    // Exact code or OEM number.
-    std::string exact = "SELECT stock_id AS id, 0 AS rnk FROM stock_keys WHERE key_text = :k1";
+    // Exact code or OEM number. Each branch brings the part's code along, for the order of the
+    // answer, and only active parts.
+    std::string exactWhere = "k.key_text = :k1";
     p.Add("k1", folded);
     if (!compact.empty() && compact != folded) {
-        exact += " OR key_text = :k2";
+        exactWhere += " OR k.key_text = :k2";
         p.Add("k2", compact);
     }
+    std::string exact =
+        "SELECT k.stock_id AS id, 0 AS rnk, i.code AS code FROM stock_keys k JOIN stock_items i "
+        "ON i.id = k.stock_id WHERE (" +
+        exactWhere + ") AND i.active = 1";
 
     // Codes and OEM numbers that start with the text.
     auto range = [&](const std::string& prefix, const char* lo, const char* hi) {
@@ -118,8 +135,8 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
     // The capped branches count active parts only: a catalogue keeps the parts its full loads
     // retired, and those must not take the places of the parts a dealer can order.
     std::string prefix =
-        "SELECT id, 1 AS rnk FROM (SELECT k.stock_id AS id FROM stock_keys k JOIN stock_items i ON "
-        "i.id = k.stock_id WHERE (" +
+        "SELECT id, 1 AS rnk, code FROM (SELECT k.stock_id AS id, i.code AS code FROM stock_keys k JOIN "
+        "stock_items i ON i.id = k.stock_id WHERE (" +
         prefixWhere + ") AND i.active = 1 ORDER BY k.key_text LIMIT :pc) AS prefixed";
     p.Add("pc", cap);
 
@@ -140,11 +157,11 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
     };
     std::string textual;
     if (dialect == Dialect::Sqlite && !longWords.empty()) {
-        // The trigram table finds the rows that hold every trigram of the long words; each word
-        // is then looked for whole in the row's text (the table keeps no positions), and short
-        // words likewise.
+        // The trigram table finds the rows that hold the covering trigrams of the long words;
+        // each word is then looked for whole in the row's text (the table keeps no positions),
+        // and short words likewise.
         std::string match;
-        for (const std::string& g : Trigrams(longWords)) {
+        for (const std::string& g : CoverTrigrams(longWords)) {
             match += (match.empty() ? "" : " ") + FtsPhrase(g);
         }
         p.Add("fts", match);
@@ -157,8 +174,8 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
         for (const std::string& w : shortWords) {
             addLike(w, "s.search_text");
         }
-        textual = "SELECT id, 2 AS rnk FROM (SELECT s.id AS id FROM stock_fts JOIN stock_items s ON s.id = "
-                  "stock_fts.rowid WHERE stock_fts MATCH :fts AND s.active = 1" +
+        textual = "SELECT id, 2 AS rnk, code FROM (SELECT s.id AS id, s.code AS code FROM stock_fts JOIN "
+                  "stock_items s ON s.id = stock_fts.rowid WHERE stock_fts MATCH :fts AND s.active = 1" +
                   checks + likes + " LIMIT :tc) AS found";
     } else {
         // PostgreSQL's pg_trgm index answers LIKE '%word%' itself; SQLite scans for short words.
@@ -183,15 +200,13 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
             p.Add(name, w);
             likes += " AND strpos(search_text, :" + name + ") > 0";
         }
-        textual = "SELECT id, 2 AS rnk FROM (SELECT id FROM stock_items WHERE active = 1" + likes +
-                  " LIMIT :tc) AS found";
+        textual = "SELECT id, 2 AS rnk, code FROM (SELECT id, code FROM stock_items WHERE active = 1" +
+                  likes + " LIMIT :tc) AS found";
     }
     p.Add("tc", textCap);
 
     out.sql = "SELECT c.id AS id, MIN(c.rnk) AS rnk FROM (" + exact + " UNION ALL " + prefix + " UNION ALL " +
-              textual +
-              ") AS c JOIN stock_items si ON si.id = c.id WHERE si.active = 1"
-              " GROUP BY c.id ORDER BY MIN(c.rnk), MIN(si.code) LIMIT :cap";
+              textual + ") AS c GROUP BY c.id ORDER BY MIN(c.rnk), MIN(c.code) LIMIT :cap";
     p.Add("cap", cap);
     return out;
 }

@@ -8,6 +8,7 @@
 #include "server/services/services.h"
 #include "server/stockcsv.h"
 #include "server/store/query.h"
+#include "server/store/stockload.h"
 #include "server/store/stocksearch.h"
 #include "server/store/store.h"
 #include "tests/server/pgdatabase.h"
@@ -358,6 +359,65 @@ TEST_P(StockImport, ALargeFirstLoadEndsWithItsChecksInPlace) {
         Execute(lease.Session(), "UPDATE stock_items SET search_text = 'TERMOSTAT' WHERE code = 'L-7'",
                 Params());
         EXPECT_EQ(Found("TERMOSTAT"), 1);
+    }
+}
+
+// A large first load through a session that searched the empty catalogue before: its search
+// index is whole afterwards and follows the row-by-row changes. With a bad row left out, that
+// part is in neither the catalogue nor its search.
+TEST_P(StockImport, ALargeFirstLoadThroughASessionThatSearchedBefore) {
+    constexpr int kParts = 25000;
+    std::string file = "code;name;list_price\n";
+    for (int i = 0; i < kParts; ++i) {
+        file += "L-" + std::to_string(i) + ";PARÇA " + std::to_string(i) + ";3\n";
+    }
+    for (const bool skipBad : {false, true}) {
+        SCOPED_TRACE(skipBad ? "the bad row left out" : "the bad row refused");
+        std::unique_ptr<PgDatabase> pg;
+        std::string url = "sqlite:" + (folder_ / (skipBad ? "skip.db" : "refuse.db")).string();
+        if (GetParam() == "postgresql") {
+            pg = std::make_unique<PgDatabase>();
+            url = pg->Url();
+        }
+        OpenStore(url); // the schema
+        auto single = Store::Open(url, 1);
+        auto found = [&](const std::string& text) {
+            Store::Lease lease = single->Acquire();
+            StockSearchSql s = BuildStockSearch(single->GetDialect(), text, 1000000);
+            return QueryInt(lease.Session(), "SELECT COUNT(*) FROM (" + s.sql + ") AS hits", s.params);
+        };
+        EXPECT_EQ(found("PARCA 1"), 0);
+        std::vector<StockLoadRow> rows;
+        ASSERT_TRUE(ReadAll(file, StockLoader::Mode::Full, &rows).empty());
+        rows[777][StockField::Name].reset(); // a new part without a name cannot go in
+        StockLoader::Outcome outcome;
+        single->WriteBulk([&](soci::session& sql) {
+            StockLoader loader(*single, sql, StockLoader::Mode::Full);
+            for (const StockLoadRow& row : rows) {
+                loader.Add(row);
+            }
+            outcome = loader.Apply(skipBad, {});
+        });
+        ASSERT_EQ(outcome.problems.size(), 1u);
+        EXPECT_EQ(outcome.added, skipBad ? kParts - 1 : 0);
+        if (!skipBad) {
+            continue;
+        }
+        EXPECT_EQ(found("L-12345"), 1);
+        EXPECT_EQ(found("PARCA 2499"), 13); // 2499, 12499, 22499 and 24990-24999
+        EXPECT_EQ(found("L-777"), 10);      // L-7770 to L-7779, not L-777 itself
+        auto run = [&](const std::string& statement) {
+            Store::Lease lease = single->Acquire();
+            Execute(lease.Session(), statement, Params());
+        };
+        run("UPDATE stock_items SET search_text = 'TERMOSTAT' WHERE code = 'L-7'");
+        run("DELETE FROM stock_items WHERE code = 'L-8'");
+        EXPECT_EQ(found("TERMOSTAT"), 1);
+        EXPECT_EQ(found("L-8"), 1110); // L-80 to L-8999, not L-8 itself
+        if (single->GetDialect() == Dialect::Sqlite) {
+            // FTS5's own check of the table against the parts' texts.
+            EXPECT_NO_THROW(run("INSERT INTO stock_fts(stock_fts) VALUES ('integrity-check')"));
+        }
     }
 }
 
