@@ -1,7 +1,7 @@
 // Decoding a large table answer: our DecodeAnswer (one pass over the text straight into the
 // columnar DataPacket) against a bare simdjson DOM parse of the same bytes. The two run in turn,
 // round by round, so that a busy machine slows both alike. Prints sizes, the median and the
-// fastest time of each, the ratios, and the page faults of one decode.
+// fastest time of each, the ratios (also round by round), and the page faults of one decode.
 
 #include "remote/catalogue.h"
 #include "remote/wire.h"
@@ -132,6 +132,14 @@ int main() {
         parse.ms.push_back(Ms(start, parsed));
         decode.ms.push_back(Ms(parsed, decoded));
     }
+    // Each round's decode against the parse just before it: the two then ran on a machine in
+    // the same state, so that the median of these ratios shakes off changes of the load between
+    // rounds better than the ratio of the medians.
+    Times rounds;
+    for (int i = 0; i < kRepeats; ++i) {
+        rounds.ms.push_back(decode.ms[static_cast<size_t>(i)] / parse.ms[static_cast<size_t>(i)]);
+    }
+    rounds.Sort();
     parse.Sort();
     decode.Sort();
 
@@ -147,6 +155,7 @@ int main() {
                 decode.Fastest(), mib / decode.Median() * 1000);
     std::printf("ratio decode / bare parse        %8.2f %8.2f\n", decode.Median() / parse.Median(),
                 decode.Fastest() / parse.Fastest());
+    std::printf("ratio round by round, median     %8.2f\n", rounds.Median());
     std::printf("page faults of one decode        %8ld (%.1f MiB of fresh memory)\n", faults,
                 static_cast<double>(faults) * 4096 / (1024 * 1024));
     std::printf(
