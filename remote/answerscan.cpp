@@ -119,8 +119,11 @@ constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+// One comparison for the bytes above the space, which is nearly every byte the scanner asks
+// about: a text the encoder wrote has no blanks between its tokens.
+[[gnu::always_inline]] inline bool IsBlank(char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b <= ' ' && (b == ' ' || b == '\n' || b == '\r' || b == '\t');
 }
 
 bool IsDigit(char c) {
