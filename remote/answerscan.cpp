@@ -133,6 +133,13 @@ bool IsDigit(char c) {
 constexpr std::array<std::uint64_t, 9> kWholePowersOfTen = {1,      10,      100,      1000,     10000,
                                                             100000, 1000000, 10000000, 100000000};
 
+// The bytes of x that are no decimal digit keep a bit set; the digits become zero. A byte is
+// a digit when its high nibble is 3 and its low nibble below 10.
+[[gnu::always_inline]] inline std::uint64_t NonDigitBytes(std::uint64_t x) {
+    return ((x & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL) |
+           (((x & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL);
+}
+
 // The number that the first n (1 to 8) bytes of `chunk`, eight bytes of text read little-endian,
 // write in decimal digits, without a branch per digit.
 [[gnu::always_inline]] inline std::uint64_t DigitsValue(std::uint64_t chunk, int n) {
@@ -151,11 +158,7 @@ constexpr std::array<std::uint64_t, 9> kWholePowersOfTen = {1,      10,      100
         while (end - q >= 8) {
             std::uint64_t chunk = 0;
             std::memcpy(&chunk, q, 8);
-            // A byte is a digit when its high nibble is 3 and its low nibble below 10.
-            std::uint64_t highNibbles = (chunk & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL;
-            std::uint64_t lowOverNine =
-                ((chunk & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL;
-            std::uint64_t notDigits = highNibbles | lowOverNine;
+            std::uint64_t notDigits = NonDigitBytes(chunk);
             int n = notDigits == 0 ? 8 : __builtin_ctzll(notDigits) / 8;
             if (n > 0) {
                 value = value * kWholePowersOfTen[static_cast<size_t>(n)] + DigitsValue(chunk, n);
@@ -172,23 +175,58 @@ constexpr std::array<std::uint64_t, 9> kWholePowersOfTen = {1,      10,      100
     return q;
 }
 
-[[gnu::always_inline]] inline int TwoDigits(const char* p) {
-    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') {
-        return -1;
+// The eight bytes at p as a number, the first byte lowest.
+[[gnu::always_inline]] inline std::uint64_t EightBytes(const char* p) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        x = __builtin_bswap64(x);
     }
-    return (p[0] - '0') * 10 + (p[1] - '0');
+    return x;
+}
+
+// In each byte, the two-digit number that starts at that byte of x (its digits' low nibbles).
+[[gnu::always_inline]] inline std::uint64_t DigitPairs(std::uint64_t x) {
+    std::uint64_t v = x & 0x0F0F0F0F0F0F0F0FULL;
+    return v * 10 + (v >> 8); // at most 15 * 10 + 15 in a byte: nothing carries
+}
+
+// "YYYY-MM-DD" at t (ten bytes) as its numbers, its digits and dashes checked eight bytes at
+// once; false for any other characters.
+[[gnu::always_inline]] inline bool DateFields(const char* t, int& y, int& m, int& d) {
+    std::uint64_t head = EightBytes(t);     // YYYY-MM-
+    std::uint64_t tail = EightBytes(t + 2); // YY-MM-DD
+    if ((NonDigitBytes(head) & 0x00FFFF00FFFFFFFFULL) != 0 ||
+        (head & 0xFF0000FF00000000ULL) != 0x2D00002D00000000ULL ||
+        (NonDigitBytes(tail) & 0xFFFF000000000000ULL) != 0) {
+        return false;
+    }
+    std::uint64_t pairs = DigitPairs(head);
+    y = static_cast<int>((pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF));
+    m = static_cast<int>((pairs >> 40) & 0xFF);
+    d = static_cast<int>((DigitPairs(tail) >> 48) & 0xFF);
+    return true;
+}
+
+// "HH:MM:SS" at t (eight bytes) as its numbers, as DateFields reads a date.
+[[gnu::always_inline]] inline bool TimeFields(const char* t, int& h, int& m, int& s) {
+    std::uint64_t x = EightBytes(t);
+    if ((NonDigitBytes(x) & 0xFFFF00FFFF00FFFFULL) != 0 ||
+        (x & 0x0000FF0000FF0000ULL) != 0x00003A00003A0000ULL) {
+        return false;
+    }
+    std::uint64_t pairs = DigitPairs(x);
+    h = static_cast<int>(pairs & 0xFF);
+    m = static_cast<int>((pairs >> 24) & 0xFF);
+    s = static_cast<int>((pairs >> 48) & 0xFF);
+    return true;
 }
 
 [[gnu::always_inline]] inline bool DateDigits(std::string_view t, double& out) {
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-') {
+    int y = 0, m = 0, d = 0;
+    if (t.size() != 10 || !DateFields(t.data(), y, m, d) || m < 1 || m > 12 || d < 1) {
         return false;
     }
-    int hi = TwoDigits(t.data()), lo = TwoDigits(t.data() + 2);
-    int m = TwoDigits(t.data() + 5), d = TwoDigits(t.data() + 8);
-    if (hi < 0 || lo < 0 || m < 1 || m > 12 || d < 1) {
-        return false;
-    }
-    int y = hi * 100 + lo;
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (y < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) {
@@ -199,11 +237,8 @@ constexpr std::array<std::uint64_t, 9> kWholePowersOfTen = {1,      10,      100
 }
 
 [[gnu::always_inline]] inline bool TimeDigits(std::string_view t, double& out) {
-    if (t.size() != 8 || t[2] != ':' || t[5] != ':') {
-        return false;
-    }
-    int h = TwoDigits(t.data()), mi = TwoDigits(t.data() + 3), s = TwoDigits(t.data() + 6);
-    if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) {
+    int h = 0, mi = 0, s = 0;
+    if (t.size() != 8 || !TimeFields(t.data(), h, mi, s) || h > 23 || mi > 59 || s > 59) {
         return false;
     }
     out = (h * 3600 + mi * 60 + s) / 86400.0;

@@ -1,6 +1,7 @@
 #include "remote/wire.h"
 
 #include "common/dates.h"
+#include "remote/answerscan.h"
 
 #include <gtest/gtest.h>
 
@@ -569,6 +570,77 @@ TEST(WireTables, LargeTableRoundTrip) {
             ASSERT_EQ(decoded->AsInt(r, 0), original->AsInt(r, 0));
             ASSERT_EQ(decoded->IsNull(r, 1), original->IsNull(r, 1));
             ASSERT_EQ(decoded->StringView(r, 1), original->StringView(r, 1));
+        }
+    }
+}
+
+// The date texts of the wire: only their exact form, with every character checked, and only
+// days and times that exist; both answer readers go through these.
+TEST(WireDates, ReadOnlyTheirExactForm) {
+    struct Case {
+        const char* text;
+        bool (*parse)(std::string_view, double&);
+        bool valid;
+        double dayNumber;
+    };
+    const double noon = 0.5, lastSecond = 86399 / 86400.0;
+    const Case cases[] = {
+        {"2024-02-29", ParseWireDate, true, 45351},
+        {"2000-02-29", ParseWireDate, true, 36585},
+        {"0001-01-01", ParseWireDate, true, -693593},
+        {"9999-12-31", ParseWireDate, true, 2958465},
+        {"1899-12-30", ParseWireDate, true, 0},
+        {"2023-02-29", ParseWireDate, false, 0},
+        {"1900-02-29", ParseWireDate, false, 0},
+        {"0000-01-01", ParseWireDate, false, 0},
+        {"2023-00-01", ParseWireDate, false, 0},
+        {"2023-13-01", ParseWireDate, false, 0},
+        {"2023-04-31", ParseWireDate, false, 0},
+        {"2023-01-00", ParseWireDate, false, 0},
+        {"2023-01-32", ParseWireDate, false, 0},
+        {"2023-07-0:", ParseWireDate, false, 0},
+        {"2023-07-/1", ParseWireDate, false, 0},
+        {"202a-07-01", ParseWireDate, false, 0},
+        {"p023-07-01", ParseWireDate, false, 0},
+        {"2 23-07-01", ParseWireDate, false, 0},
+        {"20 3-07-01", ParseWireDate, false, 0},
+        {"2023-?7-01", ParseWireDate, false, 0},
+        {"2023- 7-01", ParseWireDate, false, 0},
+        {"2023.07-01", ParseWireDate, false, 0},
+        {"2023-07.01", ParseWireDate, false, 0},
+        {"2023-0!-01", ParseWireDate, false, 0},
+        {"2023/07/01", ParseWireDate, false, 0},
+        {"2023-07-01 ", ParseWireDate, false, 0},
+        {"2023-7-01", ParseWireDate, false, 0},
+        {"12:00:00", ParseWireTime, true, noon},
+        {"23:59:59", ParseWireTime, true, lastSecond},
+        {"00:00:00", ParseWireTime, true, 0},
+        {"24:00:00", ParseWireTime, false, 0},
+        {"00:60:00", ParseWireTime, false, 0},
+        {"00:00:60", ParseWireTime, false, 0},
+        {"12-00-00", ParseWireTime, false, 0},
+        {"12:0;:00", ParseWireTime, false, 0},
+        {" 2:00:00", ParseWireTime, false, 0},
+        {"1 :00:00", ParseWireTime, false, 0},
+        {"12: 0:00", ParseWireTime, false, 0},
+        {"12:00: 5", ParseWireTime, false, 0},
+        {"12.00:00", ParseWireTime, false, 0},
+        {"12:00.00", ParseWireTime, false, 0},
+        {"1:00:000", ParseWireTime, false, 0},
+        {"2024-02-29T12:00:00", ParseWireDateTime, true, 45351 + noon},
+        {"1899-12-30T23:59:59", ParseWireDateTime, true, lastSecond},
+        {"2024-02-29t12:00:00", ParseWireDateTime, false, 0},
+        {"2024-02-29 12:00:00", ParseWireDateTime, false, 0},
+        {"2024-02-30T12:00:00", ParseWireDateTime, false, 0},
+        {"2024-02-29T12:00:0=", ParseWireDateTime, false, 0},
+        {"2024-02-29T12:00", ParseWireDateTime, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double d = 0;
+        ASSERT_EQ(c.parse(c.text, d), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(d, c.dayNumber);
         }
     }
 }
