@@ -91,8 +91,9 @@ std::string FoldSearchText(std::string_view text) {
             out += ' ';
             pendingBlank = false;
         }
-        if (cp >= U'a' && cp <= U'z') {
-            out += static_cast<char>(cp - U'a' + U'A');
+        if (cp < 0x80) {
+            // Most of a catalogue's text: no table to look through.
+            out += static_cast<char>(cp >= U'a' && cp <= U'z' ? cp - U'a' + U'A' : cp);
         } else if (char p = Plain(cp)) {
             out += p;
         } else {
