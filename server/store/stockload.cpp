@@ -12,7 +12,11 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -145,7 +149,6 @@ struct StockLoader::Impl {
     Dialect dialect;
     sqlite_api::sqlite3* lite = nullptr;
     sqlite_api::sqlite3_stmt* stageRow = nullptr;
-    sqlite_api::sqlite3_stmt* stageKey = nullptr;
     sqlite_api::sqlite3_stmt* findItem = nullptr;
     long long lastId = 0; // SQLite: the last stock number given so far
     // The catalogue was empty when the load began: every staged part is new (on PostgreSQL it
@@ -153,6 +156,8 @@ struct StockLoader::Impl {
     bool firstLoad = false;
     // SQLite, first load: the trigram table built beside the load.
     std::unique_ptr<TrigramTableBuilder> trigrams;
+    // SQLite: the search keys of new parts with their stock numbers, kept until they go in.
+    std::vector<std::pair<std::string, long long>> newKeys;
     PGconn* pg = nullptr;
     std::string copyBuffer;
     bool copying = false;
@@ -173,9 +178,6 @@ struct StockLoader::Impl {
         }
         if (stageRow != nullptr) {
             sqlite_api::sqlite3_finalize(stageRow);
-        }
-        if (stageKey != nullptr) {
-            sqlite_api::sqlite3_finalize(stageKey);
         }
         if (findItem != nullptr) {
             sqlite_api::sqlite3_finalize(findItem);
@@ -216,7 +218,7 @@ struct StockLoader::Impl {
     // The staging table holds each part as the file gives it, its search text and keys, and
     // the stock number it has or gets (item_id; fresh = 1 for a new part), so that every step
     // joins by number instead of by code. SQLite finds the numbers while staging, through the
-    // catalogue's code index, and stages the keys of new parts only, with their numbers;
+    // catalogue's code index, and keeps the keys of new parts only, with their numbers, in memory;
     // PostgreSQL finds them with one join after the COPY.
     void CreateStaging() {
         std::string columns = "line INTEGER NOT NULL";
@@ -233,14 +235,12 @@ struct StockLoader::Impl {
             sql << "PRAGMA temp.cache_size=-" + std::to_string(kLoadTempCacheKiB);
             // row_no: the staged part's position, the order of the file.
             sql << "CREATE TEMP TABLE stock_import (row_no INTEGER PRIMARY KEY, " + columns + ")";
-            sql << "CREATE TEMP TABLE stock_import_keys (stock_id INTEGER NOT NULL, key_text TEXT NOT NULL)";
             std::string marks = "?, ?";
             for (std::size_t i = 0; i < kStockFieldCount + 4; ++i) {
                 marks += ", ?";
             }
             stageRow =
                 PrepareLite("INSERT INTO stock_import (" + StagingColumns() + ") VALUES (" + marks + ")");
-            stageKey = PrepareLite("INSERT INTO stock_import_keys (stock_id, key_text) VALUES (?, ?)");
             findItem = PrepareLite("SELECT id FROM stock_items WHERE code = ?");
             // The load runs in a write transaction: no other writer gives numbers meanwhile.
             lastId = Count("SELECT COALESCE(MAX(id), 0) FROM stock_items");
@@ -351,11 +351,7 @@ struct StockLoader::Impl {
                 return; // the keys of a known part follow its stored codes (ReindexTouched)
             }
             for (const std::string& key : row.keys) {
-                CheckLite(sqlite_api::sqlite3_bind_int64(stageKey, 1, id));
-                CheckLite(sqlite_api::sqlite3_bind_text(stageKey, 2, key.data(), static_cast<int>(key.size()),
-                                                        kKeepText));
-                CheckLite(sqlite_api::sqlite3_step(stageKey));
-                CheckLite(sqlite_api::sqlite3_reset(stageKey));
+                newKeys.emplace_back(key, id);
             }
             return;
         }
@@ -472,16 +468,16 @@ struct StockLoader::Impl {
             if (!skipBad) {
                 return out;
             }
-            trigrams.reset(); // it holds the parts left out now
+            trigrams.reset();                   // it holds the parts left out now
+            std::unordered_set<long long> left; // SQLite: the numbers the left-out parts had
             for (const auto& p : out.problems) {
                 if (lite) {
-                    Execute(sql,
-                            "DELETE FROM stock_import_keys WHERE stock_id IN (SELECT item_id FROM "
-                            "stock_import WHERE line = :l)",
-                            Params().Add("l", p.first));
+                    left.insert(QueryInt(sql, "SELECT item_id FROM stock_import WHERE line = :l",
+                                         Params().Add("l", p.first)));
                 }
                 Execute(sql, "DELETE FROM stock_import WHERE line = :l", Params().Add("l", p.first));
             }
+            std::erase_if(newKeys, [&](const auto& key) { return left.count(key.second) != 0; });
         }
 
         // On PostgreSQL new parts get their stock numbers now, from the catalogue's sequence.
@@ -597,9 +593,25 @@ struct StockLoader::Impl {
         // (none needed when the keys' primary key is built afterwards).
         step("search keys of new parts");
         if (lite) {
-            Run("INSERT INTO stock_keys (key_text, stock_id) SELECT key_text, stock_id FROM "
-                "stock_import_keys "
-                "ORDER BY key_text, stock_id");
+            // Sorted here, as the keys' primary key orders them (bytewise), so that each goes in
+            // at the end of it.
+            std::sort(newKeys.begin(), newKeys.end());
+            sqlite_api::sqlite3_stmt* addKey =
+                PrepareLite("INSERT INTO stock_keys (key_text, stock_id) VALUES (?, ?)");
+            try {
+                for (const auto& [key, id] : newKeys) {
+                    CheckLite(sqlite_api::sqlite3_bind_text(addKey, 1, key.data(),
+                                                            static_cast<int>(key.size()), kKeepText));
+                    CheckLite(sqlite_api::sqlite3_bind_int64(addKey, 2, id));
+                    CheckLite(sqlite_api::sqlite3_step(addKey));
+                    CheckLite(sqlite_api::sqlite3_reset(addKey));
+                }
+            } catch (...) {
+                sqlite_api::sqlite3_finalize(addKey);
+                throw;
+            }
+            sqlite_api::sqlite3_finalize(addKey);
+            newKeys = {};
         } else {
             Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, s.item_id FROM stock_import "
                 "s CROSS JOIN LATERAL unnest(string_to_array(s.search_keys, chr(31))) AS k(key_text) "
@@ -691,7 +703,6 @@ struct StockLoader::Impl {
         }
         if (lite) {
             Run("DROP TABLE temp.stock_import_touched");
-            Run("DROP TABLE temp.stock_import_keys");
             Run("DROP TABLE temp.stock_import");
         }
         return out;

@@ -406,6 +406,16 @@ TEST_P(StockImport, ALargeFirstLoadThroughASessionThatSearchedBefore) {
         EXPECT_EQ(found("L-12345"), 1);
         EXPECT_EQ(found("PARCA 2499"), 13); // 2499, 12499, 22499 and 24990-24999
         EXPECT_EQ(found("L-777"), 10);      // L-7770 to L-7779, not L-777 itself
+        {
+            Store::Lease lease = single->Acquire();
+            EXPECT_EQ(
+                QueryInt(lease.Session(),
+                         "SELECT COUNT(*) FROM stock_keys k WHERE NOT EXISTS (SELECT 1 FROM stock_items i "
+                         "WHERE i.id = k.stock_id)",
+                         Params()),
+                0)
+                << "a key of the part left out";
+        }
         auto run = [&](const std::string& statement) {
             Store::Lease lease = single->Acquire();
             Execute(lease.Session(), statement, Params());
