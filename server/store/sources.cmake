@@ -10,6 +10,7 @@ add_library(server_store STATIC
   ${CMAKE_CURRENT_LIST_DIR}/stockwriter.cpp ${CMAKE_CURRENT_LIST_DIR}/stockwriter.h
   ${CMAKE_CURRENT_LIST_DIR}/stockload.cpp ${CMAKE_CURRENT_LIST_DIR}/stockload.h
   ${CMAKE_CURRENT_LIST_DIR}/trigrambuild.cpp ${CMAKE_CURRENT_LIST_DIR}/trigrambuild.h
+  ${CMAKE_CURRENT_LIST_DIR}/sqlitestatement.cpp ${CMAKE_CURRENT_LIST_DIR}/sqlitestatement.h
   ${CMAKE_CURRENT_LIST_DIR}/rawhandles.h)
 target_link_libraries(server_store PUBLIC remote common soci zubra_config PRIVATE PkgConfig::SODIUM)
 set_target_properties(server_store PROPERTIES AUTOMOC OFF AUTORCC OFF)

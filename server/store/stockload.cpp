@@ -5,6 +5,7 @@
 #include "server/store/query.h"
 #include "server/store/rawhandles.h"
 #include "server/store/searchtext.h"
+#include "server/store/sqlitestatement.h"
 #include "server/store/trigrambuild.h"
 
 #include <soci/soci.h>
@@ -148,8 +149,7 @@ struct StockLoader::Impl {
     Mode mode;
     Dialect dialect;
     sqlite_api::sqlite3* lite = nullptr;
-    sqlite_api::sqlite3_stmt* stageRow = nullptr;
-    sqlite_api::sqlite3_stmt* findItem = nullptr;
+    std::unique_ptr<SqliteStatement> stageRow, findItem;
     long long lastId = 0; // SQLite: the last stock number given so far
     // The catalogue was empty when the load began: every staged part is new (on PostgreSQL it
     // takes its stock number from the catalogue's sequence as the COPY stages it).
@@ -176,12 +176,6 @@ struct StockLoader::Impl {
                 // The session works with any cache size; a failure here must not hide the load's.
             }
         }
-        if (stageRow != nullptr) {
-            sqlite_api::sqlite3_finalize(stageRow);
-        }
-        if (findItem != nullptr) {
-            sqlite_api::sqlite3_finalize(findItem);
-        }
         if (copying) {
             // An abandoned load: end the COPY with an error so the connection can roll back.
             PQputCopyEnd(pg, "load abandoned");
@@ -191,18 +185,7 @@ struct StockLoader::Impl {
         }
     }
 
-    void CheckLite(int rc) {
-        if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-            throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(lite));
-        }
-    }
-
-    sqlite_api::sqlite3_stmt* PrepareLite(const std::string& text) {
-        sqlite_api::sqlite3_stmt* st = nullptr;
-        CheckLite(
-            sqlite_api::sqlite3_prepare_v2(lite, text.c_str(), static_cast<int>(text.size()), &st, nullptr));
-        return st;
-    }
+    void CheckLite(int rc) { CheckSqlite(lite, rc); }
 
     std::string StagingColumns() const {
         std::string out = dialect == Dialect::Sqlite ? "row_no, line" : "line";
@@ -239,9 +222,9 @@ struct StockLoader::Impl {
             for (std::size_t i = 0; i < kStockFieldCount + 4; ++i) {
                 marks += ", ?";
             }
-            stageRow =
-                PrepareLite("INSERT INTO stock_import (" + StagingColumns() + ") VALUES (" + marks + ")");
-            findItem = PrepareLite("SELECT id FROM stock_items WHERE code = ?");
+            stageRow = std::make_unique<SqliteStatement>(
+                lite, "INSERT INTO stock_import (" + StagingColumns() + ") VALUES (" + marks + ")");
+            findItem = std::make_unique<SqliteStatement>(lite, "SELECT id FROM stock_items WHERE code = ?");
             // The load runs in a write transaction: no other writer gives numbers meanwhile.
             lastId = Count("SELECT COALESCE(MAX(id), 0) FROM stock_items");
             firstLoad = lastId == 0;
@@ -319,31 +302,29 @@ struct StockLoader::Impl {
         ++staged;
         if (dialect == Dialect::Sqlite) {
             const std::string& code = Text(row, StockField::Code);
-            CheckLite(sqlite_api::sqlite3_bind_text(findItem, 1, code.data(), static_cast<int>(code.size()),
-                                                    kKeepText));
-            int found = sqlite_api::sqlite3_step(findItem);
-            CheckLite(found);
-            const bool fresh = found != SQLITE_ROW;
-            const long long id = fresh ? ++lastId : sqlite_api::sqlite3_column_int64(findItem, 0);
-            CheckLite(sqlite_api::sqlite3_reset(findItem));
+            CheckLite(sqlite_api::sqlite3_bind_text(findItem->Get(), 1, code.data(),
+                                                    static_cast<int>(code.size()), kKeepText));
+            const bool fresh = !findItem->Step();
+            const long long id = fresh ? ++lastId : sqlite_api::sqlite3_column_int64(findItem->Get(), 0);
+            findItem->Reset();
             int i = 1;
-            CheckLite(sqlite_api::sqlite3_bind_int64(stageRow, i++, staged));
-            CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, row.line));
+            CheckLite(sqlite_api::sqlite3_bind_int64(stageRow->Get(), i++, staged));
+            CheckLite(sqlite_api::sqlite3_bind_int(stageRow->Get(), i++, row.line));
             for (const auto& v : row.values) {
                 if (v) {
-                    CheckLite(sqlite_api::sqlite3_bind_text(stageRow, i++, v->data(),
+                    CheckLite(sqlite_api::sqlite3_bind_text(stageRow->Get(), i++, v->data(),
                                                             static_cast<int>(v->size()), kKeepText));
                 } else {
-                    CheckLite(sqlite_api::sqlite3_bind_null(stageRow, i++));
+                    CheckLite(sqlite_api::sqlite3_bind_null(stageRow->Get(), i++));
                 }
             }
-            CheckLite(sqlite_api::sqlite3_bind_text(stageRow, i++, searchText.data(),
+            CheckLite(sqlite_api::sqlite3_bind_text(stageRow->Get(), i++, searchText.data(),
                                                     static_cast<int>(searchText.size()), kKeepText));
-            CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, searchGiven ? 1 : 0));
-            CheckLite(sqlite_api::sqlite3_bind_int(stageRow, i++, fresh ? 1 : 0));
-            CheckLite(sqlite_api::sqlite3_bind_int64(stageRow, i++, id));
-            CheckLite(sqlite_api::sqlite3_step(stageRow));
-            CheckLite(sqlite_api::sqlite3_reset(stageRow));
+            CheckLite(sqlite_api::sqlite3_bind_int(stageRow->Get(), i++, searchGiven ? 1 : 0));
+            CheckLite(sqlite_api::sqlite3_bind_int(stageRow->Get(), i++, fresh ? 1 : 0));
+            CheckLite(sqlite_api::sqlite3_bind_int64(stageRow->Get(), i++, id));
+            stageRow->Step();
+            stageRow->Reset();
             if (trigrams) {
                 trigrams->Add(id, searchText);
             }
@@ -596,21 +577,14 @@ struct StockLoader::Impl {
             // Sorted here, as the keys' primary key orders them (bytewise), so that each goes in
             // at the end of it.
             std::sort(newKeys.begin(), newKeys.end());
-            sqlite_api::sqlite3_stmt* addKey =
-                PrepareLite("INSERT INTO stock_keys (key_text, stock_id) VALUES (?, ?)");
-            try {
-                for (const auto& [key, id] : newKeys) {
-                    CheckLite(sqlite_api::sqlite3_bind_text(addKey, 1, key.data(),
-                                                            static_cast<int>(key.size()), kKeepText));
-                    CheckLite(sqlite_api::sqlite3_bind_int64(addKey, 2, id));
-                    CheckLite(sqlite_api::sqlite3_step(addKey));
-                    CheckLite(sqlite_api::sqlite3_reset(addKey));
-                }
-            } catch (...) {
-                sqlite_api::sqlite3_finalize(addKey);
-                throw;
+            SqliteStatement addKey(this->lite, "INSERT INTO stock_keys (key_text, stock_id) VALUES (?, ?)");
+            for (const auto& [key, id] : newKeys) {
+                CheckLite(sqlite_api::sqlite3_bind_text(addKey.Get(), 1, key.data(),
+                                                        static_cast<int>(key.size()), kKeepText));
+                CheckLite(sqlite_api::sqlite3_bind_int64(addKey.Get(), 2, id));
+                addKey.Step();
+                addKey.Reset();
             }
-            sqlite_api::sqlite3_finalize(addKey);
             newKeys = {};
         } else {
             Run("INSERT INTO stock_keys (key_text, stock_id) SELECT k.key_text, s.item_id FROM stock_import "

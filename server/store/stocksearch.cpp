@@ -4,9 +4,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// Appends `item` unless the list holds it already.
+void AddOnce(std::vector<std::string>& list, std::string item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) {
+        list.push_back(std::move(item));
+    }
+}
 
 std::vector<std::string> Words(const std::string& folded) {
     std::vector<std::string> words;
@@ -16,9 +24,8 @@ std::vector<std::string> Words(const std::string& folded) {
         if (end == std::string::npos) {
             end = folded.size();
         }
-        std::string w = folded.substr(start, end - start);
-        if (!w.empty() && std::find(words.begin(), words.end(), w) == words.end()) {
-            words.push_back(std::move(w));
+        if (end > start) {
+            AddOnce(words, folded.substr(start, end - start));
         }
         start = end + 1;
     }
@@ -44,11 +51,6 @@ std::string Truncate(std::string_view text, std::size_t chars) {
 // runs of common words are in a good part of the catalogue.
 std::vector<std::string> CoverTrigrams(const std::vector<std::string>& words) {
     std::vector<std::string> grams;
-    auto add = [&](std::string g) {
-        if (std::find(grams.begin(), grams.end(), g) == grams.end()) {
-            grams.push_back(std::move(g));
-        }
-    };
     for (const std::string& w : words) {
         std::vector<std::size_t> starts; // where each character of the word begins
         for (std::size_t i = 0; i < w.size(); ++i) {
@@ -60,10 +62,10 @@ std::vector<std::string> CoverTrigrams(const std::vector<std::string>& words) {
         starts.push_back(w.size());
         auto gram = [&](std::size_t c) { return w.substr(starts[c], starts[c + 3] - starts[c]); };
         for (std::size_t c = 0; c + 3 <= chars; c += 3) {
-            add(gram(c));
+            AddOnce(grams, gram(c));
         }
         if (chars >= 3 && chars % 3 != 0) {
-            add(gram(chars - 3));
+            AddOnce(grams, gram(chars - 3));
         }
     }
     return grams;
@@ -80,10 +82,7 @@ std::vector<std::string> AlphanumericRuns(const std::string& word) {
             continue;
         }
         if (i - start >= 3) {
-            std::string run = word.substr(start, i - start);
-            if (std::find(runs.begin(), runs.end(), run) == runs.end()) {
-                runs.push_back(std::move(run));
-            }
+            AddOnce(runs, word.substr(start, i - start));
         }
         start = i + 1;
     }

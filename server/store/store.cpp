@@ -5,6 +5,7 @@
 #include "server/store/migrations.h"
 #include "server/store/rawhandles.h"
 #include "server/store/searchtext.h"
+#include "server/store/sqlitestatement.h"
 
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
@@ -100,30 +101,6 @@ void FoldFunction(sqlite_api::sqlite3_context* context, int, sqlite_api::sqlite3
         context, folded.data(), static_cast<int>(folded.size()),
         reinterpret_cast<sqlite_api::sqlite3_destructor_type>(static_cast<std::intptr_t>(-1)));
 }
-
-// A prepared SQLite statement that finalises itself.
-class SqliteStatement {
-public:
-    SqliteStatement(sqlite_api::sqlite3* db, std::string_view sql) : db_(db) {
-        if (sqlite_api::sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-            SQLITE_OK) {
-            throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(db));
-        }
-    }
-    ~SqliteStatement() { sqlite_api::sqlite3_finalize(stmt_); }
-    SqliteStatement(const SqliteStatement&) = delete;
-    SqliteStatement& operator=(const SqliteStatement&) = delete;
-    sqlite_api::sqlite3_stmt* Get() { return stmt_; }
-    void Check(int rc) {
-        if (rc != SQLITE_OK) {
-            throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(db_));
-        }
-    }
-
-private:
-    sqlite_api::sqlite3* db_;
-    sqlite_api::sqlite3_stmt* stmt_ = nullptr;
-};
 
 sqlite_api::sqlite3_destructor_type Transient() {
     return reinterpret_cast<sqlite_api::sqlite3_destructor_type>(static_cast<std::intptr_t>(-1));

@@ -1,6 +1,6 @@
 #include "server/store/trigrambuild.h"
 
-#include "common/error.h"
+#include "server/store/sqlitestatement.h"
 
 #include <soci/sqlite3/soci-sqlite3.h>
 
@@ -15,58 +15,28 @@
 namespace {
 
 using sqlite_api::sqlite3;
-using sqlite_api::sqlite3_stmt;
 
 // The tables in which FTS5 keeps a table's index: its blocks, the segments' first terms, and
 // each row's size. Its settings (the _config table) stay the target's own.
 const char* const kShadowTables[] = {"stock_fts_data", "stock_fts_idx", "stock_fts_docsize"};
 
-void Check(sqlite3* db, int rc) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(db));
-    }
-}
-
 void Exec(sqlite3* db, const std::string& text) {
-    Check(db, sqlite_api::sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr));
+    CheckSqlite(db, sqlite_api::sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr));
 }
-
-// A prepared statement that is finalised on every path.
-class Statement {
-public:
-    Statement(sqlite3* db, const std::string& text) : db_(db) {
-        Check(db,
-              sqlite_api::sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &st_, nullptr));
-    }
-    ~Statement() { sqlite_api::sqlite3_finalize(st_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* get() const { return st_; }
-    bool Step() {
-        int rc = sqlite_api::sqlite3_step(st_);
-        Check(db_, rc);
-        return rc == SQLITE_ROW;
-    }
-    void Reset() { Check(db_, sqlite_api::sqlite3_reset(st_)); }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
-};
 
 // Copies every row of `table` from one database to the other, column values as they are.
 void CopyTable(sqlite3* from, sqlite3* to, const std::string& table) {
-    Statement read(from, "SELECT * FROM " + table);
-    const int columns = sqlite_api::sqlite3_column_count(read.get());
+    SqliteStatement read(from, "SELECT * FROM " + table);
+    const int columns = sqlite_api::sqlite3_column_count(read.Get());
     std::string marks;
     for (int c = 0; c < columns; ++c) {
         marks += c == 0 ? "?" : ", ?";
     }
-    Statement write(to, "INSERT INTO " + table + " VALUES (" + marks + ")");
+    SqliteStatement write(to, "INSERT INTO " + table + " VALUES (" + marks + ")");
     while (read.Step()) {
         for (int c = 0; c < columns; ++c) {
-            Check(to, sqlite_api::sqlite3_bind_value(write.get(), c + 1,
-                                                     sqlite_api::sqlite3_column_value(read.get(), c)));
+            write.Check(sqlite_api::sqlite3_bind_value(write.Get(), c + 1,
+                                                       sqlite_api::sqlite3_column_value(read.Get(), c)));
         }
         write.Step();
         write.Reset();
@@ -90,14 +60,14 @@ struct TrigramTableBuilder::Impl {
         try {
             // A private database in a temporary file, removed when it is closed; nothing in it
             // needs to survive a crash.
-            Check(db,
-                  sqlite_api::sqlite3_open_v2("", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
+            CheckSqlite(db, sqlite_api::sqlite3_open_v2("", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                                        nullptr));
             Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-32768");
             Exec(db, "BEGIN");
             Exec(db, declaration);
             // As the catalogue's own rebuild: segments merged only when many pile up.
             Exec(db, "INSERT INTO stock_fts(stock_fts, rank) VALUES ('automerge', 0)");
-            Statement insert(db, "INSERT INTO stock_fts(rowid, search_text) VALUES (?, ?)");
+            SqliteStatement insert(db, "INSERT INTO stock_fts(rowid, search_text) VALUES (?, ?)");
             std::vector<std::pair<long long, std::string>> batch;
             for (;;) {
                 {
@@ -112,9 +82,9 @@ struct TrigramTableBuilder::Impl {
                     if (abandoned.load(std::memory_order_relaxed)) {
                         return;
                     }
-                    Check(db, sqlite_api::sqlite3_bind_int64(insert.get(), 1, id));
-                    Check(db, sqlite_api::sqlite3_bind_text(insert.get(), 2, text.data(),
-                                                            static_cast<int>(text.size()), nullptr));
+                    insert.Check(sqlite_api::sqlite3_bind_int64(insert.Get(), 1, id));
+                    insert.Check(sqlite_api::sqlite3_bind_text(insert.Get(), 2, text.data(),
+                                                               static_cast<int>(text.size()), nullptr));
                     insert.Step();
                     insert.Reset();
                 }
