@@ -166,11 +166,12 @@ std::vector<double> TimeBare(const std::string& file, const std::vector<std::str
 
 // The statements run bare by psql; its "Time: N ms" lines are the figures.
 std::vector<double> TimeBarePsql(const std::string& url, const std::vector<std::string>& texts, int cap,
-                                 const std::string& folder) {
-    std::string script = folder + "/bare-pg.sql";
+                                 const std::string& folder, const std::string& kind) {
+    std::string script = folder + "/bare-pg-" + kind + ".sql"; // kept for a look with EXPLAIN
     {
         std::ofstream out(script);
         out << "\\o /dev/null\n";
+        out << "SET max_parallel_workers_per_gather = 0;\n"; // as the server's sessions do
         for (size_t i = 0; i < std::min<size_t>(10, texts.size()); ++i) {
             StockQuery q = StokAraGetirQuery(Dialect::Postgresql, texts[i], cap, Today());
             out << q.params.Inline(q.sql) << ";\n";
@@ -242,7 +243,7 @@ void Measure(const std::string& catalogue, const std::string& db, const std::str
     for (const Kind& kind : kinds) {
         std::vector<double> bareCpuMs, serviceCpuMs;
         Figures bare =
-            Summarise(dbFile.empty() ? TimeBarePsql(db, kind.texts, config.searchRowCap, folder)
+            Summarise(dbFile.empty() ? TimeBarePsql(db, kind.texts, config.searchRowCap, folder, kind.name)
                                      : TimeBare(dbFile, kind.texts, config.searchRowCap, folder, bareCpuMs));
         Figures bareCpu = Summarise(bareCpuMs);
         Figures service = Summarise(Time(

@@ -2,6 +2,7 @@
 
 #include "server/store/passwords.h"
 #include "server/store/query.h"
+#include "server/store/stocksearch.h"
 
 #include <iterator>
 #include <string_view>
@@ -418,6 +419,18 @@ const char* const kSearchPostgresql1[] = {
     "CREATE INDEX stock_items_search ON stock_items USING gin (search_text gin_trgm_ops)",
 };
 
+// Version 6 on PostgreSQL: the trigram index in parts by the stock item's id (see
+// kSearchBuckets), so that a search for a common word stops after the first part.
+std::vector<std::string> PostgresSearchBuckets() {
+    std::vector<std::string> out;
+    for (int b = 0; b < kSearchBuckets; ++b) {
+        out.push_back("CREATE INDEX stock_items_search_" + std::to_string(b) +
+                      " ON stock_items USING gin (search_text gin_trgm_ops) WHERE id % " +
+                      std::to_string(kSearchBuckets) + " = " + std::to_string(b));
+    }
+    return out;
+}
+
 // Version 2: passwords only as salted hashes, sessions in the database (every instance of the
 // server sees every session), and the failed logins that slow down password guessing.
 const char* const kSchema2[] = {
@@ -554,6 +567,18 @@ std::vector<Migration> Build(Dialect dialect) {
         }
     }
     all.push_back(std::move(fifth));
+
+    // SQLite's trigram table is unchanged by version 6.
+    Migration sixth{6, "trigram index in parts", {}};
+    if (dialect == Dialect::Postgresql) {
+        sixth.statements.emplace_back("DROP INDEX stock_items_search");
+        // The parts of a large catalogue's index build in memory instead of in passes.
+        sixth.statements.emplace_back("SET LOCAL maintenance_work_mem = '1GB'");
+        for (std::string& st : PostgresSearchBuckets()) {
+            sixth.statements.push_back(std::move(st));
+        }
+    }
+    all.push_back(std::move(sixth));
     return all;
 }
 
@@ -574,8 +599,10 @@ SearchIndexStatements SearchIndex(Dialect dialect) {
                        "INSERT INTO stock_fts(stock_fts) VALUES ('rebuild')"};
         out.settle = {"INSERT INTO stock_fts(stock_fts, rank) VALUES ('automerge', 4)"};
     } else {
-        out.create.emplace_back(kSearchPostgresql1[1]);
-        out.drop = {"DROP INDEX stock_items_search"};
+        out.create = PostgresSearchBuckets();
+        for (int b = 0; b < kSearchBuckets; ++b) {
+            out.drop.push_back("DROP INDEX stock_items_search_" + std::to_string(b));
+        }
     }
     return out;
 }

@@ -144,7 +144,9 @@ public:
         }
         params.Bind(st_);
         st_.alloc();
-        st_.prepare(std::string(query));
+        // Run once: PostgreSQL then parses, binds and runs it in one exchange, where a kept
+        // statement costs two more (its preparing and its freeing).
+        st_.prepare(std::string(query), soci::details::st_one_time_query);
         st_.define_and_bind();
     }
     bool First() { return st_.execute(true); }
@@ -234,7 +236,7 @@ long long Execute(soci::session& sql, std::string_view statement, Params params)
     soci::statement st(sql);
     params.Bind(st);
     st.alloc();
-    st.prepare(std::string(statement));
+    st.prepare(std::string(statement), soci::details::st_one_time_query);
     st.define_and_bind();
     st.execute(true);
     return st.get_affected_rows();

@@ -183,24 +183,54 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
         // are in nearly every part: the index would read most of itself. Such a word is asked of
         // the index by its runs of three or more letters and digits, and looked for whole in the
         // parts it finds.
+        struct Term {
+            std::string value;
+            bool like; // else looked for whole with strpos
+        };
+        std::vector<Term> terms;
+        bool indexed = false; // a term of three characters or more, which the index serves
         for (const std::string& w : words) {
             std::vector<std::string> runs;
             if (dialect == Dialect::Postgresql) {
                 runs = AlphanumericRuns(w);
             }
             if (runs.empty() || (runs.size() == 1 && runs.front() == w)) {
-                addLike(w, "search_text");
+                terms.push_back({ContainsPattern(w), true});
+                indexed = indexed || CharCount(w) >= 3;
                 continue;
             }
             for (const std::string& r : runs) {
-                addLike(r, "search_text");
+                terms.push_back({ContainsPattern(r), true});
             }
-            std::string name = "w" + std::to_string(++n);
-            p.Add(name, w);
-            likes += " AND strpos(search_text, :" + name + ") > 0";
+            indexed = true;
+            terms.push_back({w, false});
         }
-        textual = "SELECT id, 2 AS rnk, code FROM (SELECT id, code FROM stock_items WHERE active = 1" +
-                  likes + " LIMIT :tc) AS found";
+        // The conditions with parameters of their own per use (`suffix`): PostgreSQL's binding
+        // takes each name once.
+        auto conditions = [&](const std::string& suffix) {
+            std::string out;
+            for (std::size_t i = 0; i < terms.size(); ++i) {
+                std::string name = "w" + std::to_string(i + 1) + suffix;
+                p.Add(name, terms[i].value);
+                out += terms[i].like ? " AND search_text LIKE :" + name + " ESCAPE '\\'"
+                                     : " AND strpos(search_text, :" + name + ") > 0";
+            }
+            return out;
+        };
+        std::string rows;
+        if (dialect == Dialect::Postgresql && indexed) {
+            // One select per part of the trigram index, read in turn until the answer is full: a
+            // common word stops in the first part.
+            for (int b = 0; b < kSearchBuckets; ++b) {
+                rows += std::string(b == 0 ? "" : " UNION ALL ") +
+                        "SELECT id, code FROM stock_items WHERE id % " + std::to_string(kSearchBuckets) +
+                        " = " + std::to_string(b) + " AND active = 1" + conditions("b" + std::to_string(b));
+            }
+            rows = "SELECT id, code FROM (" + rows + ") AS parts";
+        } else {
+            rows = "SELECT id, code FROM stock_items WHERE active = 1" + conditions("");
+        }
+        textual = "SELECT id, 2 AS rnk, code FROM (" + rows + " LIMIT :tc) AS found";
     }
     p.Add("tc", textCap);
 

@@ -20,6 +20,12 @@ struct StockSearchSql {
 inline constexpr int kSearchMaxWords = 8;
 inline constexpr int kSearchMaxChars = 200;
 
+// PostgreSQL keeps its trigram index in this many parts, each over the stock items whose id
+// leaves that remainder (`id % kSearchBuckets`). A common word finds the answer's rows in the
+// first part and reads no further; the whole index would first gather every row that holds the
+// word. Changing the number takes a migration that makes the parts again.
+inline constexpr int kSearchBuckets = 4;
+
 // Builds the search for a text typed by the user. The text is only ever a parameter: LIKE
 // wildcards are escaped, words are quoted for the trigram index, whatever they hold.
 // The dialect chooses the index: FTS5 trigram on SQLite, pg_trgm on PostgreSQL.

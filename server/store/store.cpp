@@ -239,6 +239,11 @@ void Store::ConfigureSession(soci::session& sql) {
         // Notices such as "relation already exists, skipping" of the idempotent migrations
         // are not worth a line on the server's standard error.
         sql << "SET client_min_messages = warning";
+        // The server's queries read a few hundred rows through indexes for many callers at once.
+        // PostgreSQL's planner would still hand some of them (a search's parts of the trigram
+        // index) to parallel workers, whose start costs more than the whole query and takes a
+        // core from another caller.
+        sql << "SET max_parallel_workers_per_gather = 0";
     }
 }
 

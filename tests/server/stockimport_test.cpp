@@ -180,9 +180,9 @@ protected:
         return QueryText(lease.Session(), sql, Params());
     }
     // The parts a user's search finds.
-    std::int64_t Found(const std::string& text) {
+    std::int64_t Found(const std::string& text, int cap = 1000000) {
         Store::Lease lease = store_->Acquire();
-        StockSearchSql s = BuildStockSearch(store_->GetDialect(), text, 1000000);
+        StockSearchSql s = BuildStockSearch(store_->GetDialect(), text, cap);
         return QueryInt(lease.Session(), "SELECT COUNT(*) FROM (" + s.sql + ") AS hits", s.params);
     }
 
@@ -324,6 +324,20 @@ TEST_P(StockImport, SearchesSeeTheOldOrTheNewCatalogue) {
     for (std::int64_t n : seen) {
         EXPECT_TRUE(n == kOld || n == kNew) << n;
     }
+}
+
+// A common word fills the answer up to its cap, and a rarer one finds every part that holds it,
+// wherever the parts stand in the catalogue.
+TEST_P(StockImport, ASearchFillsItsCapAndFindsEveryPart) {
+    std::string csv = "code;name;list_price\n";
+    for (int i = 0; i < 300; ++i) {
+        csv += "C-" + std::to_string(i) + ";ORTAK PARÇA" + (i % 7 == 0 ? " SEYREK" : "") + ";1\n";
+    }
+    ASSERT_EQ(Import({"--full"}, "common.csv", csv).status, 0);
+    for (int cap : {1, 99, 150, 299, 300, 1000}) {
+        EXPECT_EQ(Found("ORTAK", cap), std::min(cap, 300)) << cap;
+    }
+    EXPECT_EQ(Found("SEYREK PARCA", 150), 43);
 }
 
 // A first load large enough to build the search index once: its parts are found by code, OEM
