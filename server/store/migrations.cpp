@@ -579,6 +579,25 @@ std::vector<Migration> Build(Dialect dialect) {
         }
     }
     all.push_back(std::move(sixth));
+
+    // Version 7 on PostgreSQL: the keys a stock list looks its parts' figures up by carry those
+    // figures, so that the look-ups read the index only (once autovacuum has marked the pages
+    // all-visible) instead of a page of the table for each part as well. Only an import changes
+    // these figures, and it rewrites their index entries then.
+    Migration seventh{7, "stock figures in their keys", {}};
+    if (dialect == Dialect::Postgresql) {
+        for (const char* st :
+             {"ALTER TABLE stock_levels DROP CONSTRAINT stock_levels_pkey, ADD CONSTRAINT "
+              "stock_levels_pkey PRIMARY KEY (stock_id, warehouse) INCLUDE (status, quantity)",
+              "ALTER TABLE campaigns DROP CONSTRAINT campaigns_pkey, ADD CONSTRAINT campaigns_pkey "
+              "PRIMARY KEY (stock_id) INCLUDE (price, flag, starts_on, ends_on)",
+              "DROP INDEX incoming_stock_open",
+              "CREATE INDEX incoming_stock_open ON incoming_stock(stock_id) INCLUDE (quantity) "
+              "WHERE received = 0"}) {
+            seventh.statements.emplace_back(st);
+        }
+    }
+    all.push_back(std::move(seventh));
     return all;
 }
 
