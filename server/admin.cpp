@@ -487,6 +487,9 @@ int ImportStock(Store& store, const std::vector<std::string>& a, std::ostream& o
     for (const std::string& p : problems) {
         err << file << ": " << p << "\n";
     }
+    for (const std::string& note : outcome.notes) {
+        err << "import-stock: " << note << "\n";
+    }
     if (refused) {
         err << "nothing imported\n";
         return 1;

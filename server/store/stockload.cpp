@@ -656,10 +656,17 @@ struct StockLoader::Impl {
             for (const std::string& s : index.create) {
                 Run(s);
             }
+            bool built = false;
             if (trigrams) {
-                trigrams->CopyInto(this->lite);
+                built = trigrams->CopyInto(this->lite);
+                if (!built) {
+                    // The catalogue's own table is untouched: it is built here instead, slower.
+                    out.notes.push_back("the search index was built within the load instead of beside it (" +
+                                        trigrams->Failure() + ")");
+                }
                 trigrams.reset();
-            } else {
+            }
+            if (!built) {
                 for (const std::string& s : index.rebuild) {
                     Run(s);
                 }

@@ -87,6 +87,8 @@ public:
         long long retired = 0; // parts a full load did not name
         // Parts only the catalogue can judge (a new code without a name), by line.
         std::vector<std::pair<int, std::string>> problems;
+        // What the operator should know of a load that went through all the same.
+        std::vector<std::string> notes;
     };
     // Brings the staged parts into the catalogue. When a staged part has a problem, nothing
     // is changed and the problems are returned, unless `skipBad` leaves those parts out.

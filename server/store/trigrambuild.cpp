@@ -138,15 +138,30 @@ void TrigramTableBuilder::Add(long long id, std::string text) {
     }
 }
 
-void TrigramTableBuilder::CopyInto(sqlite_api::sqlite3* target) {
+bool TrigramTableBuilder::CopyInto(sqlite_api::sqlite3* target) {
     impl_->Close(true);
     if (impl_->failure) {
-        std::rethrow_exception(impl_->failure);
+        return false;
     }
     Exec(target, "DROP TABLE stock_fts");
     Exec(target, impl_->declaration);
     for (const char* table : kShadowTables) {
         Exec(target, std::string("DELETE FROM ") + table);
         CopyTable(impl_->db, target, table);
+    }
+    return true;
+}
+
+std::string TrigramTableBuilder::Failure() const {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->failure) {
+        return {};
+    }
+    try {
+        std::rethrow_exception(impl_->failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
     }
 }

@@ -26,8 +26,13 @@ public:
 
     // Waits for the build, then makes `target`'s stock_fts afresh (dropped and created again,
     // so that the connection keeps nothing of the old one) and gives it the built content.
-    // The parts added must be exactly the catalogue's. Throws Error when the build failed.
-    void CopyInto(sqlite_api::sqlite3* target);
+    // The parts added must be exactly the catalogue's. When the build failed (its temporary
+    // file could not grow, say) it returns false and leaves `target` as it was: the caller then
+    // builds the table itself. Throws Error when the copy into `target` fails.
+    bool CopyInto(sqlite_api::sqlite3* target);
+
+    // Why the build failed; empty while it has not.
+    std::string Failure() const;
 
 private:
     struct Impl;

@@ -11,9 +11,11 @@
 #include "server/store/stockload.h"
 #include "server/store/stocksearch.h"
 #include "server/store/store.h"
+#include "server/store/trigrambuild.h"
 #include "tests/server/pgdatabase.h"
 
 #include <gtest/gtest.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
 #include <atomic>
 #include <filesystem>
@@ -130,6 +132,30 @@ TEST(StockCsvReading, HeadersThatCannotBeRead) {
     }
     std::istringstream update("code;list_price\n");
     EXPECT_NO_THROW(StockCsv(update, StockLoader::Mode::Update));
+}
+
+// A build beside the load that fails (its temporary file full, say) leaves the catalogue's table
+// as it was and tells why, so that the load can build the table itself.
+TEST(TrigramTableBuilding, AFailedBuildLeavesTheCatalogueAsItWas) {
+    sqlite_api::sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite_api::sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite_api::sqlite3_exec(
+                  db, "CREATE TABLE stock_fts (search_text); INSERT INTO stock_fts VALUES ('A')", nullptr,
+                  nullptr, nullptr),
+              SQLITE_OK);
+    {
+        TrigramTableBuilder builder("CREATE VIRTUAL TABLE stock_fts USING no_such_module(search_text)");
+        builder.Add(1, "FREN BALATASI");
+        EXPECT_FALSE(builder.CopyInto(db));
+        EXPECT_NE(builder.Failure().find("no_such_module"), std::string::npos) << builder.Failure();
+    }
+    sqlite_api::sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite_api::sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM stock_fts", -1, &count, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite_api::sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite_api::sqlite3_column_int(count, 0), 1);
+    sqlite_api::sqlite3_finalize(count);
+    sqlite_api::sqlite3_close(db);
 }
 
 // The same imports on each database the test run offers.
