@@ -147,12 +147,24 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
     for (const std::string& w : words) {
         (CharCount(w) >= 3 ? longWords : shortWords).push_back(w);
     }
-    std::string likes;
-    int n = 0;
-    auto addLike = [&](const std::string& w, const char* column) {
-        std::string name = "w" + std::to_string(++n);
-        p.Add(name, ContainsPattern(w));
-        likes += " AND " + std::string(column) + " LIKE :" + name + " ESCAPE '\\'";
+    // A condition on the search text: a LIKE pattern, or a word looked for whole.
+    struct Term {
+        std::string value;
+        bool like;
+    };
+    std::vector<Term> terms;
+    // The terms as conditions on `column`, with parameters of their own per use (`suffix`):
+    // PostgreSQL's binding takes each name once.
+    const char* whole = dialect == Dialect::Sqlite ? "instr" : "strpos";
+    auto conditions = [&](const std::string& column, const std::string& suffix) {
+        std::string out;
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            std::string name = "w" + std::to_string(i + 1) + suffix;
+            p.Add(name, terms[i].value);
+            out += terms[i].like ? " AND " + column + " LIKE :" + name + " ESCAPE '\\'"
+                                 : " AND " + std::string(whole) + "(" + column + ", :" + name + ") > 0";
+        }
+        return out;
     };
     std::string textual;
     if (dialect == Dialect::Sqlite && !longWords.empty()) {
@@ -164,18 +176,15 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
             match += (match.empty() ? "" : " ") + FtsPhrase(g);
         }
         p.Add("fts", match);
-        std::string checks;
         for (const std::string& w : longWords) {
-            std::string name = "w" + std::to_string(++n);
-            p.Add(name, w);
-            checks += " AND instr(s.search_text, :" + name + ") > 0";
+            terms.push_back({w, false});
         }
         for (const std::string& w : shortWords) {
-            addLike(w, "s.search_text");
+            terms.push_back({ContainsPattern(w), true});
         }
         textual = "SELECT id, 2 AS rnk, code FROM (SELECT s.id AS id, s.code AS code FROM stock_fts JOIN "
                   "stock_items s ON s.id = stock_fts.rowid WHERE stock_fts MATCH :fts AND s.active = 1" +
-                  checks + likes + " LIMIT :tc) AS found";
+                  conditions("s.search_text", "") + " LIMIT :tc) AS found";
     } else {
         // PostgreSQL's pg_trgm index answers LIKE '%word%' itself; SQLite scans for short words.
         // pg_trgm reads a word with other characters than letters and digits ("77-01-208-265",
@@ -183,11 +192,6 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
         // are in nearly every part: the index would read most of itself. Such a word is asked of
         // the index by its runs of three or more letters and digits, and looked for whole in the
         // parts it finds.
-        struct Term {
-            std::string value;
-            bool like; // else looked for whole with strpos
-        };
-        std::vector<Term> terms;
         bool indexed = false; // a term of three characters or more, which the index serves
         for (const std::string& w : words) {
             std::vector<std::string> runs;
@@ -205,18 +209,6 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
             indexed = true;
             terms.push_back({w, false});
         }
-        // The conditions with parameters of their own per use (`suffix`): PostgreSQL's binding
-        // takes each name once.
-        auto conditions = [&](const std::string& suffix) {
-            std::string out;
-            for (std::size_t i = 0; i < terms.size(); ++i) {
-                std::string name = "w" + std::to_string(i + 1) + suffix;
-                p.Add(name, terms[i].value);
-                out += terms[i].like ? " AND search_text LIKE :" + name + " ESCAPE '\\'"
-                                     : " AND strpos(search_text, :" + name + ") > 0";
-            }
-            return out;
-        };
         std::string rows;
         if (dialect == Dialect::Postgresql && indexed) {
             // One select per part of the trigram index, read in turn until the answer is full: a
@@ -224,11 +216,12 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
             for (int b = 0; b < kSearchBuckets; ++b) {
                 rows += std::string(b == 0 ? "" : " UNION ALL ") +
                         "SELECT id, code FROM stock_items WHERE id % " + std::to_string(kSearchBuckets) +
-                        " = " + std::to_string(b) + " AND active = 1" + conditions("b" + std::to_string(b));
+                        " = " + std::to_string(b) + " AND active = 1" +
+                        conditions("search_text", "b" + std::to_string(b));
             }
             rows = "SELECT id, code FROM (" + rows + ") AS parts";
         } else {
-            rows = "SELECT id, code FROM stock_items WHERE active = 1" + conditions("");
+            rows = "SELECT id, code FROM stock_items WHERE active = 1" + conditions("search_text", "");
         }
         textual = "SELECT id, 2 AS rnk, code FROM (" + rows + " LIMIT :tc) AS found";
     }

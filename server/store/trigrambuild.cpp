@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -53,7 +55,7 @@ struct TrigramTableBuilder::Impl {
     std::vector<std::pair<long long, std::string>> queue;
     bool closed = false;
     std::atomic<bool> abandoned{false}; // the build is not wanted any more: stop soon
-    std::exception_ptr failure;
+    std::optional<std::string> failure; // why the build failed
     std::thread thread;
 
     void Build() {
@@ -91,13 +93,19 @@ struct TrigramTableBuilder::Impl {
                 batch.clear();
             }
             Exec(db, "COMMIT");
+        } catch (const std::exception& e) {
+            Fail(e.what());
         } catch (...) {
-            std::lock_guard lock(mutex);
-            failure = std::current_exception();
-            queue.clear();
-            queue.shrink_to_fit();
-            closed = true; // later parts are dropped: the copy fails anyway
+            Fail("unknown failure"); // nothing may leave the thread
         }
+    }
+
+    void Fail(std::string why) {
+        std::lock_guard lock(mutex);
+        failure = std::move(why);
+        queue.clear();
+        queue.shrink_to_fit();
+        closed = true; // later parts are dropped: the table is built in the load instead
     }
 
     void Close(bool wanted) {
@@ -154,14 +162,5 @@ bool TrigramTableBuilder::CopyInto(sqlite_api::sqlite3* target) {
 
 std::string TrigramTableBuilder::Failure() const {
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->failure) {
-        return {};
-    }
-    try {
-        std::rethrow_exception(impl_->failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown failure";
-    }
+    return impl_->failure.value_or("");
 }
