@@ -9,23 +9,40 @@ namespace {
 
 enum class StockList { Search, New, Campaign };
 
-// The facts of each stock item that the lists show, in the order of the select below.
-const char* const kStockSelect =
-    "SELECT s.id, s.code, s.barcode_no, s.name, s.other_name, s.brand, s.model, s.finish_code, "
-    "s.producer_code, "
-    "s.oem1, s.oem2, s.oem3, s.oem4, s.oem_no, s.unit, s.main_group, s.special_code, s.dp_code, s.p_code, "
-    "s.tax_rate, s.list_price, s.is_new, COALESCE(w1.status, 0), COALESCE(w2.status, 0), "
-    "COALESCE(w1.quantity, 0) + COALESCE(w2.quantity, 0), c.price, COALESCE(c.flag, 0), "
-    "CASE WHEN EXISTS (SELECT 1 FROM pictures p WHERE p.stock_id = s.id) THEN 1 ELSE 0 END, "
-    "COALESCE((SELECT SUM(ol.remaining) FROM order_lines ol JOIN orders o ON o.id = ol.order_id "
-    "WHERE ol.stock_id = s.id AND ol.remaining > 0 AND o.status <> 8), 0), "
-    "COALESCE((SELECT SUM(i.quantity) FROM incoming_stock i WHERE i.stock_id = s.id AND i.received = 0), 0) "
-    "FROM hits h JOIN stock_items s ON s.id = h.id "
-    "LEFT JOIN stock_levels w1 ON w1.stock_id = s.id AND w1.warehouse = 1 "
-    "LEFT JOIN stock_levels w2 ON w2.stock_id = s.id AND w2.warehouse = 2 "
-    "LEFT JOIN campaigns c ON c.stock_id = s.id AND (c.starts_on IS NULL OR c.starts_on <= :today_) "
-    "AND (c.ends_on IS NULL OR c.ends_on >= :today_end) "
-    "ORDER BY h.rnk, s.code";
+// The facts of each stock item that the lists show, in the order of RawColumns, for the items
+// `from` names as `s` (their stock_items row, or rows that carry its columns) and ranks by `rank`.
+std::string StockSelect(const std::string& from, const std::string& rank) {
+    std::string select = "SELECT s.id";
+    for (const char* column : kSearchItemColumns) {
+        select += std::string(", s.") + column;
+    }
+    return select +
+           ", COALESCE(w1.status, 0), COALESCE(w2.status, 0), "
+           "COALESCE(w1.quantity, 0) + COALESCE(w2.quantity, 0), c.price, COALESCE(c.flag, 0), "
+           "CASE WHEN EXISTS (SELECT 1 FROM pictures p WHERE p.stock_id = s.id) THEN 1 ELSE 0 END, "
+           "COALESCE((SELECT SUM(ol.remaining) FROM order_lines ol JOIN orders o ON o.id = ol.order_id "
+           "WHERE ol.stock_id = s.id AND ol.remaining > 0 AND o.status <> 8), 0), "
+           "COALESCE((SELECT SUM(i.quantity) FROM incoming_stock i WHERE i.stock_id = s.id AND i.received = "
+           "0), 0) "
+           "FROM " +
+           from +
+           " LEFT JOIN stock_levels w1 ON w1.stock_id = s.id AND w1.warehouse = 1 "
+           "LEFT JOIN stock_levels w2 ON w2.stock_id = s.id AND w2.warehouse = 2 "
+           "LEFT JOIN campaigns c ON c.stock_id = s.id AND (c.starts_on IS NULL OR c.starts_on <= :today_) "
+           "AND (c.ends_on IS NULL OR c.ends_on >= :today_end) "
+           "ORDER BY " +
+           rank + ", s.code";
+}
+
+// A list of items named by a select of (id, rnk).
+std::string ListSelect(const std::string& hits) {
+    return "WITH hits AS (" + hits + ") " + StockSelect("hits h JOIN stock_items s ON s.id = h.id", "h.rnk");
+}
+
+// A search's rows, which carry the items' columns themselves.
+std::string SearchSelect(const std::string& search) {
+    return "WITH hits AS (" + search + ") " + StockSelect("hits s", "s.rnk");
+}
 
 std::vector<ColumnDef> RawColumns() {
     using F = FieldType;
@@ -87,14 +104,13 @@ std::vector<ColumnDef> StockColumns(StockList kind) {
     return cols;
 }
 
-// The rows of a list of stock items (`hits`: a select of id and rnk) with the prices of one
+// The rows of a list of stock items (`query`: a ListSelect or SearchSelect) with the prices of one
 // account. `campaignsAllowed` false treats every item as an ordinary one.
-PacketPtr StockRows(const ServiceContext& ctx, soci::session& sql, const std::string& hits, Params params,
+PacketPtr StockRows(const ServiceContext& ctx, soci::session& sql, const std::string& query, Params params,
                     std::int64_t accountId, bool campaignsAllowed, StockList kind) {
     std::string today = ctx.Today();
     params.Add("today_", today).Add("today_end", today);
-    auto raw =
-        QueryPacket(sql, "WITH hits AS (" + hits + ") " + kStockSelect, std::move(params), RawColumns());
+    auto raw = QueryPacket(sql, query, std::move(params), RawColumns());
     AccountDiscounts discounts = AccountDiscounts::Load(sql, accountId);
 
     auto out = std::make_shared<DataPacket>(StockColumns(kind));
@@ -168,8 +184,8 @@ std::vector<Value> StokAraGetir(const ServiceContext& ctx, const Caller& caller,
         account = caller.accountId;
     }
     StockSearchSql search = BuildStockSearch(ctx.store->GetDialect(), text, ctx.config.searchRowCap);
-    return {StockRows(ctx, sql, search.sql, std::move(search.params), account, caller.CampaignsAllowed(),
-                      StockList::Search)};
+    return {StockRows(ctx, sql, SearchSelect(search.sql), std::move(search.params), account,
+                      caller.CampaignsAllowed(), StockList::Search)};
 }
 
 std::vector<Value> ResimVer5(const ServiceContext& ctx, const Caller&, const std::vector<Value>& in) {
@@ -187,8 +203,8 @@ std::vector<Value> YenilerVer2(const ServiceContext& ctx, const Caller& caller,
     Store::Lease lease = ctx.store->Acquire();
     std::int64_t priced = CheckAccount(lease.Session(), caller, account) ? account : 0;
     return {StockRows(ctx, lease.Session(),
-                      "SELECT id, 0 AS rnk FROM stock_items WHERE is_new = 1 AND active = 1", Params(),
-                      priced, true, StockList::New)};
+                      ListSelect("SELECT id, 0 AS rnk FROM stock_items WHERE is_new = 1 AND active = 1"),
+                      Params(), priced, true, StockList::New)};
 }
 
 std::vector<Value> KampanyaliVer2(const ServiceContext& ctx, const Caller& caller,
@@ -204,27 +220,25 @@ std::vector<Value> KampanyaliVer2(const ServiceContext& ctx, const Caller& calle
     std::string today = ctx.Today();
     return {StockRows(
         ctx, lease.Session(),
-        "SELECT c.stock_id AS id, 0 AS rnk FROM campaigns c JOIN stock_items si ON si.id = c.stock_id "
-        "WHERE si.active = 1 AND (c.starts_on IS NULL OR c.starts_on <= :from_) "
-        "AND (c.ends_on IS NULL OR c.ends_on >= :to_)",
+        ListSelect(
+            "SELECT c.stock_id AS id, 0 AS rnk FROM campaigns c JOIN stock_items si ON si.id = c.stock_id "
+            "WHERE si.active = 1 AND (c.starts_on IS NULL OR c.starts_on <= :from_) "
+            "AND (c.ends_on IS NULL OR c.ends_on >= :to_)"),
         Params().Add("from_", today).Add("to_", today), priced, true, StockList::Campaign)};
 }
 
 } // namespace
 
-StockQuery StockListQuery(const std::string& hits, Params params, const std::string& today) {
-    params.Add("today_", today).Add("today_end", today);
-    return {"WITH hits AS (" + hits + ") " + kStockSelect, std::move(params)};
-}
-
 StockQuery StokAraGetirQuery(Dialect dialect, const std::string& text, int cap, const std::string& today) {
     StockSearchSql search = BuildStockSearch(dialect, text, cap);
-    return StockListQuery(search.sql, std::move(search.params), today);
+    search.params.Add("today_", today).Add("today_end", today);
+    return {SearchSelect(search.sql), std::move(search.params)};
 }
 
 PacketPtr StockListRows(const ServiceContext& ctx, soci::session& sql, const std::string& hits, Params params,
                         std::int64_t accountId, bool campaignsAllowed) {
-    return StockRows(ctx, sql, hits, std::move(params), accountId, campaignsAllowed, StockList::Search);
+    return StockRows(ctx, sql, ListSelect(hits), std::move(params), accountId, campaignsAllowed,
+                     StockList::Search);
 }
 
 void RegisterCatalogue(Registry& registry, ContextPtr ctx) {

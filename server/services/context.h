@@ -78,16 +78,15 @@ std::int64_t RecordAccount(soci::session& sql, const Caller& caller, const TSonu
 // False when there is no such document.
 bool CheckDocument(soci::session& sql, const Caller& caller, const std::string& query, std::int64_t id);
 
-// The statement behind a stock list: the rows of the stock items that `hits` (a select of id
-// and rnk) names, with the facts their prices are computed from. StokAraGetirQuery is the one
-// StokAraGetir runs for a text; benchmarks run it bare in the database's own shell.
+// The statement StokAraGetir runs for a text: the rows of the stock items it finds, with the facts
+// their prices are computed from. Benchmarks run it bare in the database's own shell.
 struct StockQuery {
     std::string sql;
     Params params;
 };
-StockQuery StockListQuery(const std::string& hits, Params params, const std::string& today);
 StockQuery StokAraGetirQuery(Dialect dialect, const std::string& text, int cap, const std::string& today);
-// The rows of StokAraGetir's packet for the stock items `hits` names, priced for one account.
+// The rows of StokAraGetir's packet for the stock items `hits` (a select of id and rnk) names,
+// priced for one account.
 PacketPtr StockListRows(const ServiceContext& ctx, soci::session& sql, const std::string& hits, Params params,
                         std::int64_t accountId, bool campaignsAllowed);
 

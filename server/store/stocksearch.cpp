@@ -89,13 +89,23 @@ std::vector<std::string> AlphanumericRuns(const std::string& word) {
     return runs;
 }
 
+// The item columns a search's rows carry after id and rnk, each read from `alias` ("" for the
+// table's own names).
+std::string ItemColumns(const std::string& alias) {
+    std::string out;
+    for (const char* column : kSearchItemColumns) {
+        out += ", " + (alias.empty() ? "" : alias + ".") + column;
+    }
+    return out;
+}
+
 } // namespace
 
 StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap) {
     StockSearchSql out;
     std::string folded = FoldSearchText(Truncate(text, kSearchMaxChars));
     if (folded.empty() || cap <= 0) {
-        out.sql = "SELECT id, 0 AS rnk FROM stock_items WHERE 1 = 0";
+        out.sql = "SELECT id, 0 AS rnk" + ItemColumns("") + " FROM stock_items WHERE 1 = 0";
         return out;
     }
     std::string compact = CompactKey(folded);
@@ -112,10 +122,10 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
         exactWhere += " OR k.key_text = :k2";
         p.Add("k2", compact);
     }
-    std::string exact =
-        "SELECT k.stock_id AS id, 0 AS rnk, i.code AS code FROM stock_keys k JOIN stock_items i "
-        "ON i.id = k.stock_id WHERE (" +
-        exactWhere + ") AND i.active = 1";
+    const std::string columns = ItemColumns("");
+    std::string exact = "SELECT i.id AS id, 0 AS rnk" + ItemColumns("i") +
+                        " FROM stock_keys k JOIN stock_items i ON i.id = k.stock_id WHERE (" + exactWhere +
+                        ") AND i.active = 1";
 
     // Codes and OEM numbers that start with the text.
     auto range = [&](const std::string& prefix, const char* lo, const char* hi) {
@@ -133,10 +143,9 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
     }
     // The capped branches count active parts only: a catalogue keeps the parts its full loads
     // retired, and those must not take the places of the parts a dealer can order.
-    std::string prefix =
-        "SELECT id, 1 AS rnk, code FROM (SELECT k.stock_id AS id, i.code AS code FROM stock_keys k JOIN "
-        "stock_items i ON i.id = k.stock_id WHERE (" +
-        prefixWhere + ") AND i.active = 1 ORDER BY k.key_text LIMIT :pc) AS prefixed";
+    std::string prefix = "SELECT id, 1 AS rnk" + columns + " FROM (SELECT i.id AS id" + ItemColumns("i") +
+                         " FROM stock_keys k JOIN stock_items i ON i.id = k.stock_id WHERE (" + prefixWhere +
+                         ") AND i.active = 1 ORDER BY k.key_text LIMIT :pc) AS prefixed";
     p.Add("pc", cap);
 
     // Every word somewhere in the search text. The trigram index serves words of three
@@ -182,9 +191,11 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
         for (const std::string& w : shortWords) {
             terms.push_back({ContainsPattern(w), true});
         }
-        textual = "SELECT id, 2 AS rnk, code FROM (SELECT s.id AS id, s.code AS code FROM stock_fts JOIN "
-                  "stock_items s ON s.id = stock_fts.rowid WHERE stock_fts MATCH :fts AND s.active = 1" +
-                  conditions("s.search_text", "") + " LIMIT :tc) AS found";
+        textual =
+            "SELECT id, 2 AS rnk" + columns + " FROM (SELECT s.id AS id" + ItemColumns("s") +
+            " FROM stock_fts JOIN stock_items s ON s.id = stock_fts.rowid WHERE stock_fts MATCH :fts AND "
+            "s.active = 1" +
+            conditions("s.search_text", "") + " LIMIT :tc) AS found";
     } else {
         // PostgreSQL's pg_trgm index answers LIKE '%word%' itself; SQLite scans for short words.
         // pg_trgm reads a word with other characters than letters and digits ("77-01-208-265",
@@ -214,21 +225,31 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
             // One select per part of the trigram index, read in turn until the answer is full: a
             // common word stops in the first part.
             for (int b = 0; b < kSearchBuckets; ++b) {
-                rows += std::string(b == 0 ? "" : " UNION ALL ") +
-                        "SELECT id, code FROM stock_items WHERE id % " + std::to_string(kSearchBuckets) +
-                        " = " + std::to_string(b) + " AND active = 1" +
+                rows += std::string(b == 0 ? "" : " UNION ALL ") + "SELECT id" + columns +
+                        " FROM stock_items WHERE id % " + std::to_string(kSearchBuckets) + " = " +
+                        std::to_string(b) + " AND active = 1" +
                         conditions("search_text", "b" + std::to_string(b));
             }
-            rows = "SELECT id, code FROM (" + rows + ") AS parts";
+            rows = "SELECT * FROM (" + rows + ") AS parts";
         } else {
-            rows = "SELECT id, code FROM stock_items WHERE active = 1" + conditions("search_text", "");
+            rows =
+                "SELECT id" + columns + " FROM stock_items WHERE active = 1" + conditions("search_text", "");
         }
-        textual = "SELECT id, 2 AS rnk, code FROM (" + rows + " LIMIT :tc) AS found";
+        textual = "SELECT id, 2 AS rnk" + columns + " FROM (" + rows + " LIMIT :tc) AS found";
     }
     p.Add("tc", textCap);
 
-    out.sql = "SELECT c.id AS id, MIN(c.rnk) AS rnk FROM (" + exact + " UNION ALL " + prefix + " UNION ALL " +
-              textual + ") AS c GROUP BY c.id ORDER BY MIN(c.rnk), MIN(c.code) LIMIT :cap";
+    // An item that several branches found once, with its best rank.
+    std::string found = exact + " UNION ALL " + prefix + " UNION ALL " + textual;
+    if (dialect == Dialect::Postgresql) {
+        out.sql = "SELECT * FROM (SELECT DISTINCT ON (c.id) * FROM (" + found +
+                  ") AS c ORDER BY c.id, c.rnk) AS d ORDER BY d.rnk, d.code LIMIT :cap";
+    } else {
+        // SQLite takes the other columns from the row that holds the MIN; they are the same item's
+        // in every branch anyway.
+        out.sql = "SELECT c.id AS id, MIN(c.rnk) AS rnk" + ItemColumns("c") + " FROM (" + found +
+                  ") AS c GROUP BY c.id ORDER BY MIN(c.rnk), c.code LIMIT :cap";
+    }
     p.Add("cap", cap);
     return out;
 }

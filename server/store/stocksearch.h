@@ -6,15 +6,25 @@
 #include <string>
 #include <string_view>
 
-// A search over the catalogue as SQL: a select of (id, rnk) rows with at most `cap` stock
-// items, rnk 0 for an exact code or OEM number, 1 for a code or OEM number that starts with
-// the text, 2 for the rest (every word of the text found in the name, other name, brand, model,
-// codes or OEM numbers). Ordered by rnk and code. The caller wraps it in its own query
-// ("WITH hits AS (<sql>) SELECT ... FROM hits JOIN stock_items ...").
+// A search over the catalogue as SQL: a select of at most `cap` stock items as (id, rnk, then
+// kSearchItemColumns) rows, rnk 0 for an exact code or OEM number, 1 for a code or OEM number
+// that starts with the text, 2 for the rest (every word of the text found in the name, other
+// name, brand, model, codes or OEM numbers). Ordered by rnk and code. The caller wraps it in its
+// own query ("WITH hits AS (<sql>) SELECT ... FROM hits LEFT JOIN stock_levels ...").
+//
+// The rows carry the item's own columns from where the search found them: looking each item up
+// again by its id would read another index page per row, and on a large catalogue those scattered
+// reads are much of a search's time.
 struct StockSearchSql {
     std::string sql;
     Params params;
 };
+
+// The columns of stock_items a search's rows carry after id and rnk, in this order.
+inline constexpr const char* kSearchItemColumns[] = {
+    "code",          "barcode_no",   "name",    "other_name", "brand",    "model",      "finish_code",
+    "producer_code", "oem1",         "oem2",    "oem3",       "oem4",     "oem_no",     "unit",
+    "main_group",    "special_code", "dp_code", "p_code",     "tax_rate", "list_price", "is_new"};
 
 // At most this many words of a text are looked at, and at most this many characters.
 inline constexpr int kSearchMaxWords = 8;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -364,6 +365,37 @@ TEST_P(StockImport, ASearchFillsItsCapAndFindsEveryPart) {
         EXPECT_EQ(Found("ORTAK", cap), std::min(cap, 300)) << cap;
     }
     EXPECT_EQ(Found("SEYREK PARCA", 150), 43);
+}
+
+// A part that several ways of searching find comes once, with its best rank, and a search's rows
+// carry the columns of their own part.
+TEST_P(StockImport, ASearchGivesEachPartOnceWithItsOwnColumns) {
+    ASSERT_EQ(Import({"--full"}, "ranks.csv",
+                     "code;name;list_price\nZZZ-1;BAĞLANTI FRB-100 İÇİN;3\nFRB-1001;FREN BALATASI ARKA;2\n"
+                     "FRB-100;FREN BALATASI ÖN;1\n")
+                  .status,
+              0);
+    for (int cap : {500, 2}) {
+        Store::Lease lease = store_->Acquire();
+        StockSearchSql s = BuildStockSearch(store_->GetDialect(), "FRB-100", cap);
+        auto rows = QueryPacket(lease.Session(),
+                                "SELECT rnk, code, name, list_price FROM (" + s.sql + ") AS h", s.params,
+                                {{"rnk", FieldType::Integer},
+                                 {"code", FieldType::String},
+                                 {"name", FieldType::String},
+                                 {"price", FieldType::Float}});
+        std::vector<std::string> got;
+        for (size_t r = 0; r < rows->RowCount(); ++r) {
+            got.push_back(std::to_string(rows->AsInt(r, 0)) + " " + rows->AsString(r, 1) + " " +
+                          rows->AsString(r, 2) + " " +
+                          std::to_string(static_cast<int>(rows->AsDouble(r, 3))));
+        }
+        std::vector<std::string> want = {"0 FRB-100 FREN BALATASI ÖN 1", "1 FRB-1001 FREN BALATASI ARKA 2",
+                                         "2 ZZZ-1 BAĞLANTI FRB-100 İÇİN 3"};
+        want.resize(static_cast<size_t>(std::min(cap, 3)));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << cap;
+    }
 }
 
 // A first load large enough to build the search index once: its parts are found by code, OEM
