@@ -7,22 +7,28 @@
 
 AccountDiscounts AccountDiscounts::Load(soci::session& sql, std::int64_t accountId) {
     AccountDiscounts d;
-    d.base_ =
-        QueryDouble(sql, "SELECT discount_rate FROM accounts WHERE id = :a", Params().Add("a", accountId));
-    auto p = QueryPacket(sql,
-                         "SELECT brand, main_group, rate1, rate2, rate3, rate4 FROM account_discounts WHERE "
-                         "account_id = :a",
-                         Params().Add("a", accountId),
-                         {{"brand", FieldType::String},
-                          {"grp", FieldType::String},
-                          {"r1", FieldType::Float},
-                          {"r2", FieldType::Float},
-                          {"r3", FieldType::Float},
-                          {"r4", FieldType::Float}});
+    // The account's own rate and its rules in one exchange: every priced list asks for them.
+    auto p =
+        QueryPacket(sql,
+                    "SELECT a.discount_rate, d.id, d.brand, d.main_group, d.rate1, d.rate2, d.rate3, d.rate4 "
+                    "FROM accounts a LEFT JOIN account_discounts d ON d.account_id = a.id WHERE a.id = :a",
+                    Params().Add("a", accountId),
+                    {{"base", FieldType::Float},
+                     {"rule", FieldType::Integer},
+                     {"brand", FieldType::String},
+                     {"grp", FieldType::String},
+                     {"r1", FieldType::Float},
+                     {"r2", FieldType::Float},
+                     {"r3", FieldType::Float},
+                     {"r4", FieldType::Float}});
     for (size_t r = 0; r < p->RowCount(); ++r) {
-        Rule rule{p->AsString(r, 0), p->AsString(r, 1), {}};
+        d.base_ = p->AsDouble(r, 0);
+        if (p->IsNull(r, 1)) {
+            continue; // an account without rules of its own
+        }
+        Rule rule{p->AsString(r, 2), p->AsString(r, 3), {}};
         for (size_t i = 0; i < 4; ++i) {
-            rule.rates.rates[i] = p->AsDouble(r, 2 + i);
+            rule.rates.rates[i] = p->AsDouble(r, 4 + i);
         }
         d.rules_.push_back(std::move(rule));
     }

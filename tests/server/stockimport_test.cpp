@@ -5,6 +5,7 @@
 // its cluster, on PostgreSQL.
 #include "common/error.h"
 #include "server/admin.h"
+#include "server/services/pricing.h"
 #include "server/services/services.h"
 #include "server/stockcsv.h"
 #include "server/store/query.h"
@@ -316,6 +317,43 @@ TEST_P(StockImport, AccountDiscounts) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM account_discounts WHERE rate1 = 10"), 1);
     ASSERT_EQ(Import({"--full"}, "one.csv", "account_code;brand;rate1\n120.01.001;BOSCH;12\n").status, 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM account_discounts"), 1) << "a full file replaces";
+}
+
+// An account's rules price its parts, the most specific first; without a rule that fits, its own
+// rate; an account without rules, or none at all, its own rate or nothing.
+TEST_P(StockImport, AnAccountsRulesAndRateAsThePricesReadThem) {
+    std::ostringstream quiet;
+    for (const char* code : {"120.01.001", "120.01.002"}) {
+        ASSERT_EQ(RunAdmin({"--db", db_, "add-account", code, "ÖRNEK OTO"}, quiet, quiet), 0) << quiet.str();
+    }
+    ASSERT_EQ(
+        Import({"--full"}, "discounts.csv",
+               "account_code;brand;main_group;rate1;rate2\n120.01.001;BOSCH;;10;2,5\n120.01.001;;FREN;5;\n"
+               "120.01.001;BOSCH;FREN;12;\n")
+            .status,
+        0);
+    store_->Write([](soci::session& sql) {
+        sql << "UPDATE accounts SET discount_rate = 7 WHERE code = '120.01.001'";
+        sql << "UPDATE accounts SET discount_rate = 3 WHERE code = '120.01.002'";
+    });
+    const std::int64_t ruled = Count("SELECT id FROM accounts WHERE code = '120.01.001'");
+    const std::int64_t plain = Count("SELECT id FROM accounts WHERE code = '120.01.002'");
+    struct Case {
+        std::int64_t account;
+        const char* brand;
+        const char* group;
+        double rate1, rate2;
+    } cases[] = {
+        {ruled, "BOSCH", "FREN", 12, 0}, {ruled, "BOSCH", "FILTRE", 10, 2.5},
+        {ruled, "VALEO", "FREN", 5, 0},  {ruled, "VALEO", "FILTRE", 7, 0},
+        {plain, "BOSCH", "FREN", 3, 0},  {plain + 1000, "BOSCH", "FREN", 0, 0},
+    };
+    Store::Lease lease = store_->Acquire();
+    for (const Case& c : cases) {
+        DiscountRates rates = AccountDiscounts::Load(lease.Session(), c.account).For(c.brand, c.group);
+        EXPECT_EQ(rates.rates[0], c.rate1) << c.account << " " << c.brand << " " << c.group;
+        EXPECT_EQ(rates.rates[1], c.rate2) << c.account << " " << c.brand << " " << c.group;
+    }
 }
 
 // While a full file replaces every part (above the size where the search index is rebuilt
