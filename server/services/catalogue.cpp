@@ -12,11 +12,7 @@ enum class StockList { Search, New, Campaign };
 // The facts of each stock item that the lists show, in the order of RawColumns, for the items
 // `from` names as `s` (their stock_items row, or rows that carry its columns) and ranks by `rank`.
 std::string StockSelect(const std::string& from, const std::string& rank) {
-    std::string select = "SELECT s.id";
-    for (const char* column : kSearchItemColumns) {
-        select += std::string(", s.") + column;
-    }
-    return select +
+    return "SELECT s.id" + SearchItemColumns("s") +
            ", COALESCE(w1.status, 0), COALESCE(w2.status, 0), "
            "COALESCE(w1.quantity, 0) + COALESCE(w2.quantity, 0), c.price, COALESCE(c.flag, 0), "
            "CASE WHEN EXISTS (SELECT 1 FROM pictures p WHERE p.stock_id = s.id) THEN 1 ELSE 0 END, "
@@ -36,12 +32,14 @@ std::string StockSelect(const std::string& from, const std::string& rank) {
 
 // A list of items named by a select of (id, rnk).
 std::string ListSelect(const std::string& hits) {
-    return "WITH hits AS (" + hits + ") " + StockSelect("hits h JOIN stock_items s ON s.id = h.id", "h.rnk");
+    static const std::string select = StockSelect("hits h JOIN stock_items s ON s.id = h.id", "h.rnk");
+    return "WITH hits AS (" + hits + ") " + select;
 }
 
 // A search's rows, which carry the items' columns themselves.
 std::string SearchSelect(const std::string& search) {
-    return "WITH hits AS (" + search + ") " + StockSelect("hits s", "s.rnk");
+    static const std::string select = StockSelect("hits s", "s.rnk");
+    return "WITH hits AS (" + search + ") " + select;
 }
 
 std::vector<ColumnDef> RawColumns() {

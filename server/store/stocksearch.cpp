@@ -89,9 +89,9 @@ std::vector<std::string> AlphanumericRuns(const std::string& word) {
     return runs;
 }
 
-// The item columns a search's rows carry after id and rnk, each read from `alias` ("" for the
-// table's own names).
-std::string ItemColumns(const std::string& alias) {
+} // namespace
+
+std::string SearchItemColumns(const std::string& alias) {
     std::string out;
     for (const char* column : kSearchItemColumns) {
         out += ", " + (alias.empty() ? "" : alias + ".") + column;
@@ -99,13 +99,11 @@ std::string ItemColumns(const std::string& alias) {
     return out;
 }
 
-} // namespace
-
 StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap) {
     StockSearchSql out;
     std::string folded = FoldSearchText(Truncate(text, kSearchMaxChars));
     if (folded.empty() || cap <= 0) {
-        out.sql = "SELECT id, 0 AS rnk" + ItemColumns("") + " FROM stock_items WHERE 1 = 0";
+        out.sql = "SELECT id, 0 AS rnk" + SearchItemColumns("") + " FROM stock_items WHERE 1 = 0";
         return out;
     }
     std::string compact = CompactKey(folded);
@@ -114,16 +112,16 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
     // union fills the answer whatever the other branches found.
     const int textCap = std::max(cap, 100);
 
-    // Exact code or OEM number. Each branch brings the part's code along, for the order of the
-    // answer, and only active parts.
+    // Exact code or OEM number. Each branch brings the part's own columns along, and only
+    // active parts.
     std::string exactWhere = "k.key_text = :k1";
     p.Add("k1", folded);
     if (!compact.empty() && compact != folded) {
         exactWhere += " OR k.key_text = :k2";
         p.Add("k2", compact);
     }
-    const std::string columns = ItemColumns("");
-    std::string exact = "SELECT i.id AS id, 0 AS rnk" + ItemColumns("i") +
+    const std::string columns = SearchItemColumns("");
+    std::string exact = "SELECT i.id AS id, 0 AS rnk" + SearchItemColumns("i") +
                         " FROM stock_keys k JOIN stock_items i ON i.id = k.stock_id WHERE (" + exactWhere +
                         ") AND i.active = 1";
 
@@ -143,7 +141,8 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
     }
     // The capped branches count active parts only: a catalogue keeps the parts its full loads
     // retired, and those must not take the places of the parts a dealer can order.
-    std::string prefix = "SELECT id, 1 AS rnk" + columns + " FROM (SELECT i.id AS id" + ItemColumns("i") +
+    std::string prefix = "SELECT id, 1 AS rnk" + columns + " FROM (SELECT i.id AS id" +
+                         SearchItemColumns("i") +
                          " FROM stock_keys k JOIN stock_items i ON i.id = k.stock_id WHERE (" + prefixWhere +
                          ") AND i.active = 1 ORDER BY k.key_text LIMIT :pc) AS prefixed";
     p.Add("pc", cap);
@@ -192,7 +191,7 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
             terms.push_back({ContainsPattern(w), true});
         }
         textual =
-            "SELECT id, 2 AS rnk" + columns + " FROM (SELECT s.id AS id" + ItemColumns("s") +
+            "SELECT id, 2 AS rnk" + columns + " FROM (SELECT s.id AS id" + SearchItemColumns("s") +
             " FROM stock_fts JOIN stock_items s ON s.id = stock_fts.rowid WHERE stock_fts MATCH :fts AND "
             "s.active = 1" +
             conditions("s.search_text", "") + " LIMIT :tc) AS found";
@@ -247,7 +246,7 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
     } else {
         // SQLite takes the other columns from the row that holds the MIN; they are the same item's
         // in every branch anyway.
-        out.sql = "SELECT c.id AS id, MIN(c.rnk) AS rnk" + ItemColumns("c") + " FROM (" + found +
+        out.sql = "SELECT c.id AS id, MIN(c.rnk) AS rnk" + SearchItemColumns("c") + " FROM (" + found +
                   ") AS c GROUP BY c.id ORDER BY MIN(c.rnk), c.code LIMIT :cap";
     }
     p.Add("cap", cap);

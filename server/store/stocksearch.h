@@ -26,6 +26,10 @@ inline constexpr const char* kSearchItemColumns[] = {
     "producer_code", "oem1",         "oem2",    "oem3",       "oem4",     "oem_no",     "unit",
     "main_group",    "special_code", "dp_code", "p_code",     "tax_rate", "list_price", "is_new"};
 
+// kSearchItemColumns as a select list's continuation: ", a.code, a.barcode_no, ..." read from
+// `alias` ("" for the table's own names).
+std::string SearchItemColumns(const std::string& alias);
+
 // At most this many words of a text are looked at, and at most this many characters.
 inline constexpr int kSearchMaxWords = 8;
 inline constexpr int kSearchMaxChars = 200;
