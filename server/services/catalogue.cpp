@@ -11,35 +11,49 @@ enum class StockList { Search, New, Campaign };
 
 // The facts of each stock item that the lists show, in the order of RawColumns, for the items
 // `from` names as `s` (their stock_items row, or rows that carry its columns) and ranks by `rank`.
-std::string StockSelect(const std::string& from, const std::string& rank) {
+// PostgreSQL reads the stock figures from the one row of stock_figures each part has; SQLite
+// from the stock tables themselves.
+std::string StockSelect(Dialect dialect, const std::string& from, const std::string& rank) {
+    const bool pg = dialect == Dialect::Postgresql;
     return "SELECT s.id" + SearchItemColumns("s") +
-           ", COALESCE(w1.status, 0), COALESCE(w2.status, 0), "
-           "COALESCE(w1.quantity, 0) + COALESCE(w2.quantity, 0), c.price, COALESCE(c.flag, 0), "
+           (pg ? ", COALESCE(f.status1, 0), COALESCE(f.status2, 0), COALESCE(f.on_hand, 0), "
+               : ", COALESCE(w1.status, 0), COALESCE(w2.status, 0), "
+                 "COALESCE(w1.quantity, 0) + COALESCE(w2.quantity, 0), ") +
+           "c.price, COALESCE(c.flag, 0), "
            "CASE WHEN EXISTS (SELECT 1 FROM pictures p WHERE p.stock_id = s.id) THEN 1 ELSE 0 END, "
            "COALESCE((SELECT SUM(ol.remaining) FROM order_lines ol JOIN orders o ON o.id = ol.order_id "
-           "WHERE ol.stock_id = s.id AND ol.remaining > 0 AND o.status <> 8), 0), "
-           "COALESCE((SELECT SUM(i.quantity) FROM incoming_stock i WHERE i.stock_id = s.id AND i.received = "
-           "0), 0) "
-           "FROM " +
-           from +
-           " LEFT JOIN stock_levels w1 ON w1.stock_id = s.id AND w1.warehouse = 1 "
-           "LEFT JOIN stock_levels w2 ON w2.stock_id = s.id AND w2.warehouse = 2 "
+           "WHERE ol.stock_id = s.id AND ol.remaining > 0 AND o.status <> 8), 0), " +
+           (pg ? "COALESCE(f.incoming, 0) "
+               : "COALESCE((SELECT SUM(i.quantity) FROM incoming_stock i WHERE i.stock_id = s.id AND "
+                 "i.received = 0), 0) ") +
+           "FROM " + from +
+           (pg ? " LEFT JOIN stock_figures f ON f.stock_id = s.id "
+               : " LEFT JOIN stock_levels w1 ON w1.stock_id = s.id AND w1.warehouse = 1 "
+                 "LEFT JOIN stock_levels w2 ON w2.stock_id = s.id AND w2.warehouse = 2 ") +
            "LEFT JOIN campaigns c ON c.stock_id = s.id AND (c.starts_on IS NULL OR c.starts_on <= :today_) "
            "AND (c.ends_on IS NULL OR c.ends_on >= :today_end) "
            "ORDER BY " +
            rank + ", s.code";
 }
 
+// The fixed part of a list's select in each dialect, built once.
+const std::string& FixedSelect(Dialect dialect, bool search) {
+    static const std::string selects[2][2] = {
+        {StockSelect(Dialect::Sqlite, "hits h JOIN stock_items s ON s.id = h.id", "h.rnk"),
+         StockSelect(Dialect::Sqlite, "hits s", "s.rnk")},
+        {StockSelect(Dialect::Postgresql, "hits h JOIN stock_items s ON s.id = h.id", "h.rnk"),
+         StockSelect(Dialect::Postgresql, "hits s", "s.rnk")}};
+    return selects[dialect == Dialect::Postgresql ? 1 : 0][search ? 1 : 0];
+}
+
 // A list of items named by a select of (id, rnk).
-std::string ListSelect(const std::string& hits) {
-    static const std::string select = StockSelect("hits h JOIN stock_items s ON s.id = h.id", "h.rnk");
-    return "WITH hits AS (" + hits + ") " + select;
+std::string ListSelect(Dialect dialect, const std::string& hits) {
+    return "WITH hits AS (" + hits + ") " + FixedSelect(dialect, false);
 }
 
 // A search's rows, which carry the items' columns themselves.
-std::string SearchSelect(const std::string& search) {
-    static const std::string select = StockSelect("hits s", "s.rnk");
-    return "WITH hits AS (" + search + ") " + select;
+std::string SearchSelect(Dialect dialect, const std::string& search) {
+    return "WITH hits AS (" + search + ") " + FixedSelect(dialect, true);
 }
 
 std::vector<ColumnDef> RawColumns() {
@@ -182,8 +196,8 @@ std::vector<Value> StokAraGetir(const ServiceContext& ctx, const Caller& caller,
         account = caller.accountId;
     }
     StockSearchSql search = BuildStockSearch(ctx.store->GetDialect(), text, ctx.config.searchRowCap);
-    return {StockRows(ctx, sql, SearchSelect(search.sql), std::move(search.params), account,
-                      caller.CampaignsAllowed(), StockList::Search)};
+    return {StockRows(ctx, sql, SearchSelect(ctx.store->GetDialect(), search.sql), std::move(search.params),
+                      account, caller.CampaignsAllowed(), StockList::Search)};
 }
 
 std::vector<Value> ResimVer5(const ServiceContext& ctx, const Caller&, const std::vector<Value>& in) {
@@ -201,7 +215,8 @@ std::vector<Value> YenilerVer2(const ServiceContext& ctx, const Caller& caller,
     Store::Lease lease = ctx.store->Acquire();
     std::int64_t priced = CheckAccount(lease.Session(), caller, account) ? account : 0;
     return {StockRows(ctx, lease.Session(),
-                      ListSelect("SELECT id, 0 AS rnk FROM stock_items WHERE is_new = 1 AND active = 1"),
+                      ListSelect(ctx.store->GetDialect(),
+                                 "SELECT id, 0 AS rnk FROM stock_items WHERE is_new = 1 AND active = 1"),
                       Params(), priced, true, StockList::New)};
 }
 
@@ -219,6 +234,7 @@ std::vector<Value> KampanyaliVer2(const ServiceContext& ctx, const Caller& calle
     return {StockRows(
         ctx, lease.Session(),
         ListSelect(
+            ctx.store->GetDialect(),
             "SELECT c.stock_id AS id, 0 AS rnk FROM campaigns c JOIN stock_items si ON si.id = c.stock_id "
             "WHERE si.active = 1 AND (c.starts_on IS NULL OR c.starts_on <= :from_) "
             "AND (c.ends_on IS NULL OR c.ends_on >= :to_)"),
@@ -230,13 +246,13 @@ std::vector<Value> KampanyaliVer2(const ServiceContext& ctx, const Caller& calle
 StockQuery StokAraGetirQuery(Dialect dialect, const std::string& text, int cap, const std::string& today) {
     StockSearchSql search = BuildStockSearch(dialect, text, cap);
     search.params.Add("today_", today).Add("today_end", today);
-    return {SearchSelect(search.sql), std::move(search.params)};
+    return {SearchSelect(dialect, search.sql), std::move(search.params)};
 }
 
 PacketPtr StockListRows(const ServiceContext& ctx, soci::session& sql, const std::string& hits, Params params,
                         std::int64_t accountId, bool campaignsAllowed) {
-    return StockRows(ctx, sql, ListSelect(hits), std::move(params), accountId, campaignsAllowed,
-                     StockList::Search);
+    return StockRows(ctx, sql, ListSelect(ctx.store->GetDialect(), hits), std::move(params), accountId,
+                     campaignsAllowed, StockList::Search);
 }
 
 void RegisterCatalogue(Registry& registry, ContextPtr ctx) {

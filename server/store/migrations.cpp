@@ -521,6 +521,74 @@ void HashStoredPasswords(soci::session& sql) {
     sql << "ALTER TABLE users DROP COLUMN password";
 }
 
+// PostgreSQL keeps each part's stock figures (both warehouses' status, the stock on hand and the
+// incoming stock not yet received) in one row of stock_figures, which triggers keep in step with
+// stock_levels and incoming_stock whoever writes them. A stock list then reads one key entry per
+// part instead of three look-ups: about a fifth of a 500-row search's time in the database.
+// A part without such a row has no stock and nothing incoming.
+//
+// The triggers fire once per statement and work out the figures of the parts it changed from the
+// tables themselves, in one statement planned for that many parts (a load's million rows join
+// differently from an edit's one). Writers of one part's figures take turns on a lock of their own
+// until they commit, so that each works its figures out after the last one committed: two loads
+// changing the two warehouses of a part at once would otherwise each keep the other's old figure.
+std::string StockFiguresRefresh(const std::string& changedParts) {
+    return "INSERT INTO stock_figures (stock_id, status1, status2, on_hand, incoming) SELECT t.stock_id, "
+           "COALESCE(w1.status, 0), COALESCE(w2.status, 0), COALESCE(w1.quantity, 0) + "
+           "COALESCE(w2.quantity, 0), COALESCE((SELECT SUM(g.quantity) FROM incoming_stock g WHERE "
+           "g.stock_id = t.stock_id AND g.received = 0), 0) FROM (" +
+           changedParts +
+           ") AS t LEFT JOIN stock_levels w1 ON w1.stock_id = t.stock_id AND w1.warehouse = 1 "
+           "LEFT JOIN stock_levels w2 ON w2.stock_id = t.stock_id AND w2.warehouse = 2 "
+           "ON CONFLICT (stock_id) DO UPDATE SET status1 = excluded.status1, status2 = excluded.status2, "
+           "on_hand = excluded.on_hand, incoming = excluded.incoming WHERE (stock_figures.status1, "
+           "stock_figures.status2, stock_figures.on_hand, stock_figures.incoming) IS DISTINCT FROM "
+           "(excluded.status1, excluded.status2, excluded.on_hand, excluded.incoming)";
+}
+
+std::vector<std::string> StockFiguresPostgresql8() {
+    const std::string everyPart =
+        "SELECT stock_id FROM stock_levels UNION SELECT stock_id FROM incoming_stock";
+    // No foreign key: a part is never deleted without its stock rows, whose triggers then set its
+    // figures to nothing; and a load of a million parts would check one row at a time.
+    std::vector<std::string> out = {
+        "CREATE TABLE stock_figures (stock_id INTEGER NOT NULL, status1 INTEGER NOT NULL DEFAULT 0, "
+        "status2 INTEGER NOT NULL DEFAULT 0, on_hand DOUBLE PRECISION NOT NULL DEFAULT 0, incoming DOUBLE "
+        "PRECISION NOT NULL DEFAULT 0, CONSTRAINT stock_figures_pkey PRIMARY KEY (stock_id) INCLUDE "
+        "(status1, status2, on_hand, incoming))",
+        // The changed parts come from the statement's transition tables; EXECUTE plans the refresh
+        // anew for each statement's number of parts.
+        "CREATE FUNCTION stock_figures_refresh() RETURNS trigger LANGUAGE plpgsql AS $body$ "
+        "DECLARE changed TEXT; BEGIN "
+        "PERFORM pg_advisory_xact_lock(7305115); "
+        "IF TG_OP = 'TRUNCATE' THEN DELETE FROM stock_figures; changed = '" +
+            everyPart +
+            "'; "
+            "ELSIF TG_OP = 'INSERT' THEN changed = 'SELECT DISTINCT stock_id FROM changed_new'; "
+            "ELSIF TG_OP = 'DELETE' THEN changed = 'SELECT DISTINCT stock_id FROM changed_old'; "
+            "ELSE changed = 'SELECT stock_id FROM changed_new UNION SELECT stock_id FROM changed_old'; "
+            "END IF; "
+            "EXECUTE replace('" +
+            StockFiguresRefresh("@changed") +
+            "', '@changed', changed); "
+            "RETURN NULL; END $body$"};
+    for (const char* table : {"stock_levels", "incoming_stock"}) {
+        const std::string name = std::string(table) + "_figures_";
+        const std::string on = std::string(" ON ") + table;
+        const std::string run = " FOR EACH STATEMENT EXECUTE FUNCTION stock_figures_refresh()";
+        out.push_back("CREATE TRIGGER " + name + "insert AFTER INSERT" + on +
+                      " REFERENCING NEW TABLE AS changed_new" + run);
+        out.push_back("CREATE TRIGGER " + name + "update AFTER UPDATE" + on +
+                      " REFERENCING OLD TABLE AS changed_old NEW TABLE AS changed_new" + run);
+        out.push_back("CREATE TRIGGER " + name + "delete AFTER DELETE" + on +
+                      " REFERENCING OLD TABLE AS changed_old" + run);
+        out.push_back("CREATE TRIGGER " + name + "truncate AFTER TRUNCATE" + on + run);
+    }
+    // The figures of the parts already there.
+    out.push_back(StockFiguresRefresh(everyPart));
+    return out;
+}
+
 std::vector<Migration> Build(Dialect dialect) {
     std::vector<Migration> all;
     Migration first{1, "schema of the whole business", {}};
@@ -598,6 +666,14 @@ std::vector<Migration> Build(Dialect dialect) {
         }
     }
     all.push_back(std::move(seventh));
+
+    // SQLite's stock lists read the stock tables as before: its searches are fast enough, and its
+    // loads would pay a trigger per row.
+    Migration eighth{8, "stock figures of each part in one row", {}};
+    if (dialect == Dialect::Postgresql) {
+        eighth.statements = StockFiguresPostgresql8();
+    }
+    all.push_back(std::move(eighth));
     return all;
 }
 

@@ -678,7 +678,8 @@ struct StockLoader::Impl {
         if (!lite && out.added + out.changed + out.retired + touched > kAnalyzeAbove) {
             // Fresh statistics, so that the next searches and the next load plan for the new size.
             step("statistics");
-            for (const char* table : {"stock_items", "stock_keys", "stock_levels", "campaigns"}) {
+            for (const char* table :
+                 {"stock_items", "stock_keys", "stock_levels", "stock_figures", "campaigns"}) {
                 Run(std::string("ANALYZE ") + table);
             }
         }

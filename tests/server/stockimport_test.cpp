@@ -5,6 +5,7 @@
 // its cluster, on PostgreSQL.
 #include "common/error.h"
 #include "server/admin.h"
+#include "server/services/context.h"
 #include "server/services/pricing.h"
 #include "server/services/services.h"
 #include "server/stockcsv.h"
@@ -434,6 +435,74 @@ TEST_P(StockImport, ASearchGivesEachPartOnceWithItsOwnColumns) {
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, want) << cap;
     }
+}
+
+// The stock figures a search shows follow every change of the stock and the incoming stock, by
+// an import or by hand, and a search of several parts shows each its own.
+TEST_P(StockImport, ASearchShowsTheStockAsItIsNow) {
+    ASSERT_EQ(Import({"--full"}, "stock.csv",
+                     "code;name;list_price;quantity1;status1;quantity2\nST-1;STOK BİR;1;5;3;2\n"
+                     "ST-2;STOK İKİ;1;0;;\nST-3;STOK ÜÇ;1;;;\n")
+                  .status,
+              0);
+    // "status1 status2 on-hand incoming" of each part a search for "STOK" finds, by code.
+    auto figures = [&] {
+        StockQuery q = StokAraGetirQuery(store_->GetDialect(), "STOK", 10, "2026-06-01");
+        // The part's own columns, then its figures (read as numbers).
+        std::vector<ColumnDef> columns(22, ColumnDef{"text", FieldType::String});
+        columns.resize(30, ColumnDef{"figure", FieldType::Float});
+        Store::Lease lease = store_->Acquire();
+        auto rows = QueryPacket(lease.Session(), q.sql, q.params, columns);
+        std::string out;
+        for (size_t r = 0; r < rows->RowCount(); ++r) {
+            auto number = [&](size_t c) {
+                return std::to_string(static_cast<long long>(rows->AsDouble(r, c)));
+            };
+            out += (out.empty() ? "" : ", ") + rows->AsString(r, 1) + ": " + number(22) + " " + number(23) +
+                   " " + number(24) + " " + number(29);
+        }
+        return out;
+    };
+    EXPECT_EQ(figures(), "ST-1: 3 1 7 0, ST-2: 0 0 0 0, ST-3: 0 0 0 0");
+    auto id = [&](const std::string& code) {
+        return std::to_string(Count("SELECT id FROM stock_items WHERE code = '" + code + "'"));
+    };
+    const std::string one = id("ST-1"), two = id("ST-2"), three = id("ST-3");
+    struct Step {
+        std::vector<std::string> statements;
+        std::string want;
+    } steps[] = {
+        {{"INSERT INTO incoming_stock (stock_id, quantity) VALUES (" + one + ", 4), (" + two + ", 6)",
+          "INSERT INTO incoming_stock (stock_id, quantity, received) VALUES (" + one + ", 50, 1)"},
+         "ST-1: 3 1 7 4, ST-2: 0 0 0 6, ST-3: 0 0 0 0"},
+        {{"UPDATE stock_levels SET status = 2, quantity = 10 WHERE warehouse = 1 AND stock_id = " + one},
+         "ST-1: 2 1 12 4, ST-2: 0 0 0 6, ST-3: 0 0 0 0"},
+        {{"DELETE FROM stock_levels WHERE warehouse = 2"}, "ST-1: 2 0 10 4, ST-2: 0 0 0 6, ST-3: 0 0 0 0"},
+        {{"INSERT INTO stock_levels (stock_id, warehouse, status, quantity) VALUES (" + three + ", 2, 4, 8)",
+          "UPDATE incoming_stock SET received = 1 WHERE stock_id = " + two},
+         "ST-1: 2 0 10 4, ST-2: 0 0 0 0, ST-3: 0 4 8 0"},
+        {{"DELETE FROM incoming_stock WHERE stock_id = " + one + " AND received = 1",
+          "UPDATE incoming_stock SET stock_id = " + three + " WHERE stock_id = " + one,
+          "UPDATE incoming_stock SET received = 0 WHERE stock_id = " + two},
+         "ST-1: 2 0 10 0, ST-2: 0 0 0 6, ST-3: 0 4 8 4"},
+    };
+    for (const Step& step : steps) {
+        store_->Write([&](soci::session& sql) {
+            for (const std::string& statement : step.statements) {
+                Execute(sql, statement, Params());
+            }
+        });
+        EXPECT_EQ(figures(), step.want) << step.statements.front();
+    }
+    // A write that fails changes no figure.
+    EXPECT_ANY_THROW(store_->Write([&](soci::session& sql) {
+        Execute(sql, "UPDATE stock_levels SET quantity = 99 WHERE stock_id = " + one, Params());
+        throw std::runtime_error("half way");
+    }));
+    EXPECT_EQ(figures(), "ST-1: 2 0 10 0, ST-2: 0 0 0 6, ST-3: 0 4 8 4");
+
+    ASSERT_EQ(Import({}, "update.csv", "code;quantity1;quantity2\nST-2;3;\nST-3;;0\n").status, 0);
+    EXPECT_EQ(figures(), "ST-1: 2 0 10 0, ST-2: 1 0 3 6, ST-3: 0 0 0 4");
 }
 
 // A first load large enough to build the search index once: its parts are found by code, OEM
