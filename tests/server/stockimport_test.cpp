@@ -9,6 +9,7 @@
 #include "server/services/pricing.h"
 #include "server/services/services.h"
 #include "server/stockcsv.h"
+#include "server/store/migrations.h"
 #include "server/store/query.h"
 #include "server/store/stockload.h"
 #include "server/store/stocksearch.h"
@@ -213,6 +214,25 @@ protected:
         Store::Lease lease = store_->Acquire();
         StockSearchSql s = BuildStockSearch(store_->GetDialect(), text, cap);
         return QueryInt(lease.Session(), "SELECT COUNT(*) FROM (" + s.sql + ") AS hits", s.params);
+    }
+
+    // "code: status1 status2 on-hand incoming" of each part a search for "STOK" finds, by code.
+    static std::string Figures(Store& store) {
+        StockQuery q = StokAraGetirQuery(store.GetDialect(), "STOK", 10, "2026-06-01");
+        // The part's own columns, then its figures (read as numbers).
+        std::vector<ColumnDef> columns(22, ColumnDef{"text", FieldType::String});
+        columns.resize(30, ColumnDef{"figure", FieldType::Float});
+        Store::Lease lease = store.Acquire();
+        auto rows = QueryPacket(lease.Session(), q.sql, q.params, columns);
+        std::string out;
+        for (size_t r = 0; r < rows->RowCount(); ++r) {
+            auto number = [&](size_t c) {
+                return std::to_string(static_cast<long long>(rows->AsDouble(r, c)));
+            };
+            out += (out.empty() ? "" : ", ") + rows->AsString(r, 1) + ": " + number(22) + " " + number(23) +
+                   " " + number(24) + " " + number(29);
+        }
+        return out;
     }
 
     std::filesystem::path folder_;
@@ -445,25 +465,7 @@ TEST_P(StockImport, ASearchShowsTheStockAsItIsNow) {
                      "ST-2;STOK İKİ;1;0;;\nST-3;STOK ÜÇ;1;;;\n")
                   .status,
               0);
-    // "status1 status2 on-hand incoming" of each part a search for "STOK" finds, by code.
-    auto figures = [&] {
-        StockQuery q = StokAraGetirQuery(store_->GetDialect(), "STOK", 10, "2026-06-01");
-        // The part's own columns, then its figures (read as numbers).
-        std::vector<ColumnDef> columns(22, ColumnDef{"text", FieldType::String});
-        columns.resize(30, ColumnDef{"figure", FieldType::Float});
-        Store::Lease lease = store_->Acquire();
-        auto rows = QueryPacket(lease.Session(), q.sql, q.params, columns);
-        std::string out;
-        for (size_t r = 0; r < rows->RowCount(); ++r) {
-            auto number = [&](size_t c) {
-                return std::to_string(static_cast<long long>(rows->AsDouble(r, c)));
-            };
-            out += (out.empty() ? "" : ", ") + rows->AsString(r, 1) + ": " + number(22) + " " + number(23) +
-                   " " + number(24) + " " + number(29);
-        }
-        return out;
-    };
-    EXPECT_EQ(figures(), "ST-1: 3 1 7 0, ST-2: 0 0 0 0, ST-3: 0 0 0 0");
+    EXPECT_EQ(Figures(*store_), "ST-1: 3 1 7 0, ST-2: 0 0 0 0, ST-3: 0 0 0 0");
     auto id = [&](const std::string& code) {
         return std::to_string(Count("SELECT id FROM stock_items WHERE code = '" + code + "'"));
     };
@@ -492,17 +494,57 @@ TEST_P(StockImport, ASearchShowsTheStockAsItIsNow) {
                 Execute(sql, statement, Params());
             }
         });
-        EXPECT_EQ(figures(), step.want) << step.statements.front();
+        EXPECT_EQ(Figures(*store_), step.want) << step.statements.front();
     }
     // A write that fails changes no figure.
     EXPECT_ANY_THROW(store_->Write([&](soci::session& sql) {
         Execute(sql, "UPDATE stock_levels SET quantity = 99 WHERE stock_id = " + one, Params());
         throw std::runtime_error("half way");
     }));
-    EXPECT_EQ(figures(), "ST-1: 2 0 10 0, ST-2: 0 0 0 6, ST-3: 0 4 8 4");
+    EXPECT_EQ(Figures(*store_), "ST-1: 2 0 10 0, ST-2: 0 0 0 6, ST-3: 0 4 8 4");
 
     ASSERT_EQ(Import({}, "update.csv", "code;quantity1;quantity2\nST-2;3;\nST-3;;0\n").status, 0);
-    EXPECT_EQ(figures(), "ST-1: 2 0 10 0, ST-2: 1 0 3 6, ST-3: 0 0 0 4");
+    EXPECT_EQ(Figures(*store_), "ST-1: 2 0 10 0, ST-2: 1 0 3 6, ST-3: 0 0 0 4");
+}
+
+// A database of the version before: its parts' figures are there for the first search after the
+// migration.
+TEST_P(StockImport, AnOlderDatabaseShowsItsStockAfterTheMigration) {
+    std::unique_ptr<PgDatabase> pg;
+    std::string url = "sqlite:" + (folder_ / "older.db").string();
+    if (GetParam() == "postgresql") {
+        pg = std::make_unique<PgDatabase>();
+        url = pg->Url();
+    }
+    auto older = Store::Open(url, 1);
+    older->Write([&](soci::session& sql) {
+        sql << "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at "
+               "TEXT NOT NULL)";
+        for (const Migration& m : Migrations(older->GetDialect())) {
+            if (m.version >= 8) {
+                break;
+            }
+            for (const std::string& statement : m.statements) {
+                sql << statement;
+            }
+            if (m.code) {
+                m.code(sql);
+            }
+            sql << "INSERT INTO schema_version VALUES (" << m.version << ", 'old', '2025-01-01T00:00:00')";
+        }
+        for (const char* statement :
+             {"INSERT INTO stock_items (id, code, name, search_text) VALUES (1, 'ST-1', 'STOK BIR', 'ST-1 "
+              "STOK "
+              "BIR'), (2, 'ST-2', 'STOK IKI', 'ST-2 STOK IKI')",
+              "INSERT INTO stock_levels (stock_id, warehouse, status, quantity) VALUES (1, 1, 3, 5), (1, 2, "
+              "1, 2)",
+              "INSERT INTO incoming_stock (stock_id, quantity) VALUES (2, 6), (2, 1)"}) {
+            sql << statement;
+        }
+    });
+    older->Migrate();
+    EXPECT_EQ(older->SchemaVersion(), Store::LatestSchemaVersion());
+    EXPECT_EQ(Figures(*older), "ST-1: 3 1 7 0, ST-2: 0 0 0 7");
 }
 
 // A first load large enough to build the search index once: its parts are found by code, OEM
