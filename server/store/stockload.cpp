@@ -613,12 +613,22 @@ struct StockLoader::Impl {
         step("stock and campaigns");
         if (!constraints.empty()) {
             // Into empty tables without their keys: both warehouses in one pass, no conflicts.
+            // The parts' stock figures are then worked out in one pass over the levels, instead of
+            // by the trigger, whose joins of two million rows without their key take twice as long.
+            // An empty catalogue has no incoming stock, and no figures but those of parts deleted
+            // before, which are nothing.
+            Run("ALTER TABLE stock_levels DISABLE TRIGGER stock_levels_figures_insert");
             Run("INSERT INTO stock_levels (stock_id, warehouse, status, quantity) SELECT s.item_id, "
                 "w.warehouse, "
                 "COALESCE(w.status, CASE WHEN w.quantity > 0 THEN 1 ELSE 0 END), w.quantity FROM "
                 "stock_import s "
                 "CROSS JOIN LATERAL (VALUES (1, s.quantity1, s.status1), (2, s.quantity2, s.status2)) AS "
                 "w(warehouse, quantity, status) WHERE w.quantity IS NOT NULL");
+            Run("ALTER TABLE stock_levels ENABLE TRIGGER stock_levels_figures_insert");
+            Run("DELETE FROM stock_figures");
+            Run("INSERT INTO stock_figures (stock_id, status1, status2, on_hand) SELECT stock_id, "
+                "COALESCE(MAX(status) FILTER (WHERE warehouse = 1), 0), COALESCE(MAX(status) FILTER (WHERE "
+                "warehouse = 2), 0), SUM(quantity) FROM stock_levels GROUP BY stock_id");
             Run("INSERT INTO campaigns (stock_id, price, flag, starts_on, ends_on) SELECT s.item_id, "
                 "s.campaign_price, 1, s.campaign_start, s.campaign_end FROM stock_import s WHERE "
                 "s.campaign_price > 0");

@@ -216,9 +216,9 @@ protected:
         return QueryInt(lease.Session(), "SELECT COUNT(*) FROM (" + s.sql + ") AS hits", s.params);
     }
 
-    // "code: status1 status2 on-hand incoming" of each part a search for "STOK" finds, by code.
-    static std::string Figures(Store& store) {
-        StockQuery q = StokAraGetirQuery(store.GetDialect(), "STOK", 10, "2026-06-01");
+    // "code: status1 status2 on-hand incoming" of each part a search finds, by code.
+    static std::string Figures(Store& store, const std::string& text = "STOK") {
+        StockQuery q = StokAraGetirQuery(store.GetDialect(), text, 10, "2026-06-01");
         // The part's own columns, then its figures (read as numbers).
         std::vector<ColumnDef> columns(22, ColumnDef{"text", FieldType::String});
         columns.resize(30, ColumnDef{"figure", FieldType::Float});
@@ -561,6 +561,7 @@ TEST_P(StockImport, ALargeFirstLoadEndsWithItsChecksInPlace) {
     EXPECT_EQ(Found("OE12345"), 1);
     EXPECT_EQ(Found("PARCA 2499"), 13); // 2499, 12499, 22499 and 24990-24999
     EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_levels"), kParts);
+    EXPECT_EQ(Figures(*store_, "L-12345"), "L-12345: 1 0 1 0");
     Store::Lease lease = store_->Acquire();
     EXPECT_ANY_THROW(Execute(lease.Session(),
                              "INSERT INTO stock_keys (key_text, stock_id) VALUES ('X', 99999999)", Params()));
