@@ -113,6 +113,11 @@ void AppendCopyValue(std::string& out, const std::optional<std::string>& value) 
     }
 }
 
+// A warehouse's status as the levels keep it: the file's, else 1 when the warehouse holds stock.
+std::string LevelStatus(const std::string& quantity, const std::string& status) {
+    return "COALESCE(" + status + ", CASE WHEN " + quantity + " > 0 THEN 1 ELSE 0 END)";
+}
+
 std::string FieldList(const char* prefix) {
     std::string out;
     for (const FieldColumn& c : kColumns) {
@@ -514,7 +519,8 @@ struct StockLoader::Impl {
                     "FROM pg_constraint c WHERE (c.contype = 'f' AND c.confrelid = 'stock_items'::regclass "
                     "AND c.conrelid IN ('stock_keys'::regclass, 'stock_levels'::regclass, "
                     "'campaigns'::regclass)) OR (c.contype = 'p' AND c.conrelid IN ('stock_keys'::regclass, "
-                    "'stock_levels'::regclass, 'campaigns'::regclass)) OR (c.contype = 'u' AND c.conrelid = "
+                    "'stock_levels'::regclass, 'stock_figures'::regclass, 'campaigns'::regclass)) OR "
+                    "(c.contype = 'u' AND c.conrelid = "
                     "'stock_items'::regclass) ORDER BY c.contype DESC",
                     Params(),
                     {{"table", FieldType::String}, {"name", FieldType::String}, {"def", FieldType::String}});
@@ -613,22 +619,25 @@ struct StockLoader::Impl {
         step("stock and campaigns");
         if (!constraints.empty()) {
             // Into empty tables without their keys: both warehouses in one pass, no conflicts.
-            // The parts' stock figures are then worked out in one pass over the levels, instead of
-            // by the trigger, whose joins of two million rows without their key take twice as long.
-            // An empty catalogue has no incoming stock, and no figures but those of parts deleted
-            // before, which are nothing.
+            // The parts' stock figures then come straight from the staged rows, as the levels do,
+            // instead of from the trigger, whose joins of two million rows without their key take
+            // twice as long. An empty catalogue has no incoming stock, and no figures but those of
+            // parts deleted before, which are nothing.
             Run("ALTER TABLE stock_levels DISABLE TRIGGER stock_levels_figures_insert");
             Run("INSERT INTO stock_levels (stock_id, warehouse, status, quantity) SELECT s.item_id, "
-                "w.warehouse, "
-                "COALESCE(w.status, CASE WHEN w.quantity > 0 THEN 1 ELSE 0 END), w.quantity FROM "
-                "stock_import s "
-                "CROSS JOIN LATERAL (VALUES (1, s.quantity1, s.status1), (2, s.quantity2, s.status2)) AS "
-                "w(warehouse, quantity, status) WHERE w.quantity IS NOT NULL");
+                "w.warehouse, " +
+                LevelStatus("w.quantity", "w.status") +
+                ", w.quantity FROM stock_import s CROSS JOIN LATERAL (VALUES (1, s.quantity1, s.status1), "
+                "(2, "
+                "s.quantity2, s.status2)) AS w(warehouse, quantity, status) WHERE w.quantity IS NOT NULL");
             Run("ALTER TABLE stock_levels ENABLE TRIGGER stock_levels_figures_insert");
             Run("DELETE FROM stock_figures");
-            Run("INSERT INTO stock_figures (stock_id, status1, status2, on_hand) SELECT stock_id, "
-                "COALESCE(MAX(status) FILTER (WHERE warehouse = 1), 0), COALESCE(MAX(status) FILTER (WHERE "
-                "warehouse = 2), 0), SUM(quantity) FROM stock_levels GROUP BY stock_id");
+            Run("INSERT INTO stock_figures (stock_id, status1, status2, on_hand) SELECT s.item_id, CASE WHEN "
+                "s.quantity1 IS NULL THEN 0 ELSE " +
+                LevelStatus("s.quantity1", "s.status1") + " END, CASE WHEN s.quantity2 IS NULL THEN 0 ELSE " +
+                LevelStatus("s.quantity2", "s.status2") +
+                " END, COALESCE(s.quantity1, 0) + COALESCE(s.quantity2, 0) FROM stock_import s WHERE "
+                "s.quantity1 IS NOT NULL OR s.quantity2 IS NOT NULL");
             Run("INSERT INTO campaigns (stock_id, price, flag, starts_on, ends_on) SELECT s.item_id, "
                 "s.campaign_price, 1, s.campaign_start, s.campaign_end FROM stock_import s WHERE "
                 "s.campaign_price > 0");
@@ -636,8 +645,8 @@ struct StockLoader::Impl {
             for (int w = 1; w <= 2; ++w) {
                 std::string q = "s.quantity" + std::to_string(w), st = "s.status" + std::to_string(w);
                 Run("INSERT INTO stock_levels (stock_id, warehouse, status, quantity) SELECT s.item_id, " +
-                    std::to_string(w) + ", COALESCE(" + st + ", CASE WHEN " + q +
-                    " > 0 THEN 1 ELSE 0 END), " + q + " FROM stock_import s WHERE " + q +
+                    std::to_string(w) + ", " + LevelStatus(q, st) + ", " + q + " FROM stock_import s WHERE " +
+                    q +
                     " IS NOT NULL ORDER BY s.item_id ON CONFLICT (stock_id, warehouse) DO UPDATE SET status "
                     "= "
                     "excluded.status, quantity = excluded.quantity WHERE stock_levels.status <> "

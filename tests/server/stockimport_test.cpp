@@ -551,17 +551,21 @@ TEST_P(StockImport, AnOlderDatabaseShowsItsStockAfterTheMigration) {
 // number and name, and the catalogue refuses a key of a part it does not have again afterwards.
 TEST_P(StockImport, ALargeFirstLoadEndsWithItsChecksInPlace) {
     constexpr int kParts = 25000;
-    std::string file = "code;name;list_price;oem_refs;quantity1;campaign_price\n";
+    // Every other part has stock in the first warehouse; every fifth part has stock in the second
+    // warehouse, with a status of its own.
+    std::string file = "code;name;list_price;oem_refs;quantity1;campaign_price;quantity2;status2\n";
     for (int i = 0; i < kParts; ++i) {
         file += "L-" + std::to_string(i) + ";PARÇA " + std::to_string(i) + ";3;OE " + std::to_string(i) +
-                ";1;2\n";
+                ";" + std::to_string(i % 2) + ";2;" + (i % 5 == 0 ? "4;3" : ";") + "\n";
     }
     ASSERT_EQ(Import({"--full"}, "first.csv", file).status, 0);
     EXPECT_EQ(Found("L-12345"), 1);
     EXPECT_EQ(Found("OE12345"), 1);
     EXPECT_EQ(Found("PARCA 2499"), 13); // 2499, 12499, 22499 and 24990-24999
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_levels"), kParts);
-    EXPECT_EQ(Figures(*store_, "L-12345"), "L-12345: 1 0 1 0");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_levels"), 2 * kParts) << "a full file's empty quantity is 0";
+    EXPECT_EQ(Figures(*store_, "L-12345"), "L-12345: 1 3 5 0");
+    EXPECT_EQ(Figures(*store_, "L-12346"), "L-12346: 0 0 0 0");
+    EXPECT_EQ(Figures(*store_, "L-12347"), "L-12347: 1 0 1 0");
     Store::Lease lease = store_->Acquire();
     EXPECT_ANY_THROW(Execute(lease.Session(),
                              "INSERT INTO stock_keys (key_text, stock_id) VALUES ('X', 99999999)", Params()));
