@@ -15,6 +15,7 @@
 #include "server/store/stocksearch.h"
 #include "server/store/store.h"
 #include "server/store/trigrambuild.h"
+#include "tests/server/olderschema.h"
 #include "tests/server/pgdatabase.h"
 
 #include <gtest/gtest.h>
@@ -517,30 +518,13 @@ TEST_P(StockImport, AnOlderDatabaseShowsItsStockAfterTheMigration) {
         url = pg->Url();
     }
     auto older = Store::Open(url, 1);
+    MakeOlderSchema(*older, 8);
     older->Write([&](soci::session& sql) {
-        sql << "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at "
-               "TEXT NOT NULL)";
-        for (const Migration& m : Migrations(older->GetDialect())) {
-            if (m.version >= 8) {
-                break;
-            }
-            for (const std::string& statement : m.statements) {
-                sql << statement;
-            }
-            if (m.code) {
-                m.code(sql);
-            }
-            sql << "INSERT INTO schema_version VALUES (" << m.version << ", 'old', '2025-01-01T00:00:00')";
-        }
-        for (const char* statement :
-             {"INSERT INTO stock_items (id, code, name, search_text) VALUES (1, 'ST-1', 'STOK BIR', 'ST-1 "
-              "STOK "
-              "BIR'), (2, 'ST-2', 'STOK IKI', 'ST-2 STOK IKI')",
-              "INSERT INTO stock_levels (stock_id, warehouse, status, quantity) VALUES (1, 1, 3, 5), (1, 2, "
-              "1, 2)",
-              "INSERT INTO incoming_stock (stock_id, quantity) VALUES (2, 6), (2, 1)"}) {
-            sql << statement;
-        }
+        sql << "INSERT INTO stock_items (id, code, name, search_text) VALUES "
+               "(1, 'ST-1', 'STOK BIR', 'ST-1 STOK BIR'), (2, 'ST-2', 'STOK IKI', 'ST-2 STOK IKI')";
+        sql << "INSERT INTO stock_levels (stock_id, warehouse, status, quantity) VALUES (1, 1, 3, 5), "
+               "(1, 2, 1, 2)";
+        sql << "INSERT INTO incoming_stock (stock_id, quantity) VALUES (2, 6), (2, 1)";
     });
     older->Migrate();
     EXPECT_EQ(older->SchemaVersion(), Store::LatestSchemaVersion());

@@ -7,6 +7,7 @@
 #include "server/store/stocksearch.h"
 #include "server/store/stockwriter.h"
 #include "server/store/store.h"
+#include "tests/server/olderschema.h"
 
 #include "common/error.h"
 
@@ -30,27 +31,6 @@ std::vector<long long> SearchIds(Store& store, const std::string& text, int cap 
         ids.push_back(p->AsInt(r, 0));
     }
     return ids;
-}
-
-// The schema of the versions before `version`, as an older server left it, with its versions
-// recorded.
-void MakeOlderSchema(Store& store, int version) {
-    store.Write([&](soci::session& sql) {
-        sql << "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at "
-               "TEXT NOT NULL)";
-        for (const Migration& m : Migrations(store.GetDialect())) {
-            if (m.version >= version) {
-                break;
-            }
-            for (const std::string& statement : m.statements) {
-                sql << statement;
-            }
-            if (m.code) {
-                m.code(sql);
-            }
-            sql << "INSERT INTO schema_version VALUES (" << m.version << ", 'old', '2025-01-01T00:00:00')";
-        }
-    });
 }
 
 class StoreTest : public ::testing::Test {
