@@ -524,7 +524,7 @@ void HashStoredPasswords(soci::session& sql) {
 // PostgreSQL keeps each part's stock figures (both warehouses' status, the stock on hand and the
 // incoming stock not yet received) in one row of stock_figures, which triggers keep in step with
 // stock_levels and incoming_stock whoever writes them. A stock list then reads one key entry per
-// part instead of three look-ups: about a fifth of a 500-row search's time in the database.
+// part instead of three look-ups: a tenth to a fifth of a 500-row search's time in the database.
 // A part without such a row has no stock and nothing incoming.
 //
 // The triggers fire once per statement and work out the figures of the parts it changed from the
