@@ -376,7 +376,8 @@ bool ValidQuantity(double q) {
 
 ServerPrice PriceFromList(const ServiceContext& ctx, soci::session& sql, std::int64_t stock,
                           std::int64_t account, bool campaignsAllowed) {
-    return PriceFromList(ctx, sql, stock, AccountDiscounts::Load(sql, account), campaignsAllowed);
+    return PriceFromList(ctx, sql, stock, AccountDiscounts::Cached(ctx.references, sql, account),
+                         campaignsAllowed);
 }
 
 ServerPrice PriceFromList(const ServiceContext& ctx, soci::session& sql, std::int64_t stock,

@@ -123,7 +123,7 @@ PacketPtr StockRows(const ServiceContext& ctx, soci::session& sql, const std::st
     std::string today = ctx.Today();
     params.Add("today_", today).Add("today_end", today);
     auto raw = QueryPacket(sql, query, std::move(params), RawColumns());
-    AccountDiscounts discounts = AccountDiscounts::Load(sql, accountId);
+    AccountDiscounts discounts = AccountDiscounts::Cached(ctx.references, sql, accountId);
 
     auto out = std::make_shared<DataPacket>(StockColumns(kind));
     out->Reserve(raw->RowCount());

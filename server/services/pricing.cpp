@@ -5,34 +5,54 @@
 
 #include <cmath>
 
-AccountDiscounts AccountDiscounts::Load(soci::session& sql, std::int64_t accountId) {
+namespace {
+
+// The account's own rate and its rules in one exchange, one row per rule (one row without a rule
+// when it has none, none when there is no such account).
+PacketPtr DiscountRows(soci::session& sql, std::int64_t accountId) {
+    return QueryPacket(
+        sql,
+        "SELECT a.discount_rate, d.id, d.brand, d.main_group, d.rate1, d.rate2, d.rate3, d.rate4 "
+        "FROM accounts a LEFT JOIN account_discounts d ON d.account_id = a.id WHERE a.id = :a",
+        Params().Add("a", accountId),
+        {{"base", FieldType::Float},
+         {"rule", FieldType::Integer},
+         {"brand", FieldType::String},
+         {"grp", FieldType::String},
+         {"r1", FieldType::Float},
+         {"r2", FieldType::Float},
+         {"r3", FieldType::Float},
+         {"r4", FieldType::Float}});
+}
+
+} // namespace
+
+AccountDiscounts AccountDiscounts::FromRows(const DataPacket& p) {
     AccountDiscounts d;
-    // The account's own rate and its rules in one exchange: every priced list asks for them.
-    auto p =
-        QueryPacket(sql,
-                    "SELECT a.discount_rate, d.id, d.brand, d.main_group, d.rate1, d.rate2, d.rate3, d.rate4 "
-                    "FROM accounts a LEFT JOIN account_discounts d ON d.account_id = a.id WHERE a.id = :a",
-                    Params().Add("a", accountId),
-                    {{"base", FieldType::Float},
-                     {"rule", FieldType::Integer},
-                     {"brand", FieldType::String},
-                     {"grp", FieldType::String},
-                     {"r1", FieldType::Float},
-                     {"r2", FieldType::Float},
-                     {"r3", FieldType::Float},
-                     {"r4", FieldType::Float}});
-    for (size_t r = 0; r < p->RowCount(); ++r) {
-        d.base_ = p->AsDouble(r, 0);
-        if (p->IsNull(r, 1)) {
+    for (size_t r = 0; r < p.RowCount(); ++r) {
+        d.base_ = p.AsDouble(r, 0);
+        if (p.IsNull(r, 1)) {
             continue; // an account without rules of its own
         }
-        Rule rule{p->AsString(r, 2), p->AsString(r, 3), {}};
+        Rule rule{p.AsString(r, 2), p.AsString(r, 3), {}};
         for (size_t i = 0; i < 4; ++i) {
-            rule.rates.rates[i] = p->AsDouble(r, 4 + i);
+            rule.rates.rates[i] = p.AsDouble(r, 4 + i);
         }
         d.rules_.push_back(std::move(rule));
     }
     return d;
+}
+
+AccountDiscounts AccountDiscounts::Load(soci::session& sql, std::int64_t accountId) {
+    return FromRows(*DiscountRows(sql, accountId));
+}
+
+AccountDiscounts AccountDiscounts::Cached(ReferenceCache& cache, soci::session& sql, std::int64_t accountId) {
+    if (accountId <= 0) {
+        return {}; // list prices: no account asked for
+    }
+    return FromRows(*cache.Get(sql, "discounts " + std::to_string(accountId),
+                               [accountId](soci::session& s) { return DiscountRows(s, accountId); }));
 }
 
 DiscountRates AccountDiscounts::For(const std::string& brand, const std::string& group) const {

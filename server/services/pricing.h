@@ -4,6 +4,7 @@
 // price, and the amounts of a basket or order line.
 
 #include "common/lineamounts.h"
+#include "server/services/referencecache.h"
 #include "server/store/query.h"
 
 #include <array>
@@ -19,11 +20,15 @@ class AccountDiscounts {
 public:
     AccountDiscounts() = default;
     static AccountDiscounts Load(soci::session& sql, std::int64_t accountId);
+    // The same kept in `cache` between calls: every priced list asks for them, and they change
+    // only when the account's rate or rules do (which bumps the cache's stamp).
+    static AccountDiscounts Cached(ReferenceCache& cache, soci::session& sql, std::int64_t accountId);
     // The most specific rule: brand and group, then brand, then group, then the account's
     // general rule; without any rule the account's discount rate as the first rate.
     DiscountRates For(const std::string& brand, const std::string& group) const;
 
 private:
+    static AccountDiscounts FromRows(const DataPacket& rows);
     struct Rule {
         std::string brand, group;
         DiscountRates rates;

@@ -305,7 +305,7 @@ std::vector<Value> SepetTopluEkle(const ServiceContext& ctx, const Caller& calle
             all.insert(m.begin(), m.end());
         }
         std::map<std::int64_t, StockFacts> facts = FactsOf(ctx, sql, all);
-        AccountDiscounts discounts = AccountDiscounts::Load(sql, account);
+        AccountDiscounts discounts = AccountDiscounts::Cached(ctx.references, sql, account);
         for (size_t i = 0; i < lines.size(); ++i) {
             const CallLine& l = lines[i];
             const std::vector<std::int64_t>& ids = matches[i];
@@ -365,7 +365,7 @@ std::vector<Value> TekrarSiparis(const ServiceContext& ctx, const Caller& caller
                                   {"qty", FieldType::Float},
                                   {"code", FieldType::String},
                                   {"name", FieldType::String}});
-        AccountDiscounts discounts = AccountDiscounts::Load(sql, account);
+        AccountDiscounts discounts = AccountDiscounts::Cached(ctx.references, sql, account);
         for (size_t r = 0; r < lines->RowCount(); ++r) {
             std::int64_t stock = lines->AsInt(r, 1);
             double quantity = lines->AsDouble(r, 2);

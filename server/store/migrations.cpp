@@ -589,6 +589,31 @@ std::vector<std::string> StockFiguresPostgresql8() {
     return out;
 }
 
+// The accounts' discounts are kept in the servers' memory beside the reference tables' answers:
+// an edit of an account's rules or of its rate bumps the same stamp.
+std::vector<std::string> DiscountStampTriggers9(Dialect dialect) {
+    struct Watched {
+        const char* table;
+        const char* update; // the update that matters
+    };
+    const Watched watched[] = {{"account_discounts", "UPDATE"}, {"accounts", "UPDATE OF discount_rate"}};
+    std::vector<std::string> out;
+    for (const Watched& w : watched) {
+        if (dialect == Dialect::Postgresql) {
+            out.push_back(std::string("CREATE TRIGGER ") + w.table + "_stamp AFTER INSERT OR " + w.update +
+                          " OR DELETE ON " + w.table +
+                          " FOR EACH STATEMENT EXECUTE FUNCTION bump_reference_stamp()");
+            continue;
+        }
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+            out.push_back(std::string("CREATE TRIGGER ") + w.table + "_stamp_" + event + " AFTER " +
+                          (std::string_view(event) == "UPDATE" ? w.update : event) + " ON " + w.table +
+                          " BEGIN " + kBumpStamp + "; END");
+        }
+    }
+    return out;
+}
+
 std::vector<Migration> Build(Dialect dialect) {
     std::vector<Migration> all;
     Migration first{1, "schema of the whole business", {}};
@@ -674,6 +699,9 @@ std::vector<Migration> Build(Dialect dialect) {
         eighth.statements = StockFiguresPostgresql8();
     }
     all.push_back(std::move(eighth));
+
+    Migration ninth{9, "stamp of the accounts' discounts", DiscountStampTriggers9(dialect)};
+    all.push_back(std::move(ninth));
     return all;
 }
 
