@@ -189,15 +189,38 @@ void SeedCatalogue(Store& store, soci::session& sql, int count, Ids& ids) {
         ids.parts[i] = loaded->AsInt(r, 1);
         ids.listPrices[i] = loaded->AsDouble(r, 2);
     }
+    // Incoming stock goes in a few hundred rows per statement: each statement also works out
+    // those parts' stock figures (PostgreSQL), which per row would cost more than the row.
+    constexpr int kRowsPerInsert = 300;
+    std::string values;
+    Params incomingRows;
+    int pending = 0;
+    auto flush = [&] {
+        if (pending > 0) {
+            Execute(
+                sql,
+                "INSERT INTO incoming_stock (stock_id, quantity, supplier, ordered_on, expected_on) VALUES " +
+                    values,
+                std::move(incomingRows));
+        }
+        values.clear();
+        incomingRows = Params();
+        pending = 0;
+    };
     for (int i = 0; i < count; ++i) {
         long long id = ids.parts[static_cast<size_t>(i)];
         if (incoming[static_cast<size_t>(i)] > 0 || (i < kPicturedParts && i % 2 == 0)) {
             GeneratedPart part = GeneratePart(i);
             if (part.incoming > 0) {
-                Execute(sql,
-                        "INSERT INTO incoming_stock (stock_id, quantity, supplier, ordered_on, expected_on) "
-                        "VALUES (:s, :q, :sup, '', '')",
-                        Params().Add("s", id).Add("q", part.incoming).Add("sup", part.item.specialCode));
+                const std::string n = std::to_string(pending);
+                values += (pending == 0 ? "" : ", ") + std::string("(:s") + n + ", :q" + n + ", :sup" + n +
+                          ", '', '')";
+                incomingRows.Add("s" + n, id)
+                    .Add("q" + n, part.incoming)
+                    .Add("sup" + n, part.item.specialCode);
+                if (++pending == kRowsPerInsert) {
+                    flush();
+                }
             }
             if (i < kPicturedParts && i % 2 == 0) {
                 store.ExecRaw(
@@ -206,6 +229,7 @@ void SeedCatalogue(Store& store, soci::session& sql, int count, Ids& ids) {
             }
         }
     }
+    flush();
 }
 
 void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {

@@ -77,7 +77,8 @@ TEST_F(DemoSeedTest, HoldsARealisticBusiness) {
          "SELECT COUNT(*) FROM orders WHERE SUBSTR(ordered_at, 1, 10) = DATE('now', 'localtime')", 1},
         {"invoices of today", "SELECT COUNT(*) FROM invoices WHERE issued_at = DATE('now', 'localtime')", 1},
         {"movements of one part on one account",
-         "SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM invoice_lines l JOIN invoices i ON i.id = l.invoice_id "
+         "SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM invoice_lines l JOIN invoices i ON i.id = "
+         "l.invoice_id "
          "GROUP BY i.account_id, l.stock_id)",
          3},
         {"invoices", "SELECT COUNT(*) FROM invoices", 20},
@@ -104,6 +105,23 @@ TEST_F(DemoSeedTest, HoldsARealisticBusiness) {
     for (const Expectation& e : expectations) {
         EXPECT_GE(Count(e.sql), e.atLeast) << e.what;
     }
+}
+
+// Every generated part's supplier order is stored, with its quantity (they go in several rows
+// per statement).
+TEST_F(DemoSeedTest, StoresEveryGeneratedSupplierOrder) {
+    const int parts = static_cast<int>(Count("SELECT COUNT(*) FROM stock_items"));
+    std::int64_t orders = 0;
+    double quantity = 0;
+    for (int i = 0; i < parts; ++i) {
+        double incoming = GeneratePart(i).incoming;
+        orders += incoming > 0 ? 1 : 0;
+        quantity += incoming;
+    }
+    ASSERT_GT(orders, 300) << "enough for several statements";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM incoming_stock"), orders);
+    EXPECT_EQ(Count("SELECT CAST(SUM(quantity) AS INTEGER) FROM incoming_stock"),
+              static_cast<std::int64_t>(quantity));
 }
 
 TEST_F(DemoSeedTest, HasAUserOfEveryCustomerTypeWithItsFixedIdentity) {
