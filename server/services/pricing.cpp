@@ -43,10 +43,6 @@ AccountDiscounts AccountDiscounts::FromRows(const DataPacket& p) {
     return d;
 }
 
-AccountDiscounts AccountDiscounts::Load(soci::session& sql, std::int64_t accountId) {
-    return FromRows(*DiscountRows(sql, accountId));
-}
-
 AccountDiscounts AccountDiscounts::Cached(ReferenceCache& cache, soci::session& sql, std::int64_t accountId) {
     if (accountId <= 0) {
         return {}; // list prices: no account asked for

@@ -19,9 +19,9 @@ struct DiscountRates {
 class AccountDiscounts {
 public:
     AccountDiscounts() = default;
-    static AccountDiscounts Load(soci::session& sql, std::int64_t accountId);
-    // The same kept in `cache` between calls: every priced list asks for them, and they change
-    // only when the account's rate or rules do (which bumps the cache's stamp).
+    // The account's rate and rules, kept in `cache` between calls: every priced list asks for
+    // them, and they change only when the account's rate or rules do (which bumps the cache's
+    // stamp). No account (0) has none.
     static AccountDiscounts Cached(ReferenceCache& cache, soci::session& sql, std::int64_t accountId);
     // The most specific rule: brand and group, then brand, then group, then the account's
     // general rule; without any rule the account's discount rate as the first rate.

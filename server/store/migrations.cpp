@@ -5,6 +5,7 @@
 #include "server/store/stocksearch.h"
 
 #include <iterator>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -482,8 +483,36 @@ const char* const kSchema4[] = {
         stamp BIGINT NOT NULL))",
     "INSERT INTO reference_stamp (id, stamp) VALUES (1, 0)",
 };
-constexpr const char* kReferenceTables[] = {"delivery_types", "cargo_types", "cargo_companies"};
+
+// A table whose edits bump the reference stamp, and the update that counts ("UPDATE", or
+// "UPDATE OF column" when only one column's changes matter).
+struct StampedTable {
+    const char* table;
+    const char* update;
+};
+constexpr StampedTable kReferenceTables[] = {
+    {"delivery_types", "UPDATE"}, {"cargo_types", "UPDATE"}, {"cargo_companies", "UPDATE"}};
 constexpr const char* kBumpStamp = "UPDATE reference_stamp SET stamp = stamp + 1";
+
+// The triggers that bump the stamp after an insert, a counted update or a delete of each table:
+// once per statement on PostgreSQL, per row on SQLite (which has no statement triggers).
+std::vector<std::string> StampTriggers(Dialect dialect, std::span<const StampedTable> tables) {
+    std::vector<std::string> out;
+    for (const StampedTable& t : tables) {
+        if (dialect == Dialect::Postgresql) {
+            out.push_back(std::string("CREATE TRIGGER ") + t.table + "_stamp AFTER INSERT OR " + t.update +
+                          " OR DELETE ON " + t.table +
+                          " FOR EACH STATEMENT EXECUTE FUNCTION bump_reference_stamp()");
+            continue;
+        }
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+            out.push_back(std::string("CREATE TRIGGER ") + t.table + "_stamp_" + event + " AFTER " +
+                          (std::string_view(event) == "UPDATE" ? t.update : event) + " ON " + t.table +
+                          " BEGIN " + kBumpStamp + "; END");
+        }
+    }
+    return out;
+}
 
 std::vector<std::string> ReferenceStampTriggers(Dialect dialect) {
     std::vector<std::string> out;
@@ -491,17 +520,8 @@ std::vector<std::string> ReferenceStampTriggers(Dialect dialect) {
         out.push_back("CREATE FUNCTION bump_reference_stamp() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN " +
                       std::string(kBumpStamp) + "; RETURN NULL; END'");
     }
-    for (const char* table : kReferenceTables) {
-        if (dialect == Dialect::Postgresql) {
-            out.push_back(std::string("CREATE TRIGGER ") + table +
-                          "_stamp AFTER INSERT OR UPDATE OR DELETE ON " + table +
-                          " FOR EACH STATEMENT EXECUTE FUNCTION bump_reference_stamp()");
-            continue;
-        }
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
-            out.push_back(std::string("CREATE TRIGGER ") + table + "_stamp_" + event + " AFTER " + event +
-                          " ON " + table + " BEGIN " + kBumpStamp + "; END");
-        }
+    for (std::string& t : StampTriggers(dialect, kReferenceTables)) {
+        out.push_back(std::move(t));
     }
     return out;
 }
@@ -586,31 +606,6 @@ std::vector<std::string> StockFiguresPostgresql8() {
     }
     // The figures of the parts already there.
     out.push_back(StockFiguresRefresh(everyPart));
-    return out;
-}
-
-// The accounts' discounts are kept in the servers' memory beside the reference tables' answers:
-// an edit of an account's rules or of its rate bumps the same stamp.
-std::vector<std::string> DiscountStampTriggers9(Dialect dialect) {
-    struct Watched {
-        const char* table;
-        const char* update; // the update that matters
-    };
-    const Watched watched[] = {{"account_discounts", "UPDATE"}, {"accounts", "UPDATE OF discount_rate"}};
-    std::vector<std::string> out;
-    for (const Watched& w : watched) {
-        if (dialect == Dialect::Postgresql) {
-            out.push_back(std::string("CREATE TRIGGER ") + w.table + "_stamp AFTER INSERT OR " + w.update +
-                          " OR DELETE ON " + w.table +
-                          " FOR EACH STATEMENT EXECUTE FUNCTION bump_reference_stamp()");
-            continue;
-        }
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
-            out.push_back(std::string("CREATE TRIGGER ") + w.table + "_stamp_" + event + " AFTER " +
-                          (std::string_view(event) == "UPDATE" ? w.update : event) + " ON " + w.table +
-                          " BEGIN " + kBumpStamp + "; END");
-        }
-    }
     return out;
 }
 
@@ -700,7 +695,11 @@ std::vector<Migration> Build(Dialect dialect) {
     }
     all.push_back(std::move(eighth));
 
-    Migration ninth{9, "stamp of the accounts' discounts", DiscountStampTriggers9(dialect)};
+    // The accounts' discounts are kept in the servers' memory beside the reference tables'
+    // answers: an edit of an account's rules or of its rate bumps the same stamp.
+    static constexpr StampedTable kDiscountTables[] = {{"account_discounts", "UPDATE"},
+                                                       {"accounts", "UPDATE OF discount_rate"}};
+    Migration ninth{9, "stamp of the accounts' discounts", StampTriggers(dialect, kDiscountTables)};
     all.push_back(std::move(ninth));
     return all;
 }

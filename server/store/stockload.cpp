@@ -629,8 +629,8 @@ struct StockLoader::Impl {
                 "w.warehouse, " +
                 LevelStatus("w.quantity", "w.status") +
                 ", w.quantity FROM stock_import s CROSS JOIN LATERAL (VALUES (1, s.quantity1, s.status1), "
-                "(2, "
-                "s.quantity2, s.status2)) AS w(warehouse, quantity, status) WHERE w.quantity IS NOT NULL");
+                "(2, s.quantity2, s.status2)) AS w(warehouse, quantity, status) WHERE w.quantity IS NOT "
+                "NULL");
             Run("ALTER TABLE stock_levels ENABLE TRIGGER stock_levels_figures_insert");
             Run("DELETE FROM stock_figures");
             Run("INSERT INTO stock_figures (stock_id, status1, status2, on_hand) SELECT s.item_id, CASE WHEN "

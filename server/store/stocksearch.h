@@ -10,7 +10,7 @@
 // kSearchItemColumns) rows, rnk 0 for an exact code or OEM number, 1 for a code or OEM number
 // that starts with the text, 2 for the rest (every word of the text found in the name, other
 // name, brand, model, codes or OEM numbers). Ordered by rnk and code. The caller wraps it in its
-// own query ("WITH hits AS (<sql>) SELECT ... FROM hits LEFT JOIN stock_levels ...").
+// own query ("WITH hits AS (<sql>) SELECT ... FROM hits s LEFT JOIN campaigns c ...").
 //
 // The rows carry the item's own columns from where the search found them: looking each item up
 // again by its id would read another index page per row, and on a large catalogue those scattered

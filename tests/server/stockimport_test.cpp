@@ -371,8 +371,10 @@ TEST_P(StockImport, AnAccountsRulesAndRateAsThePricesReadThem) {
         {plain, "BOSCH", "FREN", 3, 0},  {plain + 1000, "BOSCH", "FREN", 0, 0},
     };
     Store::Lease lease = store_->Acquire();
+    ReferenceCache cache; // one for every account, as a server keeps it
     for (const Case& c : cases) {
-        DiscountRates rates = AccountDiscounts::Load(lease.Session(), c.account).For(c.brand, c.group);
+        DiscountRates rates =
+            AccountDiscounts::Cached(cache, lease.Session(), c.account).For(c.brand, c.group);
         EXPECT_EQ(rates.rates[0], c.rate1) << c.account << " " << c.brand << " " << c.group;
         EXPECT_EQ(rates.rates[1], c.rate2) << c.account << " " << c.brand << " " << c.group;
     }
