@@ -116,13 +116,16 @@ std::vector<ColumnDef> StockColumns(StockList kind) {
     return cols;
 }
 
-// The rows of a list of stock items (`query`: a ListSelect or SearchSelect) with the prices of one
-// account. `campaignsAllowed` false treats every item as an ordinary one.
-PacketPtr StockRows(const ServiceContext& ctx, soci::session& sql, const std::string& query, Params params,
-                    std::int64_t accountId, bool campaignsAllowed, StockList kind) {
+// The day the lists' campaign prices are for, as the parameters their selects name.
+Params& AddToday(const ServiceContext& ctx, Params& params) {
     std::string today = ctx.Today();
-    params.Add("today_", today).Add("today_end", today);
-    auto raw = QueryPacket(sql, query, std::move(params), RawColumns());
+    return params.Add("today_", today).Add("today_end", today);
+}
+
+// The rows of stock items as the lists' selects answer them (RawColumns) with the prices of one
+// account. `campaignsAllowed` false treats every item as an ordinary one.
+PacketPtr PricedRows(const ServiceContext& ctx, soci::session& sql, const PacketPtr& raw,
+                     std::int64_t accountId, bool campaignsAllowed, StockList kind) {
     AccountDiscounts discounts = AccountDiscounts::Cached(ctx.references, sql, accountId);
 
     auto out = std::make_shared<DataPacket>(StockColumns(kind));
@@ -183,6 +186,14 @@ PacketPtr StockRows(const ServiceContext& ctx, soci::session& sql, const std::st
     return out;
 }
 
+// The rows of a list of stock items (`query`: a ListSelect) with the prices of one account.
+PacketPtr StockRows(const ServiceContext& ctx, soci::session& sql, const std::string& query, Params params,
+                    std::int64_t accountId, bool campaignsAllowed, StockList kind) {
+    AddToday(ctx, params);
+    return PricedRows(ctx, sql, QueryPacket(sql, query, std::move(params), RawColumns()), accountId,
+                      campaignsAllowed, kind);
+}
+
 std::vector<Value> StokAraGetir(const ServiceContext& ctx, const Caller& caller,
                                 const std::vector<Value>& in) {
     const std::string& text = ArgString(in, 0);
@@ -196,8 +207,10 @@ std::vector<Value> StokAraGetir(const ServiceContext& ctx, const Caller& caller,
         account = caller.accountId;
     }
     StockSearchSql search = BuildStockSearch(ctx.store->GetDialect(), text, ctx.config.searchRowCap);
-    return {StockRows(ctx, sql, SearchSelect(ctx.store->GetDialect(), search.sql), std::move(search.params),
-                      account, caller.CampaignsAllowed(), StockList::Search)};
+    // Every search of a shape runs the same statement: each session keeps its plan.
+    auto raw = ctx.store->QueryKept(lease, SearchSelect(ctx.store->GetDialect(), search.sql),
+                                    AddToday(ctx, search.params), RawColumns());
+    return {PricedRows(ctx, sql, raw, account, caller.CampaignsAllowed(), StockList::Search)};
 }
 
 std::vector<Value> ResimVer5(const ServiceContext& ctx, const Caller&, const std::vector<Value>& in) {

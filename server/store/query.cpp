@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 
@@ -43,7 +44,8 @@ void Params::Bind(soci::statement& st) {
     }
 }
 
-std::string Params::Inline(std::string_view sql) const {
+std::string Params::Substitute(std::string_view sql,
+                               const std::function<std::string(const Item&)>& replace) const {
     std::string out;
     auto identifier = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -63,21 +65,8 @@ std::string Params::Inline(std::string_view sql) const {
             }
             if (found == nullptr) {
                 out.append(sql.substr(i, end - i));
-            } else if (found->kind == 0) {
-                out += std::to_string(found->integer);
-            } else if (found->kind == 1) {
-                char buf[64];
-                std::snprintf(buf, sizeof buf, "%.17g", found->real);
-                out += buf;
             } else {
-                out += '\'';
-                for (char c : found->text) {
-                    out += c;
-                    if (c == '\'') {
-                        out += '\'';
-                    }
-                }
-                out += '\'';
+                out += replace(*found);
             }
             i = end;
         } else {
@@ -85,6 +74,51 @@ std::string Params::Inline(std::string_view sql) const {
         }
     }
     return out;
+}
+
+namespace {
+
+std::string RealText(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", value);
+    return buf;
+}
+
+} // namespace
+
+std::string Params::Inline(std::string_view sql) const {
+    return Substitute(sql, [](const Item& item) {
+        if (item.kind == 0) {
+            return std::to_string(item.integer);
+        }
+        if (item.kind == 1) {
+            return RealText(item.real);
+        }
+        std::string quoted = "'";
+        for (char c : item.text) {
+            quoted += c;
+            if (c == '\'') {
+                quoted += c;
+            }
+        }
+        return quoted + "'";
+    });
+}
+
+std::string Params::Numbered(std::string_view sql, std::vector<std::string>& values) const {
+    values.clear();
+    std::vector<const Item*> numbered;
+    return Substitute(sql, [&](const Item& item) {
+        auto it = std::find(numbered.begin(), numbered.end(), &item);
+        if (it == numbered.end()) {
+            numbered.push_back(&item);
+            values.push_back(item.kind == 0   ? std::to_string(item.integer)
+                             : item.kind == 1 ? RealText(item.real)
+                                              : item.text);
+            it = numbered.end() - 1;
+        }
+        return "$" + std::to_string(it - numbered.begin() + 1);
+    });
 }
 
 namespace {
@@ -160,6 +194,14 @@ private:
 
 } // namespace
 
+bool DayNumberFromText(FieldType type, std::string_view text, double& day) {
+    const std::string value(text);
+    return type == FieldType::Date   ? ParseDateText(value.substr(0, 10), day)
+           : type == FieldType::Time ? ParseTimeText(value, day)
+           : value.size() == 10      ? ParseDateText(value, day)
+                                     : ParseDateTimeText(value.substr(0, 19), day);
+}
+
 std::shared_ptr<DataPacket> EmptyPacket(std::vector<ColumnDef> columns) {
     return std::make_shared<DataPacket>(std::move(columns));
 }
@@ -186,17 +228,11 @@ std::shared_ptr<DataPacket> QueryPacket(soci::session& sql, std::string_view que
                 case Storage::Text:
                     packet->SetString(row, col, h.text);
                     break;
-                case Storage::DayNumber: {
-                    double day = 0;
-                    bool ok = h.type == FieldType::Date   ? ParseDateText(h.text.substr(0, 10), day)
-                              : h.type == FieldType::Time ? ParseTimeText(h.text, day)
-                              : h.text.size() == 10       ? ParseDateText(h.text, day)
-                                                          : ParseDateTimeText(h.text.substr(0, 19), day);
-                    if (ok) {
+                case Storage::DayNumber:
+                    if (double day = 0; DayNumberFromText(h.type, h.text, day)) {
                         packet->SetDouble(row, col, day);
                     }
                     break;
-                }
                 }
             }
             ++col;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,9 +32,17 @@ public:
     // quotes doubled), for running it by hand in the database's shell. Never used to run
     // statements of the server.
     std::string Inline(std::string_view sql) const;
+    // The statement with every ":name" replaced by "$n" (a name used twice keeps its number), for
+    // libpq; `values` receives each number's value as text.
+    std::string Numbered(std::string_view sql, std::vector<std::string>& values) const;
 
 private:
     Params& AddInteger(std::string name, long long value);
+    struct Item;
+    // The statement with every ":name" of a known parameter replaced by what `replace` makes of
+    // that parameter; other text, unknown names included, stays as it is.
+    std::string Substitute(std::string_view sql,
+                           const std::function<std::string(const Item&)>& replace) const;
     struct Item {
         std::string name;
         int kind; // 0 integer, 1 double, 2 text
@@ -51,6 +60,10 @@ private:
 // stays null.
 std::shared_ptr<DataPacket> QueryPacket(soci::session& sql, std::string_view query, Params params,
                                         std::vector<ColumnDef> columns);
+
+// A stored "YYYY-MM-DD", "YYYY-MM-DDTHH:MM:SS" or "HH:MM:SS" text as the day number a column of
+// `type` (Date, DateTime or Time) holds; false when the text is none of them.
+bool DayNumberFromText(FieldType type, std::string_view text, double& day);
 
 // A data packet with the given columns and no rows.
 std::shared_ptr<DataPacket> EmptyPacket(std::vector<ColumnDef> columns);

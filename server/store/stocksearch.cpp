@@ -135,17 +135,36 @@ StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap)
         p.Add(hi, upper);
         return "(key_text >= :" + std::string(lo) + " AND key_text < :" + hi + ")";
     };
-    std::string prefixWhere = range(folded, "p1", "u1");
+    std::vector<std::string> ranges{range(folded, "p1", "u1")};
     if (!compact.empty() && compact != folded) {
-        prefixWhere += " OR " + range(compact, "p2", "u2");
+        ranges.push_back(range(compact, "p2", "u2"));
     }
     // The capped branches count active parts only: a catalogue keeps the parts its full loads
-    // retired, and those must not take the places of the parts a dealer can order.
-    std::string prefix = "SELECT id, 1 AS rnk" + columns + " FROM (SELECT i.id AS id" +
-                         SearchItemColumns("i") +
-                         " FROM stock_keys k JOIN stock_items i ON i.id = k.stock_id WHERE (" + prefixWhere +
-                         ") AND i.active = 1 ORDER BY k.key_text LIMIT :pc) AS prefixed";
-    p.Add("pc", cap);
+    // retired, and those must not take the places of the parts a dealer can order. A part's code
+    // and OEM numbers are kept as written and compact, and both may start with the text: the
+    // branch reads twice the answer's rows, so that a part's second key takes no other part's
+    // place.
+    const int keyCap = 2 * cap;
+    const std::string keyed = " FROM stock_keys k JOIN stock_items i ON i.id = k.stock_id WHERE ";
+    std::string prefix = "SELECT id, 1 AS rnk" + columns + " FROM (";
+    if (dialect == Dialect::Postgresql) {
+        // Each range read in key order on its own: a plan made once for any values (the server
+        // keeps one) reads each range through the index, where for two ranges joined by OR it
+        // would read the whole index in order.
+        for (std::size_t r = 0; r < ranges.size(); ++r) {
+            std::string rangeCap = "pc" + std::to_string(r + 1);
+            p.Add(rangeCap, keyCap);
+            prefix += std::string(r == 0 ? "" : " UNION ALL ") + "(SELECT i.id AS id" +
+                      SearchItemColumns("i") + keyed + ranges[r] +
+                      " AND i.active = 1 ORDER BY k.key_text LIMIT :" + rangeCap + ")";
+        }
+    } else {
+        prefix += "SELECT i.id AS id" + SearchItemColumns("i") + keyed + "(" + ranges[0] +
+                  (ranges.size() > 1 ? " OR " + ranges[1] : "") +
+                  ") AND i.active = 1 ORDER BY k.key_text LIMIT :pc";
+        p.Add("pc", keyCap);
+    }
+    prefix += ") AS prefixed";
 
     // Every word somewhere in the search text. The trigram index serves words of three
     // characters or more; shorter words filter the rows it found (or, when every word is

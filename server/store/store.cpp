@@ -13,6 +13,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -109,7 +111,11 @@ sqlite_api::sqlite3_destructor_type Transient() {
 // A PostgreSQL result that clears itself.
 struct PgResult {
     PGresult* r;
+    explicit PgResult(PGresult* result) : r(result) {}
+    PgResult(const PgResult&) = delete;
+    PgResult& operator=(const PgResult&) = delete;
     ~PgResult() { PQclear(r); }
+    PGresult* Release() { return std::exchange(r, nullptr); }
 };
 
 } // namespace
@@ -146,6 +152,14 @@ Store::Lease::~Lease() {
 // The kept statements of one pooled session; used only by the thread that holds its lease.
 struct Store::StatementCache {
     std::map<std::string, sqlite_api::sqlite3_stmt*, std::less<>> statements;
+    // The PostgreSQL statements QueryKept prepared, by query, with when each was last used.
+    struct Kept {
+        std::string name;
+        std::uint64_t lastUse = 0;
+    };
+    std::map<std::string, Kept, std::less<>> prepared;
+    std::uint64_t uses = 0;
+    std::uint64_t named = 0;
     ~StatementCache() {
         for (auto& [query, statement] : statements) {
             sqlite_api::sqlite3_finalize(statement);
@@ -459,19 +473,16 @@ std::optional<std::vector<std::string>> Store::LookupRow(Lease& lease, std::stri
     soci::session& sql = lease.Session();
     std::vector<std::string> row;
     if (dialect_ == Dialect::Sqlite) {
-        std::unique_ptr<StatementCache>& cache = statements_.at(lease.Position());
-        if (!cache) {
-            cache = std::make_unique<StatementCache>();
-        }
-        auto it = cache->statements.find(query);
-        if (it == cache->statements.end()) {
+        StatementCache& cache = CacheOf(lease);
+        auto it = cache.statements.find(query);
+        if (it == cache.statements.end()) {
             sqlite_api::sqlite3_stmt* statement = nullptr;
             if (sqlite_api::sqlite3_prepare_v3(SqliteHandle(sql), query.data(),
                                                static_cast<int>(query.size()), SQLITE_PREPARE_PERSISTENT,
                                                &statement, nullptr) != SQLITE_OK) {
                 throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(SqliteHandle(sql)));
             }
-            it = cache->statements.emplace(std::string(query), statement).first;
+            it = cache.statements.emplace(std::string(query), statement).first;
         }
         sqlite_api::sqlite3_stmt* st = it->second;
         sqlite_api::sqlite3_reset(st);
@@ -506,6 +517,139 @@ std::optional<std::vector<std::string>> Store::LookupRow(Lease& lease, std::stri
         row.emplace_back(PQgetisnull(result.r, 0, c) ? "" : PQgetvalue(result.r, 0, c));
     }
     return row;
+}
+
+Store::StatementCache& Store::CacheOf(Lease& lease) {
+    std::unique_ptr<StatementCache>& cache = statements_.at(lease.Position());
+    if (!cache) {
+        cache = std::make_unique<StatementCache>();
+    }
+    return *cache;
+}
+
+namespace {
+
+// How many statements QueryKept keeps prepared on one PostgreSQL session.
+constexpr std::size_t kKeptPerSession = 32;
+
+// Runs a command that answers no rows; throws on failure.
+void PgCommand(PGconn* pg, const char* command) {
+    PgResult result{PQexec(pg, command)};
+    if (PQresultStatus(result.r) != PGRES_COMMAND_OK) {
+        throw Error(std::string("database error: ") + PQresultErrorMessage(result.r));
+    }
+}
+
+// One value of a result in the text form PostgreSQL sends, into the packet.
+void SetFromText(DataPacket& packet, size_t row, size_t col, FieldType type, std::string_view text) {
+    if (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time) {
+        if (double day = 0; DayNumberFromText(type, text, day)) {
+            packet.SetDouble(row, col, day);
+        }
+        return;
+    }
+    if (IsWholeNumberType(type) || IsRealType(type)) {
+        double real = 0;
+        std::int64_t whole = 0;
+        const char* end = text.data() + text.size();
+        if (IsWholeNumberType(type) && std::from_chars(text.data(), end, whole).ptr == end) {
+            packet.SetInt(row, col, whole);
+        } else if (std::from_chars(text.data(), end, real).ptr == end) {
+            if (IsWholeNumberType(type)) {
+                packet.SetInt(row, col, static_cast<std::int64_t>(real));
+            } else {
+                packet.SetDouble(row, col, real);
+            }
+        } else {
+            throw Error("database error: \"" + std::string(text) + "\" is not a number");
+        }
+        return;
+    }
+    packet.SetString(row, col, std::string(text));
+}
+
+} // namespace
+
+std::shared_ptr<DataPacket> Store::QueryKept(Lease& lease, std::string_view query, const Params& params,
+                                             std::vector<ColumnDef> columns) {
+    if (dialect_ == Dialect::Sqlite) {
+        return QueryPacket(lease.Session(), query, params, std::move(columns));
+    }
+    std::vector<std::string> values;
+    const std::string text = params.Numbered(query, values);
+    PGconn* pg = PostgresHandle(lease.Session());
+    StatementCache& cache = CacheOf(lease);
+    std::vector<const char*> pointers;
+    for (const std::string& v : values) {
+        pointers.push_back(v.c_str());
+    }
+    auto run = [&]() -> PGresult* {
+        auto it = cache.prepared.find(text);
+        if (it == cache.prepared.end()) {
+            if (cache.prepared.size() >= kKeptPerSession) {
+                // The least recently used one goes: a session keeps a bounded number of plans.
+                auto oldest = std::min_element(
+                    cache.prepared.begin(), cache.prepared.end(),
+                    [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+                // Whether or not the session still had it.
+                PgResult freed{PQexec(pg, ("DEALLOCATE " + oldest->second.name).c_str())};
+                cache.prepared.erase(oldest);
+            }
+            std::string name = "zubra_kept_" + std::to_string(++cache.named);
+            PgResult prepared{
+                PQprepare(pg, name.c_str(), text.c_str(), static_cast<int>(values.size()), nullptr)};
+            if (PQresultStatus(prepared.r) != PGRES_COMMAND_OK) {
+                throw Error(std::string("database error: ") + PQresultErrorMessage(prepared.r));
+            }
+            it = cache.prepared.emplace(text, StatementCache::Kept{std::move(name), 0}).first;
+        }
+        it->second.lastUse = ++cache.uses;
+        // The plan made once for any values, for this one run: the session's setting goes back
+        // to planning for the values afterwards, so its other queries are not touched.
+        PgCommand(pg, "SET plan_cache_mode = force_generic_plan");
+        PgResult result{PQexecPrepared(pg, it->second.name.c_str(), static_cast<int>(pointers.size()),
+                                       pointers.data(), nullptr, nullptr, 0)};
+        if (PQresultStatus(result.r) == PGRES_TUPLES_OK) {
+            PgCommand(pg, "RESET plan_cache_mode");
+            return result.Release();
+        }
+        try {
+            PgCommand(pg, "RESET plan_cache_mode");
+        } catch (const Error&) {
+            // In a transaction the failure aborted, whose rollback undoes the setting anyway.
+        }
+        const char* state = PQresultErrorField(result.r, PG_DIAG_SQLSTATE);
+        if (state != nullptr && std::string_view(state) == "26000") {
+            // The session lost its prepared statements (DISCARD ALL, say): prepare them again.
+            cache.prepared.clear();
+        }
+        return result.Release();
+    };
+    PgResult first{run()};
+    const bool again = PQresultStatus(first.r) != PGRES_TUPLES_OK && cache.prepared.count(text) == 0;
+    PgResult result{again ? run() : first.Release()};
+    if (PQresultStatus(result.r) != PGRES_TUPLES_OK) {
+        throw Error(std::string("database error: ") + PQresultErrorMessage(result.r));
+    }
+    if (static_cast<size_t>(PQnfields(result.r)) != columns.size()) {
+        throw Error("database error: the query answers " + std::to_string(PQnfields(result.r)) +
+                    " columns, not " + std::to_string(columns.size()));
+    }
+    auto packet = std::make_shared<DataPacket>(columns);
+    const int rows = PQntuples(result.r);
+    packet->Reserve(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        size_t row = packet->AppendRow();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const int field = static_cast<int>(c);
+            if (!PQgetisnull(result.r, r, field)) {
+                SetFromText(*packet, row, c, columns[c].type,
+                            std::string_view(PQgetvalue(result.r, r, field),
+                                             static_cast<size_t>(PQgetlength(result.r, r, field))));
+            }
+        }
+    }
+    return packet;
 }
 
 std::string Store::IdListSql(std::string_view param) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/store/query.h"
+
 #include <soci/soci.h>
 
 #include <cstdint>
@@ -91,6 +93,14 @@ public:
     std::optional<std::vector<std::string>> LookupRow(Lease& lease, std::string_view query,
                                                       const std::string& key);
 
+    // QueryPacket for a query the server runs on most calls and whose plan suits any values
+    // (the catalogue search): on PostgreSQL each pooled session prepares it once, plans it once
+    // for any values and keeps that plan, where a one-time query is planned anew on every call
+    // and the planning of a large query takes longer than its run. The session's other queries
+    // keep being planned for their values. On SQLite it is QueryPacket.
+    std::shared_ptr<DataPacket> QueryKept(Lease& lease, std::string_view query, const Params& params,
+                                          std::vector<ColumnDef> columns);
+
     // SQL that turns the text parameter `param` (a comma-separated list of integers) into a
     // one-column table of ids named "id", for "WHERE x IN (...)".
     std::string IdListSql(std::string_view param) const;
@@ -112,9 +122,11 @@ private:
     std::string sqlitePath_;
     std::size_t poolSize_;
     std::unique_ptr<soci::connection_pool> pool_;
-    // Per pooled session (by its position): the SQLite statements LookupRow keeps, by query.
+    // Per pooled session (by its position): the SQLite statements LookupRow keeps and the
+    // PostgreSQL statements QueryKept prepared, by query.
     struct StatementCache;
     std::vector<std::unique_ptr<StatementCache>> statements_;
+    StatementCache& CacheOf(Lease& lease);
 };
 
 // The server's own data folder: $XDG_DATA_HOME/zubra-server, else ~/.local/share/zubra-server,

@@ -430,33 +430,38 @@ TEST_P(StockImport, ASearchFillsItsCapAndFindsEveryPart) {
 }
 
 // A part that several ways of searching find comes once, with its best rank, and a search's rows
-// carry the columns of their own part.
+// carry the columns of their own part: run once, and as the server runs it, with the plan each
+// session keeps for any text. A code written without its separator starts with the compact text.
 TEST_P(StockImport, ASearchGivesEachPartOnceWithItsOwnColumns) {
     ASSERT_EQ(Import({"--full"}, "ranks.csv",
                      "code;name;list_price\nZZZ-1;BAĞLANTI FRB-100 İÇİN;3\nFRB-1001;FREN BALATASI ARKA;2\n"
-                     "FRB-100;FREN BALATASI ÖN;1\n")
+                     "FRB-100;FREN BALATASI ÖN;1\nFRB1005;FREN KAMPANASI;4\n")
                   .status,
               0);
-    for (int cap : {500, 2}) {
-        Store::Lease lease = store_->Acquire();
-        StockSearchSql s = BuildStockSearch(store_->GetDialect(), "FRB-100", cap);
-        auto rows = QueryPacket(lease.Session(),
-                                "SELECT rnk, code, name, list_price FROM (" + s.sql + ") AS h", s.params,
-                                {{"rnk", FieldType::Integer},
-                                 {"code", FieldType::String},
-                                 {"name", FieldType::String},
-                                 {"price", FieldType::Float}});
-        std::vector<std::string> got;
-        for (size_t r = 0; r < rows->RowCount(); ++r) {
-            got.push_back(std::to_string(rows->AsInt(r, 0)) + " " + rows->AsString(r, 1) + " " +
-                          rows->AsString(r, 2) + " " +
-                          std::to_string(static_cast<int>(rows->AsDouble(r, 3))));
+    const std::vector<ColumnDef> columns{{"rnk", FieldType::Integer},
+                                         {"code", FieldType::String},
+                                         {"name", FieldType::String},
+                                         {"price", FieldType::Float}};
+    for (bool kept : {false, true}) {
+        for (int cap : {500, 3, 2}) {
+            Store::Lease lease = store_->Acquire();
+            StockSearchSql s = BuildStockSearch(store_->GetDialect(), "FRB-100", cap);
+            const std::string sql = "SELECT rnk, code, name, list_price FROM (" + s.sql + ") AS h";
+            auto rows = kept ? store_->QueryKept(lease, sql, s.params, columns)
+                             : QueryPacket(lease.Session(), sql, s.params, columns);
+            std::vector<std::string> got;
+            for (size_t r = 0; r < rows->RowCount(); ++r) {
+                got.push_back(std::to_string(rows->AsInt(r, 0)) + " " + rows->AsString(r, 1) + " " +
+                              rows->AsString(r, 2) + " " +
+                              std::to_string(static_cast<int>(rows->AsDouble(r, 3))));
+            }
+            std::vector<std::string> want = {"0 FRB-100 FREN BALATASI ÖN 1",
+                                             "1 FRB-1001 FREN BALATASI ARKA 2", "1 FRB1005 FREN KAMPANASI 4",
+                                             "2 ZZZ-1 BAĞLANTI FRB-100 İÇİN 3"};
+            want.resize(static_cast<size_t>(std::min(cap, 4)));
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, want) << cap << (kept ? " kept" : " once");
         }
-        std::vector<std::string> want = {"0 FRB-100 FREN BALATASI ÖN 1", "1 FRB-1001 FREN BALATASI ARKA 2",
-                                         "2 ZZZ-1 BAĞLANTI FRB-100 İÇİN 3"};
-        want.resize(static_cast<size_t>(std::min(cap, 3)));
-        std::sort(got.begin(), got.end());
-        EXPECT_EQ(got, want) << cap;
     }
 }
 

@@ -345,3 +345,59 @@ TEST(SearchText, FoldsLikeTheClientsSearchBox) {
 }
 
 } // namespace
+
+// A kept query answers what the same query answers run once, values of every kind converted
+// alike, on both databases; on PostgreSQL the session's other queries are still planned for
+// their values afterwards, whether the kept one succeeded or failed, and a session that lost its
+// prepared statements (or holds many shapes) keeps answering.
+TEST(KeptQuery, AnswersAsAOneTimeQueryAndLeavesTheSessionAsItWas) {
+    TempFolder folder{"zubra-store-kept"};
+    std::vector<std::string> urls{"sqlite:" + folder.File("kept.db")};
+    std::unique_ptr<PgDatabase> pg;
+    if (PgDatabase::Available()) {
+        pg = std::make_unique<PgDatabase>();
+        urls.push_back(pg->Url());
+    }
+    const std::vector<ColumnDef> columns{{"whole", FieldType::Integer}, {"large", FieldType::LargeInt},
+                                         {"real", FieldType::Float},    {"text", FieldType::String},
+                                         {"day", FieldType::Date},      {"moment", FieldType::DateTime},
+                                         {"none", FieldType::Integer}};
+    const std::string query =
+        "SELECT :w, 9007199254740993, 12.5, :t, '2026-12-13', '2026-12-13T10:30:00', NULL";
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url.substr(0, 10));
+        auto store = Store::Open(url, 1);
+        auto lease = store->Acquire();
+        for (const char* text : {"yağ filtresi", "O'Brien %_\\", ""}) {
+            Params params = Params().Add("w", 3).Add("t", text);
+            auto once = QueryPacket(lease.Session(), query, params, columns);
+            auto kept = store->QueryKept(lease, query, params, columns);
+            ASSERT_EQ(kept->RowCount(), 1u);
+            for (size_t c = 0; c < columns.size(); ++c) {
+                EXPECT_EQ(kept->IsNull(0, c), once->IsNull(0, c)) << c;
+                EXPECT_EQ(kept->AsString(0, c), once->AsString(0, c)) << c;
+            }
+        }
+        if (store->GetDialect() != Dialect::Postgresql) {
+            continue;
+        }
+        auto mode = [&] { return QueryText(lease.Session(), "SHOW plan_cache_mode", Params()); };
+        EXPECT_EQ(mode(), "auto");
+        EXPECT_THROW(
+            store->QueryKept(lease, "SELECT 1 / :d", Params().Add("d", 0), {{"v", FieldType::Integer}}),
+            Error);
+        EXPECT_EQ(mode(), "auto") << "after a kept query that failed";
+
+        lease.Session() << "DEALLOCATE ALL";
+        EXPECT_EQ(store->QueryKept(lease, query, Params().Add("w", 5).Add("t", "x"), columns)->AsInt(0, 0), 5)
+            << "prepared again after the session lost it";
+        for (int shape = 0; shape < 40; ++shape) {
+            std::string q = "SELECT :v + " + std::to_string(shape);
+            EXPECT_EQ(
+                store->QueryKept(lease, q, Params().Add("v", 1), {{"v", FieldType::Integer}})->AsInt(0, 0),
+                shape + 1);
+        }
+        EXPECT_LE(QueryInt(lease.Session(), "SELECT COUNT(*) FROM pg_prepared_statements", Params()), 32)
+            << "a session keeps a bounded number of them";
+    }
+}
