@@ -36,13 +36,7 @@ public:
     // libpq; `values` receives each number's value as text.
     std::string Numbered(std::string_view sql, std::vector<std::string>& values) const;
 
-private:
-    Params& AddInteger(std::string name, long long value);
-    struct Item;
-    // The statement with every ":name" of a known parameter replaced by what `replace` makes of
-    // that parameter; other text, unknown names included, stays as it is.
-    std::string Substitute(std::string_view sql,
-                           const std::function<std::string(const Item&)>& replace) const;
+    // One named value.
     struct Item {
         std::string name;
         int kind; // 0 integer, 1 double, 2 text
@@ -50,6 +44,14 @@ private:
         double real = 0;
         std::string text;
     };
+    const std::deque<Item>& Items() const { return items_; }
+
+private:
+    Params& AddInteger(std::string name, long long value);
+    // The statement with every ":name" of a known parameter replaced by what `replace` makes of
+    // that parameter; other text, unknown names included, stays as it is.
+    std::string Substitute(std::string_view sql,
+                           const std::function<std::string(const Item&)>& replace) const;
     std::deque<Item> items_;
 };
 

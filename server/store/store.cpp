@@ -149,20 +149,26 @@ Store::Lease::~Lease() {
     }
 }
 
+// A SQLite statement, or the name of a PostgreSQL one, and when it was last used.
+struct Store::Kept {
+    std::string name;
+    sqlite_api::sqlite3_stmt* statement = nullptr;
+    std::uint64_t lastUse = 0;
+};
+
 // The kept statements of one pooled session; used only by the thread that holds its lease.
 struct Store::StatementCache {
     std::map<std::string, sqlite_api::sqlite3_stmt*, std::less<>> statements;
-    // The PostgreSQL statements QueryKept prepared, by query, with when each was last used.
-    struct Kept {
-        std::string name;
-        std::uint64_t lastUse = 0;
-    };
+    // The statements QueryKept prepared, by query.
     std::map<std::string, Kept, std::less<>> prepared;
     std::uint64_t uses = 0;
     std::uint64_t named = 0;
     ~StatementCache() {
         for (auto& [query, statement] : statements) {
             sqlite_api::sqlite3_finalize(statement);
+        }
+        for (auto& [query, kept] : prepared) {
+            sqlite_api::sqlite3_finalize(kept.statement);
         }
     }
 };
@@ -570,10 +576,104 @@ void SetFromText(DataPacket& packet, size_t row, size_t col, FieldType type, std
 
 } // namespace
 
+Store::Kept& Store::KeptStatement(Lease& lease, const std::string& text, int paramCount) {
+    StatementCache& cache = CacheOf(lease);
+    auto it = cache.prepared.find(text);
+    if (it == cache.prepared.end()) {
+        if (cache.prepared.size() >= kKeptPerSession) {
+            // The least recently used one goes: a session keeps a bounded number of them.
+            auto oldest = std::min_element(
+                cache.prepared.begin(), cache.prepared.end(),
+                [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+            if (dialect_ == Dialect::Sqlite) {
+                sqlite_api::sqlite3_finalize(oldest->second.statement);
+            } else {
+                // Whether or not the session still had it.
+                PgResult freed{
+                    PQexec(PostgresHandle(lease.Session()), ("DEALLOCATE " + oldest->second.name).c_str())};
+            }
+            cache.prepared.erase(oldest);
+        }
+        Kept kept;
+        if (dialect_ == Dialect::Sqlite) {
+            sqlite_api::sqlite3* db = SqliteHandle(lease.Session());
+            if (sqlite_api::sqlite3_prepare_v3(db, text.data(), static_cast<int>(text.size()),
+                                               SQLITE_PREPARE_PERSISTENT, &kept.statement,
+                                               nullptr) != SQLITE_OK) {
+                throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(db));
+            }
+        } else {
+            kept.name = "zubra_kept_" + std::to_string(++cache.named);
+            PgResult prepared{PQprepare(PostgresHandle(lease.Session()), kept.name.c_str(), text.c_str(),
+                                        paramCount, nullptr)};
+            if (PQresultStatus(prepared.r) != PGRES_COMMAND_OK) {
+                throw Error(std::string("database error: ") + PQresultErrorMessage(prepared.r));
+            }
+        }
+        it = cache.prepared.emplace(text, std::move(kept)).first;
+    }
+    it->second.lastUse = ++cache.uses;
+    return it->second;
+}
+
 std::shared_ptr<DataPacket> Store::QueryKept(Lease& lease, std::string_view query, const Params& params,
                                              std::vector<ColumnDef> columns) {
+    auto packet = std::make_shared<DataPacket>(columns);
     if (dialect_ == Dialect::Sqlite) {
-        return QueryPacket(lease.Session(), query, params, std::move(columns));
+        sqlite_api::sqlite3* db = SqliteHandle(lease.Session());
+        sqlite_api::sqlite3_stmt* st = KeptStatement(lease, std::string(query), 0).statement;
+        // Made ready again whatever happens, with no values left bound.
+        struct Ready {
+            sqlite_api::sqlite3_stmt* st;
+            ~Ready() {
+                sqlite_api::sqlite3_reset(st);
+                sqlite_api::sqlite3_clear_bindings(st);
+            }
+        } ready{st};
+        for (const Params::Item& item : params.Items()) {
+            const int index = sqlite_api::sqlite3_bind_parameter_index(st, (":" + item.name).c_str());
+            if (index == 0) {
+                continue; // a value the statement does not name
+            }
+            const int rc =
+                item.kind == 0 ? sqlite_api::sqlite3_bind_int64(st, index, item.integer)
+                : item.kind == 1
+                    ? sqlite_api::sqlite3_bind_double(st, index, item.real)
+                    : sqlite_api::sqlite3_bind_text(st, index, item.text.data(),
+                                                    static_cast<int>(item.text.size()), Transient());
+            CheckSqlite(db, rc);
+        }
+        if (static_cast<size_t>(sqlite_api::sqlite3_column_count(st)) != columns.size()) {
+            throw Error("database error: the query answers " +
+                        std::to_string(sqlite_api::sqlite3_column_count(st)) + " columns, not " +
+                        std::to_string(columns.size()));
+        }
+        int rc = 0;
+        while ((rc = sqlite_api::sqlite3_step(st)) == SQLITE_ROW) {
+            size_t row = packet->AppendRow();
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const int field = static_cast<int>(c);
+                const int stored = sqlite_api::sqlite3_column_type(st, field);
+                if (stored == SQLITE_NULL) {
+                    continue;
+                }
+                const FieldType type = columns[c].type;
+                if (stored != SQLITE_TEXT && IsWholeNumberType(type)) {
+                    packet->SetInt(row, c, sqlite_api::sqlite3_column_int64(st, field));
+                } else if (stored != SQLITE_TEXT && IsRealType(type) && type != FieldType::Date &&
+                           type != FieldType::DateTime && type != FieldType::Time) {
+                    packet->SetDouble(row, c, sqlite_api::sqlite3_column_double(st, field));
+                } else {
+                    const auto* text =
+                        reinterpret_cast<const char*>(sqlite_api::sqlite3_column_text(st, field));
+                    SetFromText(*packet, row, c, type,
+                                std::string_view(
+                                    text, static_cast<size_t>(sqlite_api::sqlite3_column_bytes(st, field))));
+                }
+            }
+        }
+        CheckSqlite(db, rc);
+        return packet;
     }
     std::vector<std::string> values;
     const std::string text = params.Numbered(query, values);
@@ -584,30 +684,11 @@ std::shared_ptr<DataPacket> Store::QueryKept(Lease& lease, std::string_view quer
         pointers.push_back(v.c_str());
     }
     auto run = [&]() -> PGresult* {
-        auto it = cache.prepared.find(text);
-        if (it == cache.prepared.end()) {
-            if (cache.prepared.size() >= kKeptPerSession) {
-                // The least recently used one goes: a session keeps a bounded number of plans.
-                auto oldest = std::min_element(
-                    cache.prepared.begin(), cache.prepared.end(),
-                    [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
-                // Whether or not the session still had it.
-                PgResult freed{PQexec(pg, ("DEALLOCATE " + oldest->second.name).c_str())};
-                cache.prepared.erase(oldest);
-            }
-            std::string name = "zubra_kept_" + std::to_string(++cache.named);
-            PgResult prepared{
-                PQprepare(pg, name.c_str(), text.c_str(), static_cast<int>(values.size()), nullptr)};
-            if (PQresultStatus(prepared.r) != PGRES_COMMAND_OK) {
-                throw Error(std::string("database error: ") + PQresultErrorMessage(prepared.r));
-            }
-            it = cache.prepared.emplace(text, StatementCache::Kept{std::move(name), 0}).first;
-        }
-        it->second.lastUse = ++cache.uses;
+        Kept& kept = KeptStatement(lease, text, static_cast<int>(values.size()));
         // The plan made once for any values, for this one run: the session's setting goes back
         // to planning for the values afterwards, so its other queries are not touched.
         PgCommand(pg, "SET plan_cache_mode = force_generic_plan");
-        PgResult result{PQexecPrepared(pg, it->second.name.c_str(), static_cast<int>(pointers.size()),
+        PgResult result{PQexecPrepared(pg, kept.name.c_str(), static_cast<int>(pointers.size()),
                                        pointers.data(), nullptr, nullptr, 0)};
         if (PQresultStatus(result.r) == PGRES_TUPLES_OK) {
             PgCommand(pg, "RESET plan_cache_mode");
@@ -635,7 +716,6 @@ std::shared_ptr<DataPacket> Store::QueryKept(Lease& lease, std::string_view quer
         throw Error("database error: the query answers " + std::to_string(PQnfields(result.r)) +
                     " columns, not " + std::to_string(columns.size()));
     }
-    auto packet = std::make_shared<DataPacket>(columns);
     const int rows = PQntuples(result.r);
     packet->Reserve(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) {

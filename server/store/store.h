@@ -97,7 +97,8 @@ public:
     // (the catalogue search): on PostgreSQL each pooled session prepares it once, plans it once
     // for any values and keeps that plan, where a one-time query is planned anew on every call
     // and the planning of a large query takes longer than its run. The session's other queries
-    // keep being planned for their values. On SQLite it is QueryPacket.
+    // keep being planned for their values. On SQLite each pooled session likewise keeps the
+    // prepared statement, and the rows are read from SQLite directly.
     std::shared_ptr<DataPacket> QueryKept(Lease& lease, std::string_view query, const Params& params,
                                           std::vector<ColumnDef> columns);
 
@@ -127,6 +128,10 @@ private:
     struct StatementCache;
     std::vector<std::unique_ptr<StatementCache>> statements_;
     StatementCache& CacheOf(Lease& lease);
+    // A statement QueryKept keeps on a session, and the one for `text` on the lease's session,
+    // prepared when missing.
+    struct Kept;
+    Kept& KeptStatement(Lease& lease, const std::string& text, int paramCount);
 };
 
 // The server's own data folder: $XDG_DATA_HOME/zubra-server, else ~/.local/share/zubra-server,
