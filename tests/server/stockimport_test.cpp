@@ -398,10 +398,14 @@ TEST_P(StockImport, SearchesSeeTheOldOrTheNewCatalogue) {
     std::set<std::int64_t> seen;
     std::thread searcher([&] {
         auto reader = OpenStore(db_);
-        while (!done) {
+        // In turn run once and through the statement the session keeps, as the server searches.
+        for (bool kept = false; !done; kept = !kept) {
             Store::Lease lease = reader->Acquire();
             StockSearchSql s = BuildStockSearch(reader->GetDialect(), "PARCA", 1000000);
-            seen.insert(QueryInt(lease.Session(), "SELECT COUNT(*) FROM (" + s.sql + ") AS hits", s.params));
+            const std::string count = "SELECT COUNT(*) FROM (" + s.sql + ") AS hits";
+            seen.insert(
+                kept ? reader->QueryKept(lease, count, s.params, {{"n", FieldType::Integer}})->AsInt(0, 0)
+                     : QueryInt(lease.Session(), count, s.params));
         }
     });
     Result r = Import({"--full"}, "new.csv", fresh);
@@ -598,10 +602,16 @@ TEST_P(StockImport, ALargeFirstLoadThroughASessionThatSearchedBefore) {
         }
         OpenStore(url); // the schema
         auto single = Store::Open(url, 1);
+        // Counted once and through the statement the session keeps, as the server searches.
         auto found = [&](const std::string& text) {
             Store::Lease lease = single->Acquire();
             StockSearchSql s = BuildStockSearch(single->GetDialect(), text, 1000000);
-            return QueryInt(lease.Session(), "SELECT COUNT(*) FROM (" + s.sql + ") AS hits", s.params);
+            const std::string count = "SELECT COUNT(*) FROM (" + s.sql + ") AS hits";
+            std::int64_t once = QueryInt(lease.Session(), count, s.params);
+            EXPECT_EQ(single->QueryKept(lease, count, s.params, {{"n", FieldType::Integer}})->AsInt(0, 0),
+                      once)
+                << text;
+            return once;
         };
         EXPECT_EQ(found("PARCA 1"), 0);
         std::vector<StockLoadRow> rows;
