@@ -126,13 +126,8 @@ namespace {
 enum class Storage { Integer, Real, Text, DayNumber };
 
 Storage StorageOf(FieldType type) {
-    switch (type) {
-    case FieldType::Date:
-    case FieldType::DateTime:
-    case FieldType::Time:
+    if (IsDayNumberType(type)) {
         return Storage::DayNumber;
-    default:
-        break;
     }
     if (IsWholeNumberType(type)) {
         return Storage::Integer;
@@ -193,6 +188,10 @@ private:
 };
 
 } // namespace
+
+bool IsDayNumberType(FieldType type) {
+    return type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time;
+}
 
 bool DayNumberFromText(FieldType type, std::string_view text, double& day) {
     const std::string value(text);

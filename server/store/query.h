@@ -63,6 +63,9 @@ private:
 std::shared_ptr<DataPacket> QueryPacket(soci::session& sql, std::string_view query, Params params,
                                         std::vector<ColumnDef> columns);
 
+// Whether a packet holds a column of `type` as day numbers read from the stored text (Date,
+// DateTime and Time).
+bool IsDayNumberType(FieldType type);
 // A stored "YYYY-MM-DD", "YYYY-MM-DDTHH:MM:SS" or "HH:MM:SS" text as the day number a column of
 // `type` (Date, DateTime or Time) holds; false when the text is none of them.
 bool DayNumberFromText(FieldType type, std::string_view text, double& day);

@@ -156,17 +156,13 @@ struct Store::Kept {
     std::uint64_t lastUse = 0;
 };
 
-// The kept statements of one pooled session; used only by the thread that holds its lease.
+// The kept statements of one pooled session, by query; used only by the thread that holds its
+// lease.
 struct Store::StatementCache {
-    std::map<std::string, sqlite_api::sqlite3_stmt*, std::less<>> statements;
-    // The statements QueryKept prepared, by query.
     std::map<std::string, Kept, std::less<>> prepared;
     std::uint64_t uses = 0;
     std::uint64_t named = 0;
     ~StatementCache() {
-        for (auto& [query, statement] : statements) {
-            sqlite_api::sqlite3_finalize(statement);
-        }
         for (auto& [query, kept] : prepared) {
             sqlite_api::sqlite3_finalize(kept.statement);
         }
@@ -479,18 +475,7 @@ std::optional<std::vector<std::string>> Store::LookupRow(Lease& lease, std::stri
     soci::session& sql = lease.Session();
     std::vector<std::string> row;
     if (dialect_ == Dialect::Sqlite) {
-        StatementCache& cache = CacheOf(lease);
-        auto it = cache.statements.find(query);
-        if (it == cache.statements.end()) {
-            sqlite_api::sqlite3_stmt* statement = nullptr;
-            if (sqlite_api::sqlite3_prepare_v3(SqliteHandle(sql), query.data(),
-                                               static_cast<int>(query.size()), SQLITE_PREPARE_PERSISTENT,
-                                               &statement, nullptr) != SQLITE_OK) {
-                throw Error(std::string("database error: ") + sqlite_api::sqlite3_errmsg(SqliteHandle(sql)));
-            }
-            it = cache.statements.emplace(std::string(query), statement).first;
-        }
-        sqlite_api::sqlite3_stmt* st = it->second;
+        sqlite_api::sqlite3_stmt* st = KeptStatement(lease, query, 0).statement;
         sqlite_api::sqlite3_reset(st);
         sqlite_api::sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), Transient());
         int rc = sqlite_api::sqlite3_step(st);
@@ -535,7 +520,7 @@ Store::StatementCache& Store::CacheOf(Lease& lease) {
 
 namespace {
 
-// How many statements QueryKept keeps prepared on one PostgreSQL session.
+// How many statements one pooled session keeps prepared.
 constexpr std::size_t kKeptPerSession = 32;
 
 // Runs a command that answers no rows; throws on failure.
@@ -546,9 +531,9 @@ void PgCommand(PGconn* pg, const char* command) {
     }
 }
 
-// One value of a result in the text form PostgreSQL sends, into the packet.
+// One value of a result in its text form (as PostgreSQL sends every value), into the packet.
 void SetFromText(DataPacket& packet, size_t row, size_t col, FieldType type, std::string_view text) {
-    if (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time) {
+    if (IsDayNumberType(type)) {
         if (double day = 0; DayNumberFromText(type, text, day)) {
             packet.SetDouble(row, col, day);
         }
@@ -576,7 +561,7 @@ void SetFromText(DataPacket& packet, size_t row, size_t col, FieldType type, std
 
 } // namespace
 
-Store::Kept& Store::KeptStatement(Lease& lease, const std::string& text, int paramCount) {
+Store::Kept& Store::KeptStatement(Lease& lease, std::string_view text, int paramCount) {
     StatementCache& cache = CacheOf(lease);
     auto it = cache.prepared.find(text);
     if (it == cache.prepared.end()) {
@@ -604,111 +589,122 @@ Store::Kept& Store::KeptStatement(Lease& lease, const std::string& text, int par
             }
         } else {
             kept.name = "zubra_kept_" + std::to_string(++cache.named);
-            PgResult prepared{PQprepare(PostgresHandle(lease.Session()), kept.name.c_str(), text.c_str(),
-                                        paramCount, nullptr)};
+            PgResult prepared{PQprepare(PostgresHandle(lease.Session()), kept.name.c_str(),
+                                        std::string(text).c_str(), paramCount, nullptr)};
             if (PQresultStatus(prepared.r) != PGRES_COMMAND_OK) {
                 throw Error(std::string("database error: ") + PQresultErrorMessage(prepared.r));
             }
         }
-        it = cache.prepared.emplace(text, std::move(kept)).first;
+        it = cache.prepared.emplace(std::string(text), std::move(kept)).first;
     }
     it->second.lastUse = ++cache.uses;
     return it->second;
 }
 
+namespace {
+
+// The rows of a kept SQLite statement run with `params` (those it names), into `packet`. The
+// statement is made ready again whatever happens, with no values left bound.
+void ReadSqliteRows(sqlite_api::sqlite3* db, sqlite_api::sqlite3_stmt* st, const Params& params,
+                    const std::vector<ColumnDef>& columns, DataPacket& packet) {
+    struct Ready {
+        sqlite_api::sqlite3_stmt* st;
+        ~Ready() {
+            sqlite_api::sqlite3_reset(st);
+            sqlite_api::sqlite3_clear_bindings(st);
+        }
+    } ready{st};
+    for (const Params::Item& item : params.Items()) {
+        const int index = sqlite_api::sqlite3_bind_parameter_index(st, (":" + item.name).c_str());
+        if (index == 0) {
+            continue; // a value the statement does not name
+        }
+        CheckSqlite(db, item.kind == 0 ? sqlite_api::sqlite3_bind_int64(st, index, item.integer)
+                        : item.kind == 1
+                            ? sqlite_api::sqlite3_bind_double(st, index, item.real)
+                            : sqlite_api::sqlite3_bind_text(st, index, item.text.data(),
+                                                            static_cast<int>(item.text.size()), Transient()));
+    }
+    if (static_cast<size_t>(sqlite_api::sqlite3_column_count(st)) != columns.size()) {
+        throw Error("database error: the query answers " +
+                    std::to_string(sqlite_api::sqlite3_column_count(st)) + " columns, not " +
+                    std::to_string(columns.size()));
+    }
+    int rc = 0;
+    while ((rc = sqlite_api::sqlite3_step(st)) == SQLITE_ROW) {
+        size_t row = packet.AppendRow();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const int field = static_cast<int>(c);
+            const int stored = sqlite_api::sqlite3_column_type(st, field);
+            const FieldType type = columns[c].type;
+            if (stored == SQLITE_NULL) {
+                continue;
+            }
+            if (stored == SQLITE_TEXT || IsDayNumberType(type) ||
+                !(IsWholeNumberType(type) || IsRealType(type))) {
+                const auto* text = reinterpret_cast<const char*>(sqlite_api::sqlite3_column_text(st, field));
+                SetFromText(
+                    packet, row, c, type,
+                    std::string_view(text, static_cast<size_t>(sqlite_api::sqlite3_column_bytes(st, field))));
+            } else if (IsWholeNumberType(type)) {
+                packet.SetInt(row, c, sqlite_api::sqlite3_column_int64(st, field));
+            } else {
+                packet.SetDouble(row, c, sqlite_api::sqlite3_column_double(st, field));
+            }
+        }
+    }
+    CheckSqlite(db, rc);
+}
+
+// True when PostgreSQL answered that the statement to run is not prepared on the session.
+bool StatementLost(const PGresult* result) {
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    return state != nullptr && std::string_view(state) == "26000";
+}
+
+} // namespace
+
 std::shared_ptr<DataPacket> Store::QueryKept(Lease& lease, std::string_view query, const Params& params,
                                              std::vector<ColumnDef> columns) {
     auto packet = std::make_shared<DataPacket>(columns);
     if (dialect_ == Dialect::Sqlite) {
-        sqlite_api::sqlite3* db = SqliteHandle(lease.Session());
-        sqlite_api::sqlite3_stmt* st = KeptStatement(lease, std::string(query), 0).statement;
-        // Made ready again whatever happens, with no values left bound.
-        struct Ready {
-            sqlite_api::sqlite3_stmt* st;
-            ~Ready() {
-                sqlite_api::sqlite3_reset(st);
-                sqlite_api::sqlite3_clear_bindings(st);
-            }
-        } ready{st};
-        for (const Params::Item& item : params.Items()) {
-            const int index = sqlite_api::sqlite3_bind_parameter_index(st, (":" + item.name).c_str());
-            if (index == 0) {
-                continue; // a value the statement does not name
-            }
-            const int rc =
-                item.kind == 0 ? sqlite_api::sqlite3_bind_int64(st, index, item.integer)
-                : item.kind == 1
-                    ? sqlite_api::sqlite3_bind_double(st, index, item.real)
-                    : sqlite_api::sqlite3_bind_text(st, index, item.text.data(),
-                                                    static_cast<int>(item.text.size()), Transient());
-            CheckSqlite(db, rc);
-        }
-        if (static_cast<size_t>(sqlite_api::sqlite3_column_count(st)) != columns.size()) {
-            throw Error("database error: the query answers " +
-                        std::to_string(sqlite_api::sqlite3_column_count(st)) + " columns, not " +
-                        std::to_string(columns.size()));
-        }
-        int rc = 0;
-        while ((rc = sqlite_api::sqlite3_step(st)) == SQLITE_ROW) {
-            size_t row = packet->AppendRow();
-            for (size_t c = 0; c < columns.size(); ++c) {
-                const int field = static_cast<int>(c);
-                const int stored = sqlite_api::sqlite3_column_type(st, field);
-                if (stored == SQLITE_NULL) {
-                    continue;
-                }
-                const FieldType type = columns[c].type;
-                if (stored != SQLITE_TEXT && IsWholeNumberType(type)) {
-                    packet->SetInt(row, c, sqlite_api::sqlite3_column_int64(st, field));
-                } else if (stored != SQLITE_TEXT && IsRealType(type) && type != FieldType::Date &&
-                           type != FieldType::DateTime && type != FieldType::Time) {
-                    packet->SetDouble(row, c, sqlite_api::sqlite3_column_double(st, field));
-                } else {
-                    const auto* text =
-                        reinterpret_cast<const char*>(sqlite_api::sqlite3_column_text(st, field));
-                    SetFromText(*packet, row, c, type,
-                                std::string_view(
-                                    text, static_cast<size_t>(sqlite_api::sqlite3_column_bytes(st, field))));
-                }
-            }
-        }
-        CheckSqlite(db, rc);
+        ReadSqliteRows(SqliteHandle(lease.Session()), KeptStatement(lease, query, 0).statement, params,
+                       columns, *packet);
         return packet;
     }
     std::vector<std::string> values;
     const std::string text = params.Numbered(query, values);
-    PGconn* pg = PostgresHandle(lease.Session());
-    StatementCache& cache = CacheOf(lease);
     std::vector<const char*> pointers;
     for (const std::string& v : values) {
         pointers.push_back(v.c_str());
     }
+    PGconn* pg = PostgresHandle(lease.Session());
     auto run = [&]() -> PGresult* {
-        Kept& kept = KeptStatement(lease, text, static_cast<int>(values.size()));
+        const std::string& name = KeptStatement(lease, text, static_cast<int>(values.size())).name;
         // The plan made once for any values, for this one run: the session's setting goes back
         // to planning for the values afterwards, so its other queries are not touched.
         PgCommand(pg, "SET plan_cache_mode = force_generic_plan");
-        PgResult result{PQexecPrepared(pg, kept.name.c_str(), static_cast<int>(pointers.size()),
-                                       pointers.data(), nullptr, nullptr, 0)};
+        PgResult result{PQexecPrepared(pg, name.c_str(), static_cast<int>(pointers.size()), pointers.data(),
+                                       nullptr, nullptr, 0)};
         if (PQresultStatus(result.r) == PGRES_TUPLES_OK) {
             PgCommand(pg, "RESET plan_cache_mode");
-            return result.Release();
-        }
-        try {
-            PgCommand(pg, "RESET plan_cache_mode");
-        } catch (const Error&) {
-            // In a transaction the failure aborted, whose rollback undoes the setting anyway.
-        }
-        const char* state = PQresultErrorField(result.r, PG_DIAG_SQLSTATE);
-        if (state != nullptr && std::string_view(state) == "26000") {
-            // The session lost its prepared statements (DISCARD ALL, say): prepare them again.
-            cache.prepared.clear();
+        } else {
+            try {
+                PgCommand(pg, "RESET plan_cache_mode");
+            } catch (const Error&) {
+                // In a transaction the failure aborted, whose rollback undoes the setting anyway.
+            }
         }
         return result.Release();
     };
-    PgResult first{run()};
-    const bool again = PQresultStatus(first.r) != PGRES_TUPLES_OK && cache.prepared.count(text) == 0;
-    PgResult result{again ? run() : first.Release()};
+    PGresult* raw = run();
+    if (StatementLost(raw)) {
+        // The session lost its prepared statements (DISCARD ALL, say): prepare them again.
+        PQclear(raw);
+        CacheOf(lease).prepared.clear();
+        raw = run();
+    }
+    PgResult result{raw};
     if (PQresultStatus(result.r) != PGRES_TUPLES_OK) {
         throw Error(std::string("database error: ") + PQresultErrorMessage(result.r));
     }

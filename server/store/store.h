@@ -123,15 +123,15 @@ private:
     std::string sqlitePath_;
     std::size_t poolSize_;
     std::unique_ptr<soci::connection_pool> pool_;
-    // Per pooled session (by its position): the SQLite statements LookupRow keeps and the
-    // PostgreSQL statements QueryKept prepared, by query.
+    // Per pooled session (by its position): the statements LookupRow and QueryKept keep, by
+    // query.
     struct StatementCache;
     std::vector<std::unique_ptr<StatementCache>> statements_;
     StatementCache& CacheOf(Lease& lease);
-    // A statement QueryKept keeps on a session, and the one for `text` on the lease's session,
+    // A statement a session keeps, and the one for `text` on the lease's session,
     // prepared when missing.
     struct Kept;
-    Kept& KeptStatement(Lease& lease, const std::string& text, int paramCount);
+    Kept& KeptStatement(Lease& lease, std::string_view text, int paramCount);
 };
 
 // The server's own data folder: $XDG_DATA_HOME/zubra-server, else ~/.local/share/zubra-server,

@@ -33,6 +33,21 @@ std::vector<long long> SearchIds(Store& store, const std::string& text, int cap 
     return ids;
 }
 
+// A fresh SQLite file, and a fresh PostgreSQL database when a server is at hand: the addresses
+// of both, for a test that runs the same on each.
+struct BothDatabases {
+    explicit BothDatabases(const std::string& name) : folder(name) {
+        urls.push_back("sqlite:" + folder.File(name + ".db"));
+        if (PgDatabase::Available()) {
+            pg = std::make_unique<PgDatabase>();
+            urls.push_back(pg->Url());
+        }
+    }
+    TempFolder folder;
+    std::unique_ptr<PgDatabase> pg;
+    std::vector<std::string> urls;
+};
+
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -78,14 +93,8 @@ TEST_F(StoreTest, MigrationsAreIdempotentAndRecordTheirVersion) {
 // A database of schema version 1 kept passwords in clear: the next migration hashes them (an
 // empty one stays empty: no login) and drops the clear column, on SQLite and PostgreSQL.
 TEST(PasswordMigration, HashesThePasswordsAnOlderDatabaseKeptInClear) {
-    TempFolder folder{"zubra-store-old"};
-    std::vector<std::string> urls{"sqlite:" + folder.File("old.db")};
-    std::unique_ptr<PgDatabase> pg;
-    if (PgDatabase::Available()) {
-        pg = std::make_unique<PgDatabase>();
-        urls.push_back(pg->Url());
-    }
-    for (const std::string& url : urls) {
+    BothDatabases databases{"zubra-store-old"};
+    for (const std::string& url : databases.urls) {
         SCOPED_TRACE(url.substr(0, 10));
         auto store = Store::Open(url, 1);
         MakeOlderSchema(*store, 2);
@@ -305,13 +314,7 @@ TEST_F(StoreTest, WritersOnSeveralSessionsWaitForEachOther) {
 // A stored text folded in SQL is the search text folded in C++, on SQLite and PostgreSQL alike:
 // so a search finds the same rows on both, whatever blanks or letters either side holds.
 TEST(SearchText, TheDatabasesFoldStoredTextsAsTheSearchIsFolded) {
-    TempFolder folder{"zubra-store-fold"};
-    std::vector<std::string> urls{"sqlite:" + folder.File("fold.db")};
-    std::unique_ptr<PgDatabase> pg;
-    if (PgDatabase::Available()) {
-        pg = std::make_unique<PgDatabase>();
-        urls.push_back(pg->Url());
-    }
+    BothDatabases databases{"zubra-store-fold"};
     const std::string texts[] = {
         "  yağ   filtresi ÖN  ",
         "ğüşöçıİĞÜŞÖÇ âÂîÎûÛ",
@@ -323,7 +326,7 @@ TEST(SearchText, TheDatabasesFoldStoredTextsAsTheSearchIsFolded) {
         "",
         "   ",
     };
-    for (const std::string& url : urls) {
+    for (const std::string& url : databases.urls) {
         SCOPED_TRACE(url.substr(0, 10));
         auto store = Store::Open(url, 1);
         auto lease = store->Acquire();
@@ -351,20 +354,14 @@ TEST(SearchText, FoldsLikeTheClientsSearchBox) {
 // their values afterwards, whether the kept one succeeded or failed, and a session that lost its
 // prepared statements (or holds many shapes) keeps answering.
 TEST(KeptQuery, AnswersAsAOneTimeQueryAndLeavesTheSessionAsItWas) {
-    TempFolder folder{"zubra-store-kept"};
-    std::vector<std::string> urls{"sqlite:" + folder.File("kept.db")};
-    std::unique_ptr<PgDatabase> pg;
-    if (PgDatabase::Available()) {
-        pg = std::make_unique<PgDatabase>();
-        urls.push_back(pg->Url());
-    }
+    BothDatabases databases{"zubra-store-kept"};
     const std::vector<ColumnDef> columns{{"whole", FieldType::Integer}, {"large", FieldType::LargeInt},
                                          {"real", FieldType::Float},    {"text", FieldType::String},
                                          {"day", FieldType::Date},      {"moment", FieldType::DateTime},
                                          {"none", FieldType::Integer}};
     const std::string query =
         "SELECT :w, 9007199254740993, 12.5, :t, '2026-12-13', '2026-12-13T10:30:00', NULL";
-    for (const std::string& url : urls) {
+    for (const std::string& url : databases.urls) {
         SCOPED_TRACE(url.substr(0, 10));
         auto store = Store::Open(url, 1);
         auto lease = store->Acquire();
