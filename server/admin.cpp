@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "server/services/audit.h"
 #include "server/services/context.h"
+#include "server/services/feed.h"
 #include "server/services/services.h"
 #include "server/stockcsv.h"
 #include "server/store/passwords.h"
@@ -59,6 +60,10 @@ Commands:
   apply-password-request N [USER]               gives the user who sent password-change request N
                                                 the password he asked for (kept as its hash); USER
                                                 names the user for a request of the web form
+  feed [--limit N] [--ack] [--csv FILE]         the oldest entries of the feed to the ERP that are
+                                                not acknowledged yet (default 100, at most 10000),
+                                                as JSON on standard output or as CSV in FILE;
+                                                --ack acknowledges them once written
 )";
 
 std::optional<long long> WholeNumber(const std::string& text) {
@@ -555,6 +560,70 @@ int Audit(Store& store, const std::vector<std::string>& a, std::ostream& out, st
     return 0;
 }
 
+// One CSV field, quoted when it holds the separator, a quote or a line break.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(";\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string out = "\"";
+    for (char c : text) {
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return out + "\"";
+}
+
+int Feed(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    long long limit = 100;
+    bool ack = false;
+    std::string csv;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == "--ack") {
+            ack = true;
+        } else if (a[i] == "--limit" && i + 1 < a.size()) {
+            auto n = WholeNumber(a[++i]);
+            limit = n ? *n : 0;
+        } else if (a[i] == "--csv" && i + 1 < a.size()) {
+            csv = a[++i];
+        } else {
+            limit = 0;
+            break;
+        }
+    }
+    if (limit < 1 || limit > kFeedReadLimit) {
+        err << "feed takes [--limit N] (1 to " << kFeedReadLimit << ") [--ack] [--csv FILE]\n";
+        return 2;
+    }
+    std::vector<FeedEntry> entries = ReadFeed(store, static_cast<int>(limit));
+    if (csv.empty()) {
+        out << FeedJson(entries) << "\n" << std::flush;
+        if (!out) {
+            err << "feed: cannot write the entries; none acknowledged\n";
+            return 1;
+        }
+    } else {
+        std::ofstream file(csv, std::ios::binary | std::ios::trunc);
+        file << "id;kind;at;entry\r\n";
+        for (const FeedEntry& e : entries) {
+            file << e.id << ';' << CsvField(e.kind) << ';' << CsvField(e.at) << ';' << CsvField(e.json)
+                 << "\r\n";
+        }
+        file.close();
+        if (!file) {
+            err << "feed: cannot write " << csv << "; none acknowledged\n";
+            return 1;
+        }
+    }
+    if (ack && !entries.empty()) {
+        std::vector<std::int64_t> ids;
+        for (const FeedEntry& e : entries) {
+            ids.push_back(e.id);
+        }
+        std::int64_t done = AcknowledgeFeed(store, ids, "shell", LocalDateTimeText());
+        err << "feed: " << done << " entries acknowledged\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 std::string DefaultDatabase() {
@@ -592,6 +661,7 @@ int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
                                                          {"import-stock", ImportStock},
                                                          {"list-outbox", ListOutbox},
                                                          {"audit", Audit},
+                                                         {"feed", Feed},
                                                          {"apply-password-request", ApplyPasswordRequest}};
     auto it = commands.find(command);
     if (it == commands.end()) {

@@ -2,6 +2,7 @@
 // makes to them (cancel the balance, set a new balance, set a new price and discount).
 #include "server/services/audit.h"
 #include "server/services/context.h"
+#include "server/services/feed.h"
 
 #include <cmath>
 
@@ -50,6 +51,9 @@ std::int32_t ChangeLine(const ServiceContext& ctx, const Caller& caller, const s
         }
         std::string before = caller.IsRep() ? OrderLineText(sql, line) : std::string();
         changed = change(sql, caller, line);
+        if (changed > 0) {
+            FeedOrderLineChange(sql, line, action, caller, ctx.Now());
+        }
         if (changed > 0 && caller.IsRep()) {
             std::int64_t stock =
                 QueryInt(sql, "SELECT stock_id FROM order_lines WHERE id = :l", Params().Add("l", line));

@@ -1,6 +1,7 @@
 // Orders: delivery and cargo choices, and turning the ticked basket lines into an order.
 #include "server/services/audit.h"
 #include "server/services/context.h"
+#include "server/services/feed.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const Caller& caller
             Params().Add("o", order).Add("ids", ids));
         Execute(sql, "DELETE FROM basket_lines WHERE id IN (" + ctx.store->IdListSql(":ids") + ")",
                 Params().Add("ids", ids));
+        FeedOrder(sql, order, ctx.Now());
         AuditRepChange(ctx, sql, caller, account,
                        {"order", 0, order, std::string(), std::string(),
                         std::to_string(ticked->RowCount()) + " lines; delivery " + std::to_string(delivery) +

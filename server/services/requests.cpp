@@ -1,6 +1,7 @@
 // Account requests and mail: the firm details known for a computer, and the requests and mails
 // a user sends from the program, kept in the outbox for the office.
 #include "server/services/context.h"
+#include "server/services/feed.h"
 
 #include "server/store/passwords.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 // The longest text kept per field of a request.
 constexpr std::size_t kMaxFieldBytes = 4000;
+// The outbox kind of a request about the account (a password change), as against a free mail.
+constexpr const char* kRequestKind = "istek";
 
 // The details of the account of the user registered for a computer identity; an empty record
 // for an unknown computer. The user's password is never handed out. Only the caller's own
@@ -130,13 +133,17 @@ std::vector<Value> StoreRequest(const ServiceContext& ctx, const Caller& caller,
                 .Add("subject", subject)
                 .Add("body", body)
                 .Add("fields", fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+        // A request about the account reaches the ERP too; a free mail stays with the office.
+        if (std::string_view(kind) == kRequestKind) {
+            FeedAccountRequest(sql, number, ctx.Now());
+        }
     });
     return {static_cast<std::int32_t>(number)};
 }
 
 std::vector<Value> MailGonserCari(const ServiceContext& ctx, const Caller& caller,
                                   const std::vector<Value>& in) {
-    return StoreRequest(ctx, caller, in, "istek", 16);
+    return StoreRequest(ctx, caller, in, kRequestKind, 16);
 }
 
 std::vector<Value> MailGonserCariNormal(const ServiceContext& ctx, const Caller& caller,

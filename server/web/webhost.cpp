@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/numbers.h"
+#include "server/services/feed.h"
 #include "server/store/passwords.h"
 #include "server/store/query.h"
 #include "server/store/store.h"
@@ -326,6 +327,7 @@ HttpResponse WebPages::RequestForm(const HttpRequest& request) const {
                               .Add("subject", kRequestTitle)
                               .Add("body", text)
                               .Add("fields", fields.dump()));
+        FeedAccountRequest(sql, number, now);
     });
     std::string firm = Trim(FieldValue(*body, "firmaadi").value_or(""));
     return Page(HttpStatus::ok, "İsteğiniz Alındı",
@@ -497,6 +499,7 @@ HttpResponse WebPages::CardPayment(const HttpRequest& request) const {
                 .Add("bank", "Deneme")
                 .Add("ref", reference)
                 .Add("note", "web: " + address->firmasi));
+        FeedCardPayment(sql, receipt, now);
     });
     if (!known) {
         return ErrorPage(HttpStatus::not_found, "Cari bulunamadı.");
