@@ -149,6 +149,9 @@ std::optional<std::string> ExchangeDateTime(const std::string& text) {
         return std::nullopt;
     }
     std::string time = text.substr(used + 1);
+    if (time.size() >= 2 && time[1] == ':') {
+        time.insert(0, "0"); // "9:05", as spreadsheets write the morning
+    }
     int h = 0, mi = 0, s = 0;
     if (!(time.size() == 5 || time.size() == 8) || !Digits(time, 0, 2, h) || time[2] != ':' ||
         !Digits(time, 3, 2, mi) || (time.size() == 8 && (time[5] != ':' || !Digits(time, 6, 2, s))) ||

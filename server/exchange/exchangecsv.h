@@ -20,7 +20,7 @@ std::optional<std::string> ExchangeNumber(const std::string& text);
 std::optional<std::string> ExchangeWhole(const std::string& text);
 // "31.12.2026", "31/12/2026" or "2026-12-31" as "2026-12-31"; nothing when it is no real day.
 std::optional<std::string> ExchangeDate(const std::string& text);
-// A date as above with an optional time "14:30" or "14:30:15" (after a blank or a 'T') as
+// A date as above with an optional time "14:30", "9:05" or "14:30:15" (after a blank or a 'T') as
 // "2026-12-31T14:30:15"; a date alone is the start of its day.
 std::optional<std::string> ExchangeDateTime(const std::string& text);
 

@@ -313,11 +313,14 @@ void ImportOrders(Store&, soci::session& sql, ExchangeCsv& csv, const ImportOpti
         } else {
             Execute(
                 sql,
-                "UPDATE orders SET (account_id, ordered_at, status, delivery_type_id, cargo_type_id, "
-                "cargo_company_id, message, distributor_note, currency, exchange_rate, erp_changed_at) = "
-                "(SELECT :acc, :at, :st, " +
-                    nullable +
-                    ", :msg, :note, :cur, :rate, COALESCE(NULLIF(:ch, ''), erp_changed_at)) WHERE id = :id",
+                "UPDATE orders SET account_id = :acc, ordered_at = :at, status = :st, delivery_type_id = "
+                "CASE WHEN :d1 = 0 "
+                "THEN NULL ELSE CAST(:d2 AS INTEGER) END, cargo_type_id = CASE WHEN :t1 = 0 THEN NULL ELSE "
+                "CAST(:t2 AS "
+                "INTEGER) END, cargo_company_id = CASE WHEN :c1 = 0 THEN NULL ELSE CAST(:c2 AS INTEGER) END, "
+                "message = "
+                ":msg, distributor_note = :note, currency = :cur, exchange_rate = :rate, erp_changed_at = "
+                "COALESCE(NULLIF(:ch, ''), erp_changed_at) WHERE id = :id",
                 Params(header).Add("id", id));
             ++report.changed;
         }

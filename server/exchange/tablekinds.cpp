@@ -491,9 +491,6 @@ private:
             if (type < 1 || type > 4) {
                 return "type \"" + row[1].value_or("") + "\" is no user type from 1 to 4";
             }
-            if (type >= 3 && !row[2]) {
-                return "a dealer's user (type 3 or 4) needs account_code";
-            }
         }
         if (std::strcmp(kind_.name, "statement") == 0) {
             auto amount = [&](std::size_t i) { return row[i] ? std::stod(*row[i]) : 0.0; };
@@ -566,8 +563,17 @@ private:
 
     void KindChecks() {
         if (std::strcmp(kind_.name, "users") == 0) {
-            // A user name belongs to one user: a new user's name must be free of other kinds of
-            // user too (the match above found every user of that name already).
+            // A dealer's user belongs to an account: given now, or kept from before.
+            auto lonely =
+                QueryPacket(sql_,
+                            "SELECT line FROM exchange_stage s WHERE CAST(s.c1 AS INTEGER) >= 3 AND s.r2 IS "
+                            "NULL AND (s.target_id IS NULL OR (SELECT u.account_id FROM users u WHERE u.id "
+                            "= s.target_id) IS NULL) ORDER BY line",
+                            Params(), {{"line", FieldType::Integer}});
+            for (std::size_t k = 0; k < lonely->RowCount(); ++k) {
+                AddBad(report_, static_cast<int>(lonely->AsInt(k, 0)),
+                       "a dealer's user (type 3 or 4) needs account_code");
+            }
             NewUserPasswords();
         }
     }
