@@ -11,3 +11,7 @@ set_target_properties(search_bench PROPERTIES AUTOMOC OFF AUTORCC OFF)
 add_executable(import_bench ${CMAKE_CURRENT_LIST_DIR}/import_bench.cpp)
 target_link_libraries(import_bench PRIVATE server_admin server_services server_seed server_allocator)
 set_target_properties(import_bench PROPERTIES AUTOMOC OFF AUTORCC OFF)
+# admin import statement of a generated file of account movements beside sqlite3's .import (and psql's \copy).
+add_executable(exchange_bench ${CMAKE_CURRENT_LIST_DIR}/exchange_bench.cpp)
+target_link_libraries(exchange_bench PRIVATE server_admin server_services server_allocator)
+set_target_properties(exchange_bench PROPERTIES AUTOMOC OFF AUTORCC OFF)

@@ -2,6 +2,10 @@
 
 #include "common/dates.h"
 #include "common/error.h"
+#include "server/exchange/exchangestatus.h"
+#include "server/exchange/importroad.h"
+#include "server/exchange/integrationkeys.h"
+#include "server/exchange/kinds.h"
 #include "server/services/audit.h"
 #include "server/services/context.h"
 #include "server/services/feed.h"
@@ -52,6 +56,25 @@ Commands:
                                                 also retires the parts it does not name. A bad
                                                 line is reported and nothing is imported, unless
                                                 --skip-bad leaves the bad lines out.
+  import KIND [--full|--update] [--skip-bad] [--passwords FILE] FILE
+                                                the ERP's data of one kind (reps, accounts,
+                                                rep-accounts, users, cargo, delivery, parts,
+                                                discounts, incoming, orders, orders-update,
+                                                invoices, invoice-lines, collections, statement;
+                                                pictures: a folder or zip of JPEG files named by
+                                                part code) from CSV whose header names the
+                                                columns (see docs/exchange.md). --full also
+                                                retires what the file does not name. A bad line
+                                                is reported and nothing is imported, unless
+                                                --skip-bad leaves it out. New users get a random
+                                                initial password, written to the --passwords
+                                                FILE (made with mode 0600; it must not exist).
+  add-integration-key NAME                      a key for an ERP connector on the /exchange/
+                                                addresses, printed once as the last word (only
+                                                its hash is kept)
+  revoke-integration-key NAME                   ends the key at once
+  exchange-status                               per kind the last import: when, rows, bad
+                                                lines, outcome and who (key name or shell)
   list-outbox [N]                               the last N requests and mails (default 50)
   audit --account CODE --since YYYY-MM-DD       what sales representatives changed for the account
                                                 from that day on: basket lines, prices, discounts,
@@ -338,84 +361,40 @@ private:
     bool on_;
 };
 
-int ImportDiscounts(Store& store, StockCsv& csv, StockLoader::Mode mode, bool skipBad,
-                    const std::string& file, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> problems;
-    long long written = 0;
-    try {
-        store.Write([&](soci::session& sql) {
-            if (mode == StockLoader::Mode::Full) {
-                Execute(sql, "DELETE FROM account_discounts", Params());
-            }
-            std::map<std::string, std::int64_t> accounts;
-            DiscountRow row;
-            std::string problem;
-            while (csv.Next(row, problem)) {
-                if (problem.empty()) {
-                    auto [it, fresh] = accounts.emplace(row.accountCode, 0);
-                    if (fresh) {
-                        it->second = QueryInt(sql, "SELECT id FROM accounts WHERE code = :c",
-                                              Params().Add("c", row.accountCode));
-                    }
-                    if (it->second == 0) {
-                        problem =
-                            "line " + std::to_string(row.line) + ": no account with code " + row.accountCode;
-                    }
-                }
-                if (!problem.empty()) {
-                    problems.push_back(problem);
-                    continue;
-                }
-                Execute(
-                    sql,
-                    "INSERT INTO account_discounts (account_id, brand, main_group, rate1, rate2, rate3, "
-                    "rate4) "
-                    "VALUES (:a, :b, :g, :r1, :r2, :r3, :r4) ON CONFLICT (account_id, brand, main_group) DO "
-                    "UPDATE SET rate1 = excluded.rate1, rate2 = excluded.rate2, rate3 = excluded.rate3, "
-                    "rate4 = "
-                    "excluded.rate4",
-                    Params()
-                        .Add("a", accounts[row.accountCode])
-                        .Add("b", row.brand)
-                        .Add("g", row.mainGroup)
-                        .Add("r1", row.rates[0])
-                        .Add("r2", row.rates[1])
-                        .Add("r3", row.rates[2])
-                        .Add("r4", row.rates[3]));
-                ++written;
-            }
-            if (!problems.empty() && !skipBad) {
-                throw Error("bad lines");
-            }
-        });
-    } catch (const Error&) {
-        if (problems.empty()) {
-            throw;
+// Runs one import through the exchange road with a progress line on a terminal.
+ImportReport ImportFile(Store& store, const std::string& kind, const std::string& file, ImportOptions options,
+                        std::ostream& err) {
+    ProgressLine progress(err);
+    options.progress = [&](const std::string& text) { progress.Show(text); };
+    ImportReport report;
+    if (kind == "pictures") {
+        report = RunPictureImport(store, file, options);
+    } else {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            report.kind = kind;
+            report.failure = "cannot read " + file;
+            return report;
         }
+        in.seekg(0, std::ios::end);
+        options.totalBytes = static_cast<std::uint64_t>(std::max<std::streamoff>(1, in.tellg()));
+        in.seekg(0);
+        report = RunImport(store, kind, in, options);
     }
-    for (const std::string& p : problems) {
-        err << file << ": " << p << "\n";
-    }
-    if (!problems.empty() && !skipBad) {
-        err << "nothing imported\n";
-        return 1;
-    }
-    out << "imported " << written << " account discounts" << (problems.empty() ? "" : ", bad lines left out")
-        << "\n";
-    return 0;
+    progress.Done();
+    return report;
 }
 
 int ImportStock(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
-    StockLoader::Mode mode = StockLoader::Mode::Update;
-    bool skipBad = false;
+    ImportOptions options;
     std::vector<std::string> files;
     for (const std::string& arg : a) {
         if (arg == "--full") {
-            mode = StockLoader::Mode::Full;
+            options.full = true;
         } else if (arg == "--update") {
-            mode = StockLoader::Mode::Update;
+            options.full = false;
         } else if (arg == "--skip-bad") {
-            skipBad = true;
+            options.skipBad = true;
         } else {
             files.push_back(arg);
         }
@@ -425,89 +404,141 @@ int ImportStock(Store& store, const std::vector<std::string>& a, std::ostream& o
         return 2;
     }
     const std::string& file = files[0];
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        err << "cannot read " << file << "\n";
-        return 1;
-    }
-    in.seekg(0, std::ios::end);
-    const auto size = static_cast<double>(std::max<std::streamoff>(1, in.tellg()));
-    in.seekg(0);
-    std::optional<StockCsv> csv;
-    try {
-        csv.emplace(in, mode);
-    } catch (const Error& e) {
-        err << file << ": " << e.what() << "\n";
-        return 1;
-    }
-    if (csv->FileKind() == StockCsv::Kind::Discounts) {
-        return ImportDiscounts(store, *csv, mode, skipBad, file, out, err);
-    }
-    ProgressLine progress(err);
-    std::vector<std::string> problems;
-    StockLoader::Outcome outcome;
-    long long rows = 0;
-    bool refused = false;
-    try {
-        store.WriteBulk([&](soci::session& sql) {
-            StockLoader loader(store, sql, mode);
-            StockCsvReadAhead reader(*csv);
-            StockLoadRow row;
-            std::string problem;
-            while (reader.Next(row, problem)) {
-                if (!problem.empty()) {
-                    problems.push_back(problem);
-                    continue;
-                }
-                loader.Add(row);
-                if (++rows % 20000 == 0) {
-                    char text[96];
-                    std::snprintf(text, sizeof text, "import-stock: %lld lines read (%.0f%%)", rows,
-                                  100.0 * static_cast<double>(reader.BytesRead()) / size);
-                    progress.Show(text);
-                }
-            }
-            if (!problems.empty() && !skipBad) {
-                refused = true;
-                throw Error("bad lines");
-            }
-            outcome = loader.Apply(skipBad, [&](const std::string& stepName) {
-                progress.Show("import-stock: " + std::to_string(rows) + " lines read; " + stepName);
-            });
-            for (const auto& [line, text] : outcome.problems) {
-                problems.push_back("line " + std::to_string(line) + ": " + text);
-            }
-            if (!outcome.problems.empty() && !skipBad) {
-                refused = true;
-                throw Error("bad lines");
-            }
-        });
-    } catch (const Error&) {
-        progress.Done();
-        if (!refused) {
-            throw;
+    // The header tells parts from account discounts.
+    std::string kind = "parts";
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            err << "cannot read " << file << "\n";
+            return 1;
+        }
+        try {
+            StockCsv csv(in, options.full ? StockLoader::Mode::Full : StockLoader::Mode::Update);
+            kind = csv.FileKind() == StockCsv::Kind::Discounts ? "discounts" : "parts";
+        } catch (const Error& e) {
+            err << file << ": " << e.what() << "\n";
+            return 1;
         }
     }
-    progress.Done();
-    for (const std::string& p : problems) {
-        err << file << ": " << p << "\n";
+    ImportReport report = ImportFile(store, kind, file, options, err);
+    if (!report.failure.empty()) {
+        err << "zubra-server admin import-stock: " << report.failure << "\n";
+        return 1;
     }
-    for (const std::string& note : outcome.notes) {
+    for (const BadLine& b : report.bad) {
+        err << file << ": " << LineText(b) << "\n";
+    }
+    for (const std::string& note : report.notes) {
         err << "import-stock: " << note << "\n";
     }
-    if (refused) {
+    if (!report.applied) {
         err << "nothing imported\n";
         return 1;
     }
-    out << "imported " << (rows - static_cast<long long>(outcome.problems.size()))
-        << " lines: " << outcome.added << " new items, " << outcome.changed << " changed";
-    if (mode == StockLoader::Mode::Full) {
-        out << ", " << outcome.retired << " retired";
+    if (kind == "discounts") {
+        out << "imported " << report.added + report.changed << " account discounts"
+            << (report.bad.empty() ? "" : ", bad lines left out") << "\n";
+        return 0;
     }
-    if (!problems.empty()) {
-        out << "; " << problems.size() << " bad lines left out";
+    out << "imported " << (report.rowsRead - static_cast<long long>(report.bad.size()))
+        << " lines: " << report.added << " new items, " << report.changed << " changed";
+    if (options.full) {
+        out << ", " << report.retired << " retired";
+    }
+    if (!report.bad.empty()) {
+        out << "; " << report.bad.size() << " bad lines left out";
     }
     out << "\n";
+    return 0;
+}
+
+// zubra-server admin import KIND [--full|--update] [--skip-bad] [--passwords FILE] FILE
+int Import(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    ImportOptions options;
+    std::vector<std::string> words;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == "--full") {
+            options.full = true;
+        } else if (a[i] == "--update") {
+            options.full = false;
+        } else if (a[i] == "--skip-bad") {
+            options.skipBad = true;
+        } else if (a[i] == "--passwords" && i + 1 < a.size()) {
+            options.passwordsFile = a[++i];
+        } else {
+            words.push_back(a[i]);
+        }
+    }
+    if (words.size() != 2 || !IsImportKind(words[0])) {
+        err << "import needs KIND [--full|--update] [--skip-bad] [--passwords FILE] FILE; kinds:";
+        for (const std::string& k : ImportKinds()) {
+            err << " " << k;
+        }
+        err << "\n";
+        return 2;
+    }
+    const std::string& kind = words[0];
+    const std::string& file = words[1];
+    ImportReport report = ImportFile(store, kind, file, options, err);
+    if (!report.failure.empty()) {
+        err << file << ": " << report.failure << "\n";
+        err << "nothing imported\n";
+        return 1;
+    }
+    for (const BadLine& b : report.bad) {
+        err << file << ": " << LineText(b) << "\n";
+    }
+    for (const std::string& note : report.notes) {
+        err << kind << ": " << note << "\n";
+    }
+    if (!report.applied) {
+        err << "nothing imported\n";
+        return 1;
+    }
+    out << kind << ": " << report.rowsRead << " rows read, " << report.added << " added, " << report.changed
+        << " changed, " << report.retired << " retired";
+    if (!report.bad.empty()) {
+        out << "; " << report.bad.size() << " bad lines left out";
+    }
+    out << "\n";
+    return 0;
+}
+
+int AddIntegrationKeyCommand(Store& store, const std::vector<std::string>& a, std::ostream& out,
+                             std::ostream& err) {
+    if (a.size() != 1 || a[0].empty()) {
+        err << "add-integration-key needs NAME\n";
+        return 2;
+    }
+    std::string key = AddIntegrationKey(store, a[0]);
+    // The key is shown this once, as the last word, so that a script can take it.
+    out << "integration key " << a[0] << " (keep it now, it is not shown again): " << key << "\n";
+    return 0;
+}
+
+int RevokeIntegrationKeyCommand(Store& store, const std::vector<std::string>& a, std::ostream& out,
+                                std::ostream& err) {
+    if (a.size() != 1 || a[0].empty()) {
+        err << "revoke-integration-key needs NAME\n";
+        return 2;
+    }
+    if (!RevokeIntegrationKey(store, a[0])) {
+        err << "no integration key " << a[0] << " in use\n";
+        return 1;
+    }
+    out << "integration key " << a[0] << " revoked\n";
+    return 0;
+}
+
+int ExchangeStatusCommand(Store& store, const std::vector<std::string>& a, std::ostream& out,
+                          std::ostream& err) {
+    if (!a.empty()) {
+        err << "exchange-status takes no arguments\n";
+        return 2;
+    }
+    for (const StatusSection& section : ExchangeStatus(store)) {
+        out << section.text;
+    }
     return 0;
 }
 
@@ -652,17 +683,22 @@ int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
     std::string command = args[i];
     std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
     using Command = int (*)(Store&, const std::vector<std::string>&, std::ostream&, std::ostream&);
-    static const std::map<std::string, Command> commands{{"add-account", AddAccount},
-                                                         {"add-user", AddUser},
-                                                         {"set-password", SetPassword},
-                                                         {"set-active", SetActive},
-                                                         {"register-computer", RegisterComputer},
-                                                         {"set-expected-version", SetExpectedVersion},
-                                                         {"import-stock", ImportStock},
-                                                         {"list-outbox", ListOutbox},
-                                                         {"audit", Audit},
-                                                         {"feed", Feed},
-                                                         {"apply-password-request", ApplyPasswordRequest}};
+    static const std::map<std::string, Command> commands{
+        {"add-account", AddAccount},
+        {"add-user", AddUser},
+        {"set-password", SetPassword},
+        {"set-active", SetActive},
+        {"register-computer", RegisterComputer},
+        {"set-expected-version", SetExpectedVersion},
+        {"import-stock", ImportStock},
+        {"import", Import},
+        {"add-integration-key", AddIntegrationKeyCommand},
+        {"revoke-integration-key", RevokeIntegrationKeyCommand},
+        {"exchange-status", ExchangeStatusCommand},
+        {"list-outbox", ListOutbox},
+        {"audit", Audit},
+        {"feed", Feed},
+        {"apply-password-request", ApplyPasswordRequest}};
     auto it = commands.find(command);
     if (it == commands.end()) {
         err << "unknown admin command \"" << command << "\"\n" << kAdminUsage;

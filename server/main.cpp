@@ -4,6 +4,8 @@
 
 #include "common/error.h"
 #include "server/admin.h"
+#include "server/exchange/exchangeroutes.h"
+#include "server/exchange/feedroutes.h"
 #include "server/http/apiroutes.h"
 #include "server/http/logwriter.h"
 #include "server/http/server.h"
@@ -247,6 +249,9 @@ int Serve(const Options& options) {
 
     auto apiRouter = std::make_shared<Router>();
     AddApiRoutes(*apiRouter, registry, options.quiet ? CallLogger{} : CallLogger{LogCall});
+    // The ERP's door: imports and the exchange status under /exchange/v1/, for integration keys only.
+    AddExchangeRoutes(*apiRouter, store);
+    AddFeedRoutes(*apiRouter, store);
     auto webRouter = std::make_shared<Router>();
     AddWebRoutes(*webRouter);
     AddWebHostRoutes(*webRouter, store, options.web);
@@ -268,7 +273,9 @@ int Serve(const Options& options) {
     webOptions.bodyLimit = kWebHostBodyLimit;
     auto workers = std::make_shared<net::thread_pool>(static_cast<std::size_t>(options.workers));
     apiOptions.workers = workers;
-    apiOptions.slowRequest = IsSlowApiRequest;
+    apiOptions.slowRequest = [](const HttpRequest& request) {
+        return IsSlowApiRequest(request) || IsExchangeRequest(request);
+    };
 
     auto api = std::make_shared<HttpListener>(
         ioc, net::ip::tcp::endpoint{address, static_cast<unsigned short>(options.port)}, apiRouter,

@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/error.h"
 #include "common/utf8.h"
+#include "server/exchange/exchangecsv.h"
 
 #include <iconv.h>
 
@@ -349,11 +350,12 @@ bool StockCsv::Next(StockLoadRow& row, std::string& problem) {
             break;
         case StockField::CampaignStart:
         case StockField::CampaignEnd: {
-            double day = 0;
-            if (text.size() != 10 || !ParseDateText(text, day)) {
+            // ISO, or as Turkish spreadsheets write it (31.12.2026).
+            auto day = ExchangeDate(text);
+            if (!day) {
                 return fail(column + " \"" + text + "\" is no date (YYYY-MM-DD)");
             }
-            value = text;
+            value = *day;
             break;
         }
         default:

@@ -1,6 +1,7 @@
 #include "server/exchange/feedroutes.h"
 
 #include "common/dates.h"
+#include "server/exchange/exchangeroutes.h"
 #include "server/services/feed.h"
 #include "server/web/webtext.h"
 
@@ -14,12 +15,6 @@ namespace {
 namespace http = boost::beast::http;
 
 constexpr int kDefaultFeedLimit = 100;
-
-HttpResponse Unauthorized() {
-    HttpResponse response = ErrorResponse(HttpStatus::unauthorized, "A valid integration key is needed");
-    response.set(http::field::www_authenticate, "Bearer");
-    return response;
-}
 
 HttpResponse MethodNotAllowed(const char* allowed) {
     HttpResponse response = ErrorResponse(HttpStatus::method_not_allowed, "Method not allowed");
@@ -70,38 +65,33 @@ std::optional<std::vector<std::int64_t>> ParseFeedAck(std::string_view body, std
     return out;
 }
 
-void AddFeedRoutes(Router& router, std::shared_ptr<Store> store, IntegrationKeyCheck keyCheck) {
-    router.AddExact("/exchange/v1/feed", [store, keyCheck](const HttpRequest& request) {
-        if (!keyCheck(request)) {
-            return Unauthorized();
-        }
-        if (request.method() != http::verb::get) {
-            return MethodNotAllowed("GET");
-        }
-        std::optional<int> limit = FeedLimit(request.target());
-        if (!limit) {
-            return ErrorResponse(HttpStatus::bad_request,
-                                 "limit must be a whole number from 1 to " + std::to_string(kFeedReadLimit));
-        }
-        return JsonResponse(HttpStatus::ok, FeedJson(ReadFeed(*store, *limit)));
-    });
-    router.AddExact("/exchange/v1/feed/ack", [store, keyCheck](const HttpRequest& request) {
-        std::optional<std::string> key = keyCheck(request);
-        if (!key) {
-            return Unauthorized();
-        }
-        if (request.method() != http::verb::post) {
-            return MethodNotAllowed("POST");
-        }
-        if (request.body().size() > kFeedAckBodyLimit) {
-            return ErrorResponse(HttpStatus::payload_too_large, "The acknowledgement is too large");
-        }
-        std::string why;
-        auto ids = ParseFeedAck(request.body(), why);
-        if (!ids) {
-            return ErrorResponse(HttpStatus::bad_request, why);
-        }
-        std::int64_t acknowledged = AcknowledgeFeed(*store, *ids, *key, LocalDateTimeText());
-        return JsonResponse(HttpStatus::ok, nlohmann::json{{"acknowledged", acknowledged}}.dump());
-    });
+void AddFeedRoutes(Router& router, std::shared_ptr<Store> store) {
+    AddExchangeRoute(
+        router, store, "/exchange/v1/feed", [store](const HttpRequest& request, const std::string&) {
+            if (request.method() != http::verb::get) {
+                return MethodNotAllowed("GET");
+            }
+            std::optional<int> limit = FeedLimit(request.target());
+            if (!limit) {
+                return ErrorResponse(HttpStatus::bad_request, "limit must be a whole number from 1 to " +
+                                                                  std::to_string(kFeedReadLimit));
+            }
+            return JsonResponse(HttpStatus::ok, FeedJson(ReadFeed(*store, *limit)));
+        });
+    AddExchangeRoute(
+        router, store, "/exchange/v1/feed/ack", [store](const HttpRequest& request, const std::string& key) {
+            if (request.method() != http::verb::post) {
+                return MethodNotAllowed("POST");
+            }
+            if (request.body().size() > kFeedAckBodyLimit) {
+                return ErrorResponse(HttpStatus::payload_too_large, "The acknowledgement is too large");
+            }
+            std::string why;
+            auto ids = ParseFeedAck(request.body(), why);
+            if (!ids) {
+                return ErrorResponse(HttpStatus::bad_request, why);
+            }
+            std::int64_t acknowledged = AcknowledgeFeed(*store, *ids, key, LocalDateTimeText());
+            return JsonResponse(HttpStatus::ok, nlohmann::json{{"acknowledged", acknowledged}}.dump());
+        });
 }

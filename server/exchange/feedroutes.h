@@ -8,18 +8,17 @@
 #include "server/http/router.h"
 #include "server/store/store.h"
 
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-// The name of the integration key a request carries, or nothing when it carries no valid key.
-using IntegrationKeyCheck = std::function<std::optional<std::string>(const HttpRequest&)>;
+#include <string_view>
+#include <vector>
 
 // The largest acknowledgement body: 10,000 numbers of up to 19 digits with their commas.
 inline constexpr std::size_t kFeedAckBodyLimit = 256 * 1024;
 
-void AddFeedRoutes(Router& router, std::shared_ptr<Store> store, IntegrationKeyCheck keyCheck);
+void AddFeedRoutes(Router& router, std::shared_ptr<Store> store);
 
 // The acknowledgement body's entry numbers; nothing when it is not {"ids":[n, ...]} with 1 to
 // kFeedReadLimit positive whole numbers, `why` then says what is wrong.

@@ -484,6 +484,55 @@ const char* const kSchema4[] = {
     "INSERT INTO reference_stamp (id, stamp) VALUES (1, 0)",
 };
 
+// Version 10: the exchange with the distributor's ERP. Representatives get the ERP's code (the
+// accounts and users name them by it), orders the ERP made get its number, and every table the
+// ERP fills keeps the ERP's change time of each row, so that an older row never overwrites a
+// newer one. Supplier orders keep their document number. Integration keys (only their hashes)
+// and a record of every import.
+const char* const kSchema10[] = {
+    "ALTER TABLE sales_reps ADD COLUMN code TEXT NOT NULL DEFAULT ''",
+    "CREATE INDEX sales_reps_code ON sales_reps(code) WHERE code <> ''",
+    "ALTER TABLE sales_reps ADD COLUMN erp_changed_at TEXT",
+    "ALTER TABLE accounts ADD COLUMN erp_changed_at TEXT",
+    "ALTER TABLE users ADD COLUMN erp_changed_at TEXT",
+    "CREATE INDEX users_name ON users(user_name)",
+    "ALTER TABLE delivery_types ADD COLUMN erp_changed_at TEXT",
+    "ALTER TABLE incoming_stock ADD COLUMN document_no TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE incoming_stock ADD COLUMN erp_changed_at TEXT",
+    "CREATE INDEX incoming_stock_document ON incoming_stock(document_no, stock_id)",
+    "ALTER TABLE orders ADD COLUMN erp_no TEXT",
+    "ALTER TABLE orders ADD COLUMN erp_changed_at TEXT",
+    "CREATE INDEX orders_erp_no ON orders(erp_no) WHERE erp_no IS NOT NULL",
+    "ALTER TABLE invoices ADD COLUMN erp_changed_at TEXT",
+    "CREATE INDEX invoices_document ON invoices(document_no)",
+    "ALTER TABLE invoice_lines ADD COLUMN erp_changed_at TEXT",
+    "ALTER TABLE collections ADD COLUMN erp_changed_at TEXT",
+    "CREATE INDEX collections_document ON collections(document_no)",
+    "ALTER TABLE account_movements ADD COLUMN erp_changed_at TEXT",
+    "CREATE INDEX account_movements_document ON account_movements(account_id, document_no)",
+    R"(CREATE TABLE integration_keys (
+        id {ID},
+        name TEXT NOT NULL UNIQUE,
+        key_hash TEXT NOT NULL UNIQUE,
+        created_at TEXT NOT NULL,
+        revoked_at TEXT NOT NULL DEFAULT ''))",
+    R"(CREATE TABLE import_runs (
+        id {ID},
+        kind TEXT NOT NULL,
+        started_at TEXT NOT NULL,
+        finished_at TEXT NOT NULL,
+        who TEXT NOT NULL,
+        full_file INTEGER NOT NULL DEFAULT 0,
+        rows_read BIGINT NOT NULL DEFAULT 0,
+        added BIGINT NOT NULL DEFAULT 0,
+        changed BIGINT NOT NULL DEFAULT 0,
+        retired BIGINT NOT NULL DEFAULT 0,
+        bad_lines BIGINT NOT NULL DEFAULT 0,
+        outcome TEXT NOT NULL,
+        failure TEXT NOT NULL DEFAULT ''))",
+    "CREATE INDEX import_runs_kind ON import_runs(kind, id)",
+};
+
 // A table whose edits bump the reference stamp, and the update that counts ("UPDATE", or
 // "UPDATE OF column" when only one column's changes matter).
 struct StampedTable {
@@ -720,6 +769,12 @@ std::vector<Migration> Build(Dialect dialect) {
     feed.statements.emplace_back(
         "CREATE INDEX exchange_feed_open ON exchange_feed(id) WHERE acked_at IS NULL");
     all.push_back(std::move(feed));
+
+    Migration eleventh{11, "exchange with the ERP", {}};
+    for (const char* s : kSchema10) {
+        eleventh.statements.push_back(ForDialect(s, dialect));
+    }
+    all.push_back(std::move(eleventh));
     return all;
 }
 

@@ -5,6 +5,7 @@
 #include "server/exchange/feedroutes.h"
 #include "server/services/feed.h"
 #include "tests/server/businessfixture.h"
+#include "tests/server/rawhttp.h"
 #include "tests/server/serverprocess.h"
 
 #include <nlohmann/json.hpp>
@@ -139,6 +140,98 @@ TEST(FeedEndToEnd, AnOrderAChangeAndARequestGoOutOnceUntilAcknowledged) {
               Json(std::vector<Json>{first["entries"][0], first["entries"][1]}));
     EXPECT_EQ(AdminFeed(server, {"--ack"}), first);
     EXPECT_TRUE(AdminFeed(server)["entries"].empty());
+}
+
+std::string LastWord(const std::string& text) {
+    auto end = text.find_last_not_of(" \n");
+    auto start = text.find_last_of(" \n", end);
+    return text.substr(start + 1, end - start);
+}
+
+// The feed's addresses on the API port: only an integration key opens them; a read changes
+// nothing, also when the server is killed between a read and its acknowledgement.
+TEST(FeedDoor, ReadAndAcknowledgeWithAnIntegrationKeyOnly) {
+    ServerProcess::Options options;
+    options.seed = "demo";
+    ServerProcess server(options);
+    server.Start();
+    int status = -1;
+    std::string made =
+        RunTool({ServerProcess::Binary(), "admin", "--db", server.Database(), "add-integration-key", "erp"},
+                "", status);
+    ASSERT_EQ(status, 0) << made;
+    const std::string key = "Bearer " + LastWord(made);
+
+    // An account request from the web form of an unknown computer: one entry.
+    HttpAnswer form =
+        SendHttp(server.WebPort(), "POST", "/formmailgonder.aspx?carino=0&kullanici=%20&id=NEW-PC-1", "",
+                 "application/x-www-form-urlencoded",
+                 "firmaadi=Yeni+Oto&adres1=Cad.+1&ilce=Merkez&sehir=Bursa&telefon=0224&yetkili=Ay%C5%9Fe&"
+                 "kullaniciadi=AYSE&sifre=Parola12&mail=a%40b.tr");
+    ASSERT_EQ(form.status, 200) << form.body;
+
+    ServerProxy dealer = server.LoginProxy("DEMO-BAYI3");
+    const std::string session = "Bearer " + dealer.connection->Session()->Get();
+    struct Refused {
+        const char* method;
+        const char* target;
+        std::string authorization;
+        int status;
+    } refused[] = {
+        {"GET", "/exchange/v1/feed", "", 401},          {"GET", "/exchange/v1/feed", "Bearer not-a-key", 401},
+        {"GET", "/exchange/v1/feed", session, 401},     {"POST", "/exchange/v1/feed/ack", session, 401},
+        {"GET", "/exchange/v1/feed?limit=0", key, 400}, {"GET", "/exchange/v1/feed?limit=10001", key, 400},
+        {"GET", "/exchange/v1/feed?limit=x", key, 400}, {"POST", "/exchange/v1/feed", key, 405},
+        {"GET", "/exchange/v1/feed/ack", key, 405},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_EQ(
+            SendHttp(server.Port(), r.method, r.target, r.authorization, "application/json", R"({"ids":[1]})")
+                .status,
+            r.status)
+            << r.method << " " << r.target << " " << r.authorization;
+    }
+
+    HttpAnswer read = SendHttp(server.Port(), "GET", "/exchange/v1/feed?limit=10", key);
+    ASSERT_EQ(read.status, 200) << read.body;
+    Json entries = Json::parse(read.body)["entries"];
+    ASSERT_EQ(entries.size(), 1u) << read.body;
+    EXPECT_EQ(entries[0]["kind"], kFeedAccountRequest);
+    EXPECT_EQ(entries[0]["request_kind"], "istekformu");
+    EXPECT_EQ(entries[0]["computer"], "NEW-PC-1");
+    EXPECT_EQ(entries[0]["fields"]["yetkili"], "Ayşe");
+    EXPECT_EQ(read.body.find("Parola12"), std::string::npos);
+
+    // Killed after the read: the entry is still there, the same, after the restart.
+    server.Kill();
+    server.Start();
+    HttpAnswer again = SendHttp(server.Port(), "GET", "/exchange/v1/feed", key);
+    EXPECT_EQ(Json::parse(again.body)["entries"], entries);
+
+    std::string ack = R"({"ids":[)" + std::to_string(entries[0]["id"].get<std::int64_t>()) + "]}";
+    EXPECT_EQ(
+        SendHttp(server.Port(), "POST", "/exchange/v1/feed/ack", key, "application/json", "{\"ids\":[1,")
+            .status,
+        400);
+    HttpAnswer done = SendHttp(server.Port(), "POST", "/exchange/v1/feed/ack", key, "application/json", ack);
+    ASSERT_EQ(done.status, 200) << done.body;
+    EXPECT_EQ(Json::parse(done.body)["acknowledged"], 1);
+    // Sent twice (an answer lost on the way): harmless.
+    EXPECT_EQ(
+        Json::parse(SendHttp(server.Port(), "POST", "/exchange/v1/feed/ack", key, "application/json", ack)
+                        .body)["acknowledged"],
+        0);
+    EXPECT_TRUE(
+        Json::parse(SendHttp(server.Port(), "GET", "/exchange/v1/feed", key).body)["entries"].empty());
+
+    // The status shows the backlog; a revoked key opens nothing any more.
+    HttpAnswer state = SendHttp(server.Port(), "GET", "/exchange/v1/status", key);
+    ASSERT_EQ(state.status, 200);
+    EXPECT_EQ(Json::parse(state.body)["feed"]["unacknowledged"], 0);
+    RunTool({ServerProcess::Binary(), "admin", "--db", server.Database(), "revoke-integration-key", "erp"},
+            "", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(SendHttp(server.Port(), "GET", "/exchange/v1/feed", key).status, 401);
 }
 
 // The feed on the store of one database.

@@ -7,8 +7,9 @@ target_link_libraries(demo_login PUBLIC remote zubra_config)
 set_target_properties(demo_login PROPERTIES AUTOMOC OFF AUTORCC OFF)
 
 add_library(server_test_support STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/serverprocess.cpp ${CMAKE_CURRENT_LIST_DIR}/serverprocess.h)
-target_link_libraries(server_test_support PUBLIC remote demo_login zubra_config)
+  ${CMAKE_CURRENT_LIST_DIR}/serverprocess.cpp ${CMAKE_CURRENT_LIST_DIR}/serverprocess.h
+  ${CMAKE_CURRENT_LIST_DIR}/rawhttp.cpp ${CMAKE_CURRENT_LIST_DIR}/rawhttp.h)
+target_link_libraries(server_test_support PUBLIC remote demo_login zubra_config PRIVATE asio_beast)
 target_compile_definitions(server_test_support PRIVATE ZUBRA_SERVER_BINARY="$<TARGET_FILE:zubra-server>")
 add_dependencies(server_test_support zubra-server)
 set_target_properties(server_test_support PROPERTIES AUTOMOC OFF AUTORCC OFF)

@@ -126,10 +126,18 @@ void ServerProcess::Start() {
 }
 
 int ServerProcess::Stop() {
+    return EndWith(SIGTERM);
+}
+
+int ServerProcess::Kill() {
+    return EndWith(SIGKILL);
+}
+
+int ServerProcess::EndWith(int signal) {
     if (!Running()) {
         return 0;
     }
-    ::kill(pid_, SIGTERM);
+    ::kill(pid_, signal);
     int status = 0;
     auto deadline = Clock::now() + kStopDeadline;
     while (true) {

@@ -42,6 +42,8 @@ public:
     void Start();
     // SIGTERM and wait; returns the exit status (128 + signal when a signal ended it).
     int Stop();
+    // SIGKILL and wait: the server ends wherever it is, as on a crash.
+    int Kill();
     bool Running() const { return pid_ > 0; }
 
     unsigned short Port() const { return port_; }
@@ -64,6 +66,8 @@ public:
     static std::string Binary();
 
 private:
+    int EndWith(int signal);
+
     Options options_;
     std::string folder_;
     std::string database_;
