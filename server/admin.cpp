@@ -51,7 +51,9 @@ Commands:
                                                 also retires the parts it does not name. A bad
                                                 line is reported and nothing is imported, unless
                                                 --skip-bad leaves the bad lines out.
-  list-outbox [N]                               the last N requests and mails (default 50)
+  list-outbox [N]                               the last N requests and mails (default 50), each
+                                                with its mail delivery: state, tries, last error
+  resend N                                      sends outbox entry N again (after it failed)
   audit --account CODE --since YYYY-MM-DD       what sales representatives changed for the account
                                                 from that day on: basket lines, prices, discounts,
                                                 back-orders and orders, with who, when, before and
@@ -60,6 +62,11 @@ Commands:
                                                 the password he asked for (kept as its hash); USER
                                                 names the user for a request of the web form
 )";
+
+AdminDefaults& Defaults() {
+    static AdminDefaults defaults;
+    return defaults;
+}
 
 std::optional<long long> WholeNumber(const std::string& text) {
     if (text.empty()) {
@@ -512,22 +519,59 @@ int ListOutbox(Store& store, const std::vector<std::string>& a, std::ostream& ou
         err << "list-outbox takes an optional count from 1 to 100000\n";
         return 2;
     }
+    for (const std::string& note : Defaults().mailNotes) {
+        err << "mail: " << note << "\n";
+    }
     Store::Lease lease = store.Acquire();
-    auto p = QueryPacket(lease.Session(),
-                         "SELECT id, created_at, kind, computer_id, status, subject, fields FROM outbox "
-                         "ORDER BY id DESC LIMIT :n",
-                         Params().Add("n", *limit),
-                         {{"id", FieldType::LargeInt},
-                          {"at", FieldType::String},
-                          {"kind", FieldType::String},
-                          {"computer", FieldType::String},
-                          {"status", FieldType::String},
-                          {"subject", FieldType::String},
-                          {"fields", FieldType::String}});
+    auto p = QueryPacket(
+        lease.Session(),
+        "SELECT id, created_at, kind, computer_id, status, subject, fields, mail_state, attempts, "
+        "last_error FROM outbox ORDER BY id DESC LIMIT :n",
+        Params().Add("n", *limit),
+        {{"id", FieldType::LargeInt},
+         {"at", FieldType::String},
+         {"kind", FieldType::String},
+         {"computer", FieldType::String},
+         {"status", FieldType::String},
+         {"subject", FieldType::String},
+         {"fields", FieldType::String},
+         {"mail", FieldType::String},
+         {"tries", FieldType::LargeInt},
+         {"error", FieldType::String}});
     for (size_t r = p->RowCount(); r-- > 0;) {
+        std::string error = p->AsString(r, 9);
+        for (char& c : error) {
+            c = c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+        }
         out << p->AsInt(r, 0) << "\t" << p->AsString(r, 1) << "\t" << p->AsString(r, 2) << "\t"
             << p->AsString(r, 3) << "\t" << p->AsString(r, 4) << "\t" << p->AsString(r, 5) << "\t"
-            << p->AsString(r, 6) << "\n";
+            << p->AsString(r, 6) << "\tmail " << p->AsString(r, 7) << "\ttries " << p->AsInt(r, 8) << "\t"
+            << error << "\n";
+    }
+    return 0;
+}
+
+// Puts an entry back into the queue of the mail delivery, with a fresh time to give up.
+int Resend(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    auto number = a.size() == 1 ? WholeNumber(a[0]) : std::nullopt;
+    if (!number || *number < 1) {
+        err << "resend needs the number of an outbox entry\n";
+        return 2;
+    }
+    long long changed = 0;
+    store.Write([&](soci::session& sql) {
+        changed = Execute(sql,
+                          "UPDATE outbox SET mail_state = 'waiting', next_attempt = 0, first_attempt = 0, "
+                          "claim_owner = '', claim_until = 0 WHERE id = :i",
+                          Params().Add("i", *number));
+    });
+    if (changed == 0) {
+        err << "no outbox entry " << a[0] << "\n";
+        return 1;
+    }
+    out << "outbox entry " << a[0] << " will be sent again\n";
+    for (const std::string& note : Defaults().mailNotes) {
+        err << "mail: " << note << "\n";
     }
     return 0;
 }
@@ -556,6 +600,10 @@ int Audit(Store& store, const std::vector<std::string>& a, std::ostream& out, st
 }
 
 } // namespace
+
+void SetAdminDefaults(AdminDefaults defaults) {
+    Defaults() = std::move(defaults);
+}
 
 std::string DefaultDatabase() {
     return "sqlite:" + ServerDataFolder() + "/zubra.db";
@@ -591,6 +639,7 @@ int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
                                                          {"set-expected-version", SetExpectedVersion},
                                                          {"import-stock", ImportStock},
                                                          {"list-outbox", ListOutbox},
+                                                         {"resend", Resend},
                                                          {"audit", Audit},
                                                          {"apply-password-request", ApplyPasswordRequest}};
     auto it = commands.find(command);
@@ -599,7 +648,8 @@ int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return 2;
     }
     try {
-        std::shared_ptr<Store> store = OpenStore(db.empty() ? DefaultDatabase() : db);
+        std::string fallback = Defaults().database.empty() ? DefaultDatabase() : Defaults().database;
+        std::shared_ptr<Store> store = OpenStore(db.empty() ? fallback : db);
         return it->second(*store, rest, out, err);
     } catch (const std::exception& e) {
         err << "zubra-server admin " << command << ": " << e.what() << "\n";

@@ -1,6 +1,7 @@
 // Orders: delivery and cargo choices, and turning the ticked basket lines into an order.
 #include "server/services/audit.h"
 #include "server/services/context.h"
+#include "server/services/ordermail.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const Caller& caller
                        {"order", 0, order, std::string(), std::string(),
                         std::to_string(ticked->RowCount()) + " lines; delivery " + std::to_string(delivery) +
                             "; cargo " + std::to_string(cargoType) + "/" + std::to_string(company)});
+        if (ctx.config.orderMail) {
+            QueueOrderConfirmation(ctx, sql, caller, order, account);
+        }
         stored = true;
     });
     return {stored};

@@ -1,0 +1,6 @@
+# Running it for real: the configuration file, metrics, backups.
+add_library(server_ops STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/config.cpp ${CMAKE_CURRENT_LIST_DIR}/config.h)
+target_link_libraries(server_ops PUBLIC server_mail server_store common zubra_config asio_beast
+                                 PRIVATE PkgConfig::TOMLPLUSPLUS)
+set_target_properties(server_ops PROPERTIES AUTOMOC OFF AUTORCC OFF)
