@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/error.h"
+#include "server/ops/backup.h"
 #include "server/services/audit.h"
 #include "server/services/context.h"
 #include "server/services/services.h"
@@ -54,6 +55,9 @@ Commands:
   list-outbox [N]                               the last N requests and mails (default 50), each
                                                 with its mail delivery: state, tries, last error
   resend N                                      sends outbox entry N again (after it failed)
+  backup FILE                                   a consistent copy of the SQLite database while the
+                                                server runs (on PostgreSQL: the pg_dump command)
+  check-backup FILE                             opens a copy, checks its integrity, counts its rows
   audit --account CODE --since YYYY-MM-DD       what sales representatives changed for the account
                                                 from that day on: basket lines, prices, discounts,
                                                 back-orders and orders, with who, when, before and
@@ -640,8 +644,13 @@ int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
                                                          {"import-stock", ImportStock},
                                                          {"list-outbox", ListOutbox},
                                                          {"resend", Resend},
+                                                         {"backup", BackupCommand},
                                                          {"audit", Audit},
                                                          {"apply-password-request", ApplyPasswordRequest}};
+    // A copy is checked as it is: never opened as the server's database (nor migrated).
+    if (command == "check-backup") {
+        return CheckBackupCommand(rest, out, err);
+    }
     auto it = commands.find(command);
     if (it == commands.end()) {
         err << "unknown admin command \"" << command << "\"\n" << kAdminUsage;

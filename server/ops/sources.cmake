@@ -1,6 +1,7 @@
 # Running it for real: the configuration file, metrics, backups.
 add_library(server_ops STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/config.cpp ${CMAKE_CURRENT_LIST_DIR}/config.h)
+  ${CMAKE_CURRENT_LIST_DIR}/config.cpp ${CMAKE_CURRENT_LIST_DIR}/config.h
+  ${CMAKE_CURRENT_LIST_DIR}/backup.cpp ${CMAKE_CURRENT_LIST_DIR}/backup.h)
 target_link_libraries(server_ops PUBLIC server_mail server_store common zubra_config asio_beast
-                                 PRIVATE PkgConfig::TOMLPLUSPLUS)
+                                 PRIVATE PkgConfig::TOMLPLUSPLUS SQLite::SQLite3)
 set_target_properties(server_ops PROPERTIES AUTOMOC OFF AUTORCC OFF)
