@@ -10,6 +10,7 @@
 #include "server/http/slowcalls.h"
 #include "server/mail/delivery.h"
 #include "server/ops/config.h"
+#include "server/ops/metrics.h"
 #include "server/services/services.h"
 #include "server/web/webhost.h"
 
@@ -18,6 +19,8 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/thread_pool.hpp>
+
+#include <systemd/sd-daemon.h>
 
 #include <csignal>
 #include <cstdio>
@@ -296,7 +299,24 @@ int Serve(const Options& options) {
     }
 
     auto apiRouter = std::make_shared<Router>();
-    AddApiRoutes(*apiRouter, registry, options.quiet ? CallLogger{} : CallLogger{LogCall});
+    // Every call moves the metrics; the log line only without --quiet.
+    auto metrics = std::make_shared<Metrics>(
+        [registry](std::string_view method) { return registry->Find(method) != nullptr; });
+    metrics->AddSource([&mail] {
+        return std::vector<Metrics::Gauge>{{"zubra_mail_sent_total", "Mails this instance sent.", "counter",
+                                            static_cast<double>(mail.SentCount())},
+                                           {"zubra_mail_failed_tries_total",
+                                            "Failed tries of this instance to send a mail.", "counter",
+                                            static_cast<double>(mail.FailedTries())}};
+    });
+    AddApiRoutes(*apiRouter, registry,
+                 [metrics, quiet = options.quiet](std::string_view method, int status, double milliseconds) {
+                     metrics->RecordCall(method, status, milliseconds);
+                     if (!quiet) {
+                         LogCall(method, status, milliseconds);
+                     }
+                 });
+    AddMetricsRoute(*apiRouter, metrics, store, options.ops.metricsFrom);
     auto webRouter = std::make_shared<Router>();
     AddWebRoutes(*webRouter);
     AddWebHostRoutes(*webRouter, store, options.web);
@@ -331,6 +351,7 @@ int Serve(const Options& options) {
 
     net::signal_set signals(ioc, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int) {
+        sd_notify(0, "STOPPING=1");
         api->Stop();
         web->Stop();
         ioc.stop();
@@ -340,6 +361,8 @@ int Serve(const Options& options) {
     });
 
     std::cout << "zubra-server listening on port " << api->Port() << " web " << web->Port() << std::endl;
+    // Under systemd (Type=notify) the service counts as started from here; elsewhere a no-op.
+    sd_notify(0, "READY=1");
 
     std::vector<std::thread> threads;
     for (auto& context : sessionContexts) {
