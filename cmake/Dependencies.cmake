@@ -42,6 +42,12 @@ if(ZUBRA_BUILD_SERVER)
     target_link_libraries(server_allocator INTERFACE PkgConfig::JEMALLOC)
   endif()
 
+  # Mail out of the outbox (libcurl's SMTP), the configuration file (TOML), the service's
+  # readiness for systemd.
+  pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+  pkg_check_modules(TOMLPLUSPLUS REQUIRED IMPORTED_TARGET tomlplusplus)
+  pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+
   # Debian's SOCI ships no CMake package.
   find_path(SOCI_INCLUDE_DIR soci/soci.h REQUIRED)
   find_library(SOCI_CORE_LIB soci_core REQUIRED)

@@ -6,6 +6,7 @@
 #include "server/exchange/importroad.h"
 #include "server/exchange/integrationkeys.h"
 #include "server/exchange/kinds.h"
+#include "server/ops/backup.h"
 #include "server/services/audit.h"
 #include "server/services/context.h"
 #include "server/services/feed.h"
@@ -75,7 +76,12 @@ Commands:
   revoke-integration-key NAME                   ends the key at once
   exchange-status                               per kind the last import: when, rows, bad
                                                 lines, outcome and who (key name or shell)
-  list-outbox [N]                               the last N requests and mails (default 50)
+  list-outbox [N]                               the last N requests and mails (default 50), each
+                                                with its mail delivery: state, tries, last error
+  resend N                                      sends outbox entry N again (after it failed)
+  backup FILE                                   a consistent copy of the SQLite database while the
+                                                server runs (on PostgreSQL: the pg_dump command)
+  check-backup FILE                             opens a copy, checks its integrity, counts its rows
   audit --account CODE --since YYYY-MM-DD       what sales representatives changed for the account
                                                 from that day on: basket lines, prices, discounts,
                                                 back-orders and orders, with who, when, before and
@@ -88,6 +94,11 @@ Commands:
                                                 as JSON on standard output or as CSV in FILE;
                                                 --ack acknowledges them once written
 )";
+
+AdminDefaults& Defaults() {
+    static AdminDefaults defaults;
+    return defaults;
+}
 
 std::optional<long long> WholeNumber(const std::string& text) {
     if (text.empty()) {
@@ -548,22 +559,59 @@ int ListOutbox(Store& store, const std::vector<std::string>& a, std::ostream& ou
         err << "list-outbox takes an optional count from 1 to 100000\n";
         return 2;
     }
+    for (const std::string& note : Defaults().mailNotes) {
+        err << "mail: " << note << "\n";
+    }
     Store::Lease lease = store.Acquire();
-    auto p = QueryPacket(lease.Session(),
-                         "SELECT id, created_at, kind, computer_id, status, subject, fields FROM outbox "
-                         "ORDER BY id DESC LIMIT :n",
-                         Params().Add("n", *limit),
-                         {{"id", FieldType::LargeInt},
-                          {"at", FieldType::String},
-                          {"kind", FieldType::String},
-                          {"computer", FieldType::String},
-                          {"status", FieldType::String},
-                          {"subject", FieldType::String},
-                          {"fields", FieldType::String}});
+    auto p = QueryPacket(
+        lease.Session(),
+        "SELECT id, created_at, kind, computer_id, status, subject, fields, mail_state, attempts, "
+        "last_error FROM outbox ORDER BY id DESC LIMIT :n",
+        Params().Add("n", *limit),
+        {{"id", FieldType::LargeInt},
+         {"at", FieldType::String},
+         {"kind", FieldType::String},
+         {"computer", FieldType::String},
+         {"status", FieldType::String},
+         {"subject", FieldType::String},
+         {"fields", FieldType::String},
+         {"mail", FieldType::String},
+         {"tries", FieldType::LargeInt},
+         {"error", FieldType::String}});
     for (size_t r = p->RowCount(); r-- > 0;) {
+        std::string error = p->AsString(r, 9);
+        for (char& c : error) {
+            c = c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+        }
         out << p->AsInt(r, 0) << "\t" << p->AsString(r, 1) << "\t" << p->AsString(r, 2) << "\t"
             << p->AsString(r, 3) << "\t" << p->AsString(r, 4) << "\t" << p->AsString(r, 5) << "\t"
-            << p->AsString(r, 6) << "\n";
+            << p->AsString(r, 6) << "\tmail " << p->AsString(r, 7) << "\ttries " << p->AsInt(r, 8) << "\t"
+            << error << "\n";
+    }
+    return 0;
+}
+
+// Puts an entry back into the queue of the mail delivery, with a fresh time to give up.
+int Resend(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    auto number = a.size() == 1 ? WholeNumber(a[0]) : std::nullopt;
+    if (!number || *number < 1) {
+        err << "resend needs the number of an outbox entry\n";
+        return 2;
+    }
+    long long changed = 0;
+    store.Write([&](soci::session& sql) {
+        changed = Execute(sql,
+                          "UPDATE outbox SET mail_state = 'waiting', next_attempt = 0, first_attempt = 0, "
+                          "claim_owner = '', claim_until = 0 WHERE id = :i",
+                          Params().Add("i", *number));
+    });
+    if (changed == 0) {
+        err << "no outbox entry " << a[0] << "\n";
+        return 1;
+    }
+    out << "outbox entry " << a[0] << " will be sent again\n";
+    for (const std::string& note : Defaults().mailNotes) {
+        err << "mail: " << note << "\n";
     }
     return 0;
 }
@@ -657,6 +705,10 @@ int Feed(Store& store, const std::vector<std::string>& a, std::ostream& out, std
 
 } // namespace
 
+void SetAdminDefaults(AdminDefaults defaults) {
+    Defaults() = std::move(defaults);
+}
+
 std::string DefaultDatabase() {
     return "sqlite:" + ServerDataFolder() + "/zubra.db";
 }
@@ -696,16 +748,23 @@ int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
         {"revoke-integration-key", RevokeIntegrationKeyCommand},
         {"exchange-status", ExchangeStatusCommand},
         {"list-outbox", ListOutbox},
+        {"resend", Resend},
+        {"backup", BackupCommand},
         {"audit", Audit},
         {"feed", Feed},
         {"apply-password-request", ApplyPasswordRequest}};
+    // A copy is checked as it is: never opened as the server's database (nor migrated).
+    if (command == "check-backup") {
+        return CheckBackupCommand(rest, out, err);
+    }
     auto it = commands.find(command);
     if (it == commands.end()) {
         err << "unknown admin command \"" << command << "\"\n" << kAdminUsage;
         return 2;
     }
     try {
-        std::shared_ptr<Store> store = OpenStore(db.empty() ? DefaultDatabase() : db);
+        std::string fallback = Defaults().database.empty() ? DefaultDatabase() : Defaults().database;
+        std::shared_ptr<Store> store = OpenStore(db.empty() ? fallback : db);
         return it->second(*store, rest, out, err);
     } catch (const std::exception& e) {
         err << "zubra-server admin " << command << ": " << e.what() << "\n";

@@ -8,6 +8,14 @@
 // file in the user's data folder.
 std::string DefaultDatabase();
 
+// What the configuration file gives the admin commands: the database when no --db is given, and
+// what the mail settings leave unsent (list-outbox tells it).
+struct AdminDefaults {
+    std::string database;
+    std::vector<std::string> mailNotes;
+};
+void SetAdminDefaults(AdminDefaults defaults);
+
 // zubra-server admin ...: the operator's commands on the server's database (computer
 // identities, users, accounts, the expected client version, stock and price import from CSV,
 // the outbox). `args` are the words after "admin". Writes results to `out` and errors to `err`;

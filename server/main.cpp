@@ -10,6 +10,9 @@
 #include "server/http/logwriter.h"
 #include "server/http/server.h"
 #include "server/http/slowcalls.h"
+#include "server/mail/delivery.h"
+#include "server/ops/config.h"
+#include "server/ops/metrics.h"
 #include "server/services/services.h"
 #include "server/web/webhost.h"
 
@@ -19,9 +22,12 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <systemd/sd-daemon.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -78,10 +84,16 @@ struct Options {
     int maxConnectionsPerAddress = 200;
     int sessionIdleMinutes = 12 * 60;
     bool quiet = false;
+    // Mail, secrets from files, metrics.
+    OpsOptions ops;
 };
 
+// Where the option being read came from: "FILE:LINE" for a key of the configuration file.
+std::string gOptionOrigin;
+
 [[noreturn]] void UsageError(const std::string& text) {
-    std::cerr << "zubra-server: " << text << "\n(see zubra-server --help)\n";
+    std::cerr << "zubra-server: " << (gOptionOrigin.empty() ? "" : gOptionOrigin + ": ") << text
+              << "\n(see zubra-server --help)\n";
     std::exit(2);
 }
 
@@ -98,11 +110,21 @@ int ParseNumber(const std::string& option, const std::string& text, int low, int
                ", not \"" + text + "\"");
 }
 
-Options ParseOptions(int argc, char** argv) {
+bool ParseOpsOptionOrStop(const std::string& name, const std::optional<std::string>& inlineValue,
+                          const std::function<std::string()>& value, OpsOptions& options) {
+    try {
+        return ParseOpsOption(name, inlineValue, value, options);
+    } catch (const std::invalid_argument& e) {
+        UsageError(e.what());
+    }
+}
+
+// The configuration file's keys first, then the command line's flags.
+Options ParseOptions(const std::vector<OptionArgument>& args, bool& printConfig) {
     Options options;
-    std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
+        gOptionOrigin = args[i].origin;
+        std::string name = args[i].text;
         std::optional<std::string> inlineValue;
         if (auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
             inlineValue = name.substr(eq + 1);
@@ -115,11 +137,11 @@ Options ParseOptions(int argc, char** argv) {
             if (i + 1 >= args.size()) {
                 UsageError(name + " needs a value");
             }
-            return args[++i];
+            return args[++i].text;
         };
         if (name == "--help" || name == "-h") {
             std::string usage = kUsage;
-            std::cout << usage.insert(usage.find("  --help "), kWebHostUsage);
+            std::cout << usage.insert(usage.find("  --help "), std::string(kWebHostUsage) + kOpsUsage);
             std::exit(0);
         } else if (name == "--db") {
             options.db = value();
@@ -149,12 +171,20 @@ Options ParseOptions(int argc, char** argv) {
         } else if (name == "--session-idle") {
             options.sessionIdleMinutes = ParseNumber(name, value(), 1, 60 * 24 * 365);
         } else if (name == "--quiet") {
-            options.quiet = true;
+            try {
+                options.quiet = SwitchValue(name, inlineValue);
+            } catch (const std::invalid_argument& e) {
+                UsageError(e.what());
+            }
+        } else if (name == "--print-config") {
+            printConfig = true;
         } else if (ParseWebHostOption(name, value, options.web)) {
+        } else if (ParseOpsOptionOrStop(name, inlineValue, value, options.ops)) {
         } else {
             UsageError("unknown option \"" + name + "\"");
         }
     }
+    gOptionOrigin.clear();
     if (options.db.empty()) {
         options.db = DefaultDatabase();
     }
@@ -169,6 +199,20 @@ Options ParseOptions(int argc, char** argv) {
         UsageError("--tls-cert and --tls-key go together: give both or neither");
     }
     return options;
+}
+
+// The settings in force, as a configuration file that gives them again.
+void PrintConfig(const Options& o) {
+    auto text = [](const std::string& value) { return TomlString(value); };
+    std::cout << "db = " << text(o.db) << "\nport = " << o.port << "\nweb_port = " << o.webPort
+              << "\nbind = " << text(o.bind) << "\nseed = " << text(o.seed) << "\nitems = " << o.items
+              << "\nexpected_version = " << o.expectedVersion << "\nthreads = " << o.threads
+              << "\nworkers = " << o.workers << "\nmax_connections = " << o.maxConnections
+              << "\nmax_connections_per_address = " << o.maxConnectionsPerAddress
+              << "\nsession_idle = " << o.sessionIdleMinutes << "\nquiet = " << (o.quiet ? "true" : "false")
+              << "\nsetup_dir = " << text(o.web.setupDir) << "\ntls_cert = " << text(o.web.tlsCert)
+              << "\ntls_key = " << text(o.web.tlsKey) << "\n"
+              << FormatOpsOptions(o.ops);
 }
 
 // One line per call on standard error, written with a single write so that lines of
@@ -231,7 +275,16 @@ int Serve(const Options& options) {
     config.sessionIdle = std::chrono::minutes(options.sessionIdleMinutes);
     // Failed logins are told even with --quiet: they are what an operator looks for.
     config.log = [](const std::string& text) { LogLine(text); };
+    config.orderMail = options.ops.orderMail;
     RegisterServices(*registry, store, config);
+
+    // The outbox goes out by mail from a thread of its own; what the settings leave unsent is
+    // told now.
+    for (const std::string& note : MailSettingsNotes(options.ops.mail)) {
+        LogLine("zubra-server: mail: " + note);
+    }
+    MailDelivery mail(store, options.ops.mail, [](const std::string& text) { LogLine(text); });
+    mail.Start();
 
     // The listeners and the signals on one context; the connections on one context per I/O thread.
     net::io_context ioc{1};
@@ -248,7 +301,24 @@ int Serve(const Options& options) {
     }
 
     auto apiRouter = std::make_shared<Router>();
-    AddApiRoutes(*apiRouter, registry, options.quiet ? CallLogger{} : CallLogger{LogCall});
+    // Every call moves the metrics; the log line only without --quiet.
+    auto metrics = std::make_shared<Metrics>(
+        [registry](std::string_view method) { return registry->Find(method) != nullptr; });
+    metrics->AddSource([&mail] {
+        return std::vector<Metrics::Gauge>{{"zubra_mail_sent_total", "Mails this instance sent.", "counter",
+                                            static_cast<double>(mail.SentCount())},
+                                           {"zubra_mail_failed_tries_total",
+                                            "Failed tries of this instance to send a mail.", "counter",
+                                            static_cast<double>(mail.FailedTries())}};
+    });
+    AddApiRoutes(*apiRouter, registry,
+                 [metrics, quiet = options.quiet](std::string_view method, int status, double milliseconds) {
+                     metrics->RecordCall(method, status, milliseconds);
+                     if (!quiet) {
+                         LogCall(method, status, milliseconds);
+                     }
+                 });
+    AddMetricsRoute(*apiRouter, metrics, store, options.ops.metricsFrom);
     // The ERP's door: imports and the exchange status under /exchange/v1/, for integration keys only.
     AddExchangeRoutes(*apiRouter, store);
     AddFeedRoutes(*apiRouter, store);
@@ -288,6 +358,7 @@ int Serve(const Options& options) {
 
     net::signal_set signals(ioc, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int) {
+        sd_notify(0, "STOPPING=1");
         api->Stop();
         web->Stop();
         ioc.stop();
@@ -297,6 +368,8 @@ int Serve(const Options& options) {
     });
 
     std::cout << "zubra-server listening on port " << api->Port() << " web " << web->Port() << std::endl;
+    // Under systemd (Type=notify) the service counts as started from here; elsewhere a no-op.
+    sd_notify(0, "READY=1");
 
     std::vector<std::thread> threads;
     for (auto& context : sessionContexts) {
@@ -308,8 +381,41 @@ int Serve(const Options& options) {
     }
     workers->stop();
     workers->join();
+    mail.Stop();
     LogLine("zubra-server stopped");
     return 0;
+}
+
+// The configuration file and the command line; a file that cannot be used stops the start.
+Options ReadOptions(std::vector<std::string> words, bool& printConfig) {
+    std::vector<OptionArgument> arguments;
+    try {
+        arguments = ConfigAndCommandLine(std::move(words));
+    } catch (const ConfigError& e) {
+        UsageError(e.what());
+    }
+    Options options = ParseOptions(arguments, printConfig);
+    try {
+        LoadSecrets(options.ops);
+    } catch (const ConfigError& e) {
+        UsageError(e.what());
+    }
+    return options;
+}
+
+// zubra-server admin ...: the configuration file gives the database (and, for list-outbox,
+// the mail settings); "--config FILE" may come first.
+int Admin(std::vector<std::string> args) {
+    std::vector<std::string> config;
+    while (!args.empty() && (args[0] == "--config" || args[0].starts_with("--config="))) {
+        std::size_t words = args[0] == "--config" ? std::min<std::size_t>(2, args.size()) : 1;
+        config.insert(config.end(), args.begin(), args.begin() + static_cast<std::ptrdiff_t>(words));
+        args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(words));
+    }
+    bool printConfig = false;
+    Options options = ReadOptions(config, printConfig);
+    SetAdminDefaults({options.db, MailSettingsNotes(options.ops.mail)});
+    return RunAdmin(args, std::cout, std::cerr);
 }
 
 } // namespace
@@ -317,9 +423,14 @@ int Serve(const Options& options) {
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::string(argv[1]) == "admin") {
-        return RunAdmin(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+        return Admin(std::vector<std::string>(argv + 2, argv + argc));
     }
-    Options options = ParseOptions(argc, argv);
+    bool printConfig = false;
+    Options options = ReadOptions(std::vector<std::string>(argv + 1, argv + argc), printConfig);
+    if (printConfig) {
+        PrintConfig(options);
+        return 0;
+    }
     try {
         return Serve(options);
     } catch (const std::exception& e) {

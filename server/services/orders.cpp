@@ -2,6 +2,7 @@
 #include "server/services/audit.h"
 #include "server/services/context.h"
 #include "server/services/feed.h"
+#include "server/services/ordermail.h"
 
 namespace {
 
@@ -111,6 +112,9 @@ std::vector<Value> SiparisKaydet(const ServiceContext& ctx, const Caller& caller
                        {"order", 0, order, std::string(), std::string(),
                         std::to_string(ticked->RowCount()) + " lines; delivery " + std::to_string(delivery) +
                             "; cargo " + std::to_string(cargoType) + "/" + std::to_string(company)});
+        if (ctx.config.orderMail) {
+            QueueOrderConfirmation(ctx, sql, caller, order, account);
+        }
         stored = true;
     });
     return {stored};

@@ -20,6 +20,8 @@ struct ServiceConfig {
     // The server's clock (dates of basket lines and orders, overdue checks, campaign periods);
     // empty means the system clock. Tests set a fixed time.
     std::function<std::chrono::system_clock::time_point()> clock;
+    // A confirmation mail for every order, written to the outbox with the order.
+    bool orderMail = false;
 };
 
 // Opens "sqlite:PATH" or "postgresql://..." and brings the schema to the current version.

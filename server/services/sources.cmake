@@ -10,6 +10,7 @@ add_library(server_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/catalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/basket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/orders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ordermail.cpp ${CMAKE_CURRENT_LIST_DIR}/ordermail.h
   ${CMAKE_CURRENT_LIST_DIR}/notices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history.cpp ${CMAKE_CURRENT_LIST_DIR}/statement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backorders.cpp ${CMAKE_CURRENT_LIST_DIR}/salesdesk.cpp

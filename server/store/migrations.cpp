@@ -775,6 +775,22 @@ std::vector<Migration> Build(Dialect dialect) {
         eleventh.statements.push_back(ForDialect(s, dialect));
     }
     all.push_back(std::move(eleventh));
+
+    // Delivery of the outbox by mail: the state of each entry's delivery (apart from the office's
+    // own status of the request), the instance that holds it while it sends and until when, the
+    // time of the next try and of the first one (times in seconds since 1970), and where the
+    // entry goes when it names its own addresses (order confirmations).
+    Migration mailDelivery{12, "delivery of the outbox by mail", {}};
+    for (const char* st : {"ALTER TABLE outbox ADD COLUMN mail_state TEXT NOT NULL DEFAULT 'waiting'",
+                           "ALTER TABLE outbox ADD COLUMN claim_owner TEXT NOT NULL DEFAULT ''",
+                           "ALTER TABLE outbox ADD COLUMN claim_until BIGINT NOT NULL DEFAULT 0",
+                           "ALTER TABLE outbox ADD COLUMN next_attempt BIGINT NOT NULL DEFAULT 0",
+                           "ALTER TABLE outbox ADD COLUMN first_attempt BIGINT NOT NULL DEFAULT 0",
+                           "ALTER TABLE outbox ADD COLUMN reply_to TEXT NOT NULL DEFAULT ''",
+                           "CREATE INDEX outbox_mail_due ON outbox(mail_state, next_attempt, id)"}) {
+        mailDelivery.statements.emplace_back(st);
+    }
+    all.push_back(std::move(mailDelivery));
     return all;
 }
 

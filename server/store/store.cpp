@@ -136,7 +136,9 @@ PGconn* PostgresHandle(soci::session& sql) {
 }
 
 Store::Lease::Lease(Store& store, std::size_t pos)
-    : store_(&store), pos_(pos), session_(&store.pool_->at(pos)) {}
+    : store_(&store), pos_(pos), session_(&store.pool_->at(pos)) {
+    ++store.leased_;
+}
 
 Store::Lease::Lease(Lease&& other) noexcept
     : store_(other.store_), pos_(other.pos_), session_(other.session_) {
@@ -145,6 +147,7 @@ Store::Lease::Lease(Lease&& other) noexcept
 
 Store::Lease::~Lease() {
     if (store_ != nullptr) {
+        --store_->leased_;
         store_->pool_->give_back(pos_);
     }
 }

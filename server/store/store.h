@@ -4,6 +4,7 @@
 
 #include <soci/soci.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,8 @@ public:
     // The SQLite file, empty for PostgreSQL.
     const std::string& SqlitePath() const { return sqlitePath_; }
     std::size_t PoolSize() const { return poolSize_; }
+    // How many of the pool's sessions are leased at this moment (for the metrics).
+    std::size_t LeasedCount() const { return leased_; }
 
     Lease Acquire();
 
@@ -123,6 +126,7 @@ private:
     std::string sqlitePath_;
     std::size_t poolSize_;
     std::unique_ptr<soci::connection_pool> pool_;
+    std::atomic<std::size_t> leased_{0};
     // Per pooled session (by its position): the statements LookupRow and QueryKept keep, by
     // query.
     struct StatementCache;
