@@ -410,8 +410,8 @@ void SeedOrderChoices(soci::session& sql, Ids& ids) {
         sql, "INSERT INTO cargo_types (name, sort_order) VALUES ('Anlaşmalı Kargo', 1)", Params());
     long long freight =
         InsertReturningId(sql, "INSERT INTO cargo_types (name, sort_order) VALUES ('Ambar', 2)", Params());
-    InsertReturningId(sql, "INSERT INTO cargo_types (name, sort_order) VALUES ('Kendi Aracımızla', 3)",
-                      Params());
+    long long own = InsertReturningId(
+        sql, "INSERT INTO cargo_types (name, sort_order) VALUES ('Kendi Aracımızla', 3)", Params());
     struct Company {
         long long type;
         const char* name;
@@ -432,6 +432,15 @@ void SeedOrderChoices(soci::session& sql, Ids& ids) {
             Params().Add("t", c.type).Add("n", c.name).Add("u", c.notice).Add("s", ++sort));
         ids.cargo.emplace_back(c.type, id);
     }
+    // Every cargo type has a company, or the order confirmation could never take it. (The
+    // history's orders keep the companies they were drawn from.)
+    InsertReturningId(
+        sql, "INSERT INTO cargo_companies (cargo_type_id, name, notice, sort_order) VALUES (:t, :n, :u, :s)",
+        Params()
+            .Add("t", own)
+            .Add("n", "Zubra Dağıtım Aracı")
+            .Add("u", "Kayseri içi teslimat; sipariş ertesi iş günü adrese getirilir.")
+            .Add("s", ++sort));
 }
 
 struct LineSeed {
