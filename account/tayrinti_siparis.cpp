@@ -98,6 +98,7 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner) {
     cxGrid2->View()->setObjectName(QStringLiteral("cxGridDBTableView1"));
     cxGrid2->SetColumns(kAyrintiSutunlari);
     cxGrid2->SetRowSelect(true);
+    HesapIzgarasiGorunumu(*cxGrid2);
     cxGrid2->SetFilterButtons(true);
     cxGrid2->SetColumnChooser(true);
     cxGrid2->SetHeaderHeight(40);
