@@ -62,6 +62,7 @@ void HesapGecmisiModulu::sTabbakiyelerShow() {
     window->bilgi = &pencere_.Bilgi();
     window->Gorunum(BakiyeGorunumuAl(BakiyeAcilisi::Sayfa, pencere_.Bilgi().MusteriTipi()));
     benimbakiyesiparisler = window;
+    connect(window, &Tbakiyesiparisler::Yuklendi, this, &HesapGecmisiModulu::BakiyelerYuklendi);
     window->show();
     window->BakiyeAlalim();
 }

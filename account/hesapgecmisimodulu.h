@@ -42,6 +42,9 @@ public:
 signals:
     // "Tekrar Sipariş" put lines into the basket (the main window reloads it).
     void SepetDegisti();
+    // The back-order list was loaded (on showing its page or after a change of a balance):
+    // the tab counters follow it.
+    void BakiyelerYuklendi();
 
 private:
     AnaPencere& pencere_;

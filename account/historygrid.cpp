@@ -95,6 +95,10 @@ int DegerGenisligi(const DataGrid& grid, int column, const QFontMetrics& metrics
 
 } // namespace
 
+void HesapIzgarasiGorunumu(DataGrid& grid) {
+    grid.SetColours(DataGrid::Vs2010Look());
+}
+
 void AgirliklaYay(DataGrid& grid) {
     grid.BeginUpdate();
     grid.ApplyWeightWidths();

@@ -9,6 +9,10 @@ class DataGrid;
 // keep a floor; beyond that the grid scrolls sideways. Repaints once.
 void AgirliklaYay(DataGrid& grid);
 
+// The one look of the account windows' grids (order detail, order lines, reports, invoice,
+// collection): "VS2010", a flat, light look with a clear header band. Set here for all of them.
+void HesapIzgarasiGorunumu(DataGrid& grid);
+
 // Widens every visible column whose footer (or a group footer) would not fit its summary.
 void AltToplamlariSigdir(DataGrid& grid);
 

@@ -10,9 +10,9 @@ SiparisToplamlari SiparisToplamHesapla(const std::vector<SiparisSatiri>& satirla
     for (const SiparisSatiri& s : satirlar) {
         t.toplam = IkiHaneYuvarla(t.toplam + s.tutar);
         t.indirim = IkiHaneYuvarla(t.indirim + s.indirimTutar);
+        t.vergi = IkiHaneYuvarla(t.vergi + s.vergiTutari);
     }
     t.net = IkiHaneYuvarla(t.toplam - t.indirim);
-    t.vergi = IkiHaneYuvarla(t.net * kVergiCarpani) - t.net;
     t.genel = IkiHaneYuvarla(t.net + t.vergi);
     return t;
 }

@@ -15,14 +15,14 @@
 #include <optional>
 #include <vector>
 
-// The flat tax factor of the order-detail and back-order totals and of the price dialog: the
-// net amount plus 20 percent, whatever the lines' own tax rates.
+// The flat tax factor of the price dialog: the net price plus 20 percent.
 inline constexpr double kVergiCarpani = 1.2;
 
-// The two amounts of an order line that the totals read.
+// The amounts of an order line that the totals read.
 struct SiparisSatiri {
     double tutar = 0;        // TUTAR, the gross line amount
     double indirimTutar = 0; // INDIRIMTUTAR, the line's discount amount
+    double vergiTutari = 0;  // VERGITUTARI, the line's tax amount
 };
 
 // The five totals of an order (or of a back-order list).
@@ -34,9 +34,11 @@ struct SiparisToplamlari {
     double genel = 0;   // "Genel Toplam:"
 };
 
-// The totals over the lines in the order received: the running sums of TUTAR and INDIRIMTUTAR
-// brought to two decimals after every line, net = toplam - indirim (two decimals),
-// vergi = two-decimal (net x 1.2) - net, genel = net + vergi (two decimals). No lines give zeros.
+// The totals over the lines in the order received: the running sums of TUTAR, INDIRIMTUTAR and
+// VERGITUTARI brought to two decimals after every line, net = toplam - indirim (two decimals),
+// genel = net + vergi (two decimals). The tax is the sum of the lines' tax, as the basket, the
+// confirmation, the order list and the invoice have it, so one order shows one total
+// everywhere. No lines give zeros.
 SiparisToplamlari SiparisToplamHesapla(const std::vector<SiparisSatiri>& satirlar);
 
 // The totals as the window writes them: the first four as "#,###,##0.00", "Genel Toplam:" as

@@ -15,8 +15,10 @@
 #include <QMainWindow>
 #include <QTabWidget>
 
-SanalPosSayfasi::SanalPosSayfasi(AnaPencere& pencere, QObject* parent)
-    : QObject(parent), chromeYolu(ChromeYolu), pencere_(pencere) {
+SanalPosSayfasi::SanalPosSayfasi(AnaPencere& pencere, QObject* parent) : QObject(parent), pencere_(pencere) {
+#ifdef Q_OS_WIN
+    chromeYolu = ChromeYolu;
+#endif
     sayfa_ = pencere_.Kontroller().ss;
     OnPageShown(pencere_.Sayfalar(), sayfa_, this, [this] { ssShow(); });
 }
@@ -50,10 +52,13 @@ void SanalPosSayfasi::ssShow() {
     const QString adres = OdemeSayfasiAdresi(QString::fromStdString(CurrentConfig().webAddress),
                                              bilgi.CARINO(), QString::fromStdString(bilgi.CariAdi()), bakiye);
     const QString chrome = QString::fromStdString(chromeYolu ? chromeYolu() : std::string());
-    if (!chrome.trimmed().isEmpty()) {
-        ShellAc(chrome, adres);
-    } else {
-        MesajGoster(QString::fromUtf8(kSanalPosChromeYok), mtUyari, {MsgButton::OK});
+    bool acildi = !chrome.trimmed().isEmpty() && ShellAc(chrome, adres);
+    if (!acildi) {
+        // Off Windows, and on Windows without Chrome: the desktop's default browser.
+        acildi = ShellAc(adres);
+    }
+    if (!acildi) {
+        MesajGoster(QString::fromUtf8(kSanalPosTarayiciYok), mtUyari, {MsgButton::OK});
     }
     emit Gosterildi();
 }

@@ -2,8 +2,9 @@
 
 // The card payment page `ss` ("Sanal Pos"). It holds no controls: each time it is shown it asks
 // the server for the account's balance text and opens the distributor's card payment web page
-// in Chrome with the account number, name and balance in the address. The payment happens in
-// the browser; the client learns nothing of its outcome.
+// with the account number, name and balance in the address: in Chrome on Windows where it is
+// installed, otherwise in the desktop's default browser. The payment happens in the browser;
+// the client learns nothing of its outcome.
 
 #include <QObject>
 #include <QPointer>
@@ -17,8 +18,9 @@ class QWidget;
 
 // The messages of the page.
 inline constexpr const char* kSanalPosBaglantiHatasi = "Bağlantı Hatası \r\nLütfen Sonra Tekrar Deneyiniz !";
-inline constexpr const char* kSanalPosChromeYok =
-    "Sisteminiz Güvenli Değil\r\nÖdeme Alamıyoruz !\r\nLütfen Windows'u güncelleyiniz";
+// When the desktop has no web browser at all to open the page with.
+inline constexpr const char* kSanalPosTarayiciYok =
+    "Ödeme sayfası bir web tarayıcısında açılır.\r\nLütfen bir web tarayıcısı kurunuz !";
 
 class SanalPosSayfasi : public QObject {
     Q_OBJECT
@@ -32,7 +34,8 @@ public:
     // does not open or the call fails.
     QString BakiyeMetni();
 
-    // Where Chrome is (ChromeYolu unless a test puts a look-up of its own here).
+    // Where Chrome is: ChromeYolu on Windows, none elsewhere (the default browser serves),
+    // unless a test puts a look-up of its own here.
     std::function<std::string()> chromeYolu;
 
 signals:

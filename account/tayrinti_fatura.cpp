@@ -1,5 +1,6 @@
 #include "account/tayrinti_fatura.h"
 
+#include "account/historygrid.h"
 #include "client/baglantiac.h"
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
@@ -209,7 +210,7 @@ Tayrinti_fatura::Tayrinti_fatura(QWidget* parent) : QDialog(parent) {
     cxGrid1->View()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1->SetColumns(kFaturaSutunlari);
     cxGrid1->SetColumnChooser(true);
-    cxGrid1->SetColours(DataGrid::Vs2010Look());
+    HesapIzgarasiGorunumu(*cxGrid1);
     cxGrid1->SetFooterSummary(cxGrid1->ColumnByField(QStringLiteral("OEMNO")), SummaryKind::Count);
     cxGrid1->SetFooterSummary(cxGrid1->ColumnByField(QStringLiteral("STOKHAR_MIKTAR")), SummaryKind::Sum);
     cxGrid1->SetDataSet(fatura);

@@ -98,6 +98,7 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner) {
     cxGrid2->View()->setObjectName(QStringLiteral("cxGridDBTableView1"));
     cxGrid2->SetColumns(kAyrintiSutunlari);
     cxGrid2->SetRowSelect(true);
+    HesapIzgarasiGorunumu(*cxGrid2);
     cxGrid2->SetFilterButtons(true);
     cxGrid2->SetColumnChooser(true);
     cxGrid2->SetHeaderHeight(40);
@@ -199,13 +200,14 @@ void Tayrinti_siparis::SepetHesapla() {
         sepet->DisableControls();
         const int tutar = sepet->FieldIndex(QStringLiteral("TUTAR"));
         const int indirim = sepet->FieldIndex(QStringLiteral("INDIRIMTUTAR"));
+        const int vergi = sepet->FieldIndex(QStringLiteral("VERGITUTARI"));
         // A missing or empty amount counts as 0.
         auto value = [this](int record, int field) {
             return field < 0 || sepet->IsNull(record, field) ? 0.0 : sepet->AsFloat(record, field);
         };
         satirlar.reserve(static_cast<size_t>(sepet->RecordCount()));
         for (int r = 0; r < sepet->RecordCount(); ++r) {
-            satirlar.push_back({value(r, tutar), value(r, indirim)});
+            satirlar.push_back({value(r, tutar), value(r, indirim), value(r, vergi)});
         }
         sepet->Last();
         sepet->EnableControls();

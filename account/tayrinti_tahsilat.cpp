@@ -1,5 +1,6 @@
 #include "account/tayrinti_tahsilat.h"
 
+#include "account/historygrid.h"
 #include "account/statementlogic.h"
 #include "client/baglantiac.h"
 #include "client/data/clientdataset.h"
@@ -60,7 +61,7 @@ Tayrinti_tahsilat::Tayrinti_tahsilat(QWidget* parent) : QDialog(parent) {
     cxGrid1->View()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1->SetColumns(kTahsilatSutunlari);
     cxGrid1->SetColumnChooser(true);
-    cxGrid1->SetColours(DataGrid::Vs2010Look());
+    HesapIzgarasiGorunumu(*cxGrid1);
     cxGrid1->SetDataSet(TAH);
     layout->addWidget(cxGrid1, 1);
 

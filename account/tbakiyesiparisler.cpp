@@ -313,12 +313,13 @@ void Tbakiyesiparisler::ToplamVeDipYaz() {
     if (KayitVarmi(*bakiyesepet)) {
         const int tutar = bakiyesepet->FieldIndex(QStringLiteral("TUTAR"));
         const int indirim = bakiyesepet->FieldIndex(QStringLiteral("INDIRIMTUTAR"));
+        const int vergi = bakiyesepet->FieldIndex(QStringLiteral("VERGITUTARI"));
         auto value = [this](int record, int field) {
             return field < 0 || bakiyesepet->IsNull(record, field) ? 0.0
                                                                    : bakiyesepet->AsFloat(record, field);
         };
         for (int r = 0; r < bakiyesepet->RecordCount(); ++r) {
-            satirlar.push_back({value(r, tutar), value(r, indirim)});
+            satirlar.push_back({value(r, tutar), value(r, indirim), value(r, vergi)});
         }
     }
     Panel1->ToplamlariYaz(ToplamMetinleri(SiparisToplamHesapla(satirlar)));

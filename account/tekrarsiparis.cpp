@@ -5,6 +5,7 @@
 #include "client/baglantiac.h"
 #include "client/messages.h"
 #include "remote/datapacket.h"
+#include "remote/packetcolumn.h"
 #include "remote/records.h"
 #include "remote/servermethods.h"
 
@@ -15,30 +16,36 @@ bool TekrarSiparisVer(DSConnection& bagc, const TSonucBilgisi& bilgi, std::int32
                     static_cast<int>(MsgButton::No)) != MsgButton::Yes) {
         return false;
     }
-    std::shared_ptr<DataPacket> cevap;
     const std::int32_t carino = bilgi.CARINO();
+    int eklenen = 0;
+    QStringList eklenemeyenler;
+    bool okundu = false;
+    // An answer without one of the columns read here is an error that names the column, shown
+    // like a failed call.
     HataGostererekCagir([&] {
+        std::shared_ptr<DataPacket> cevap;
         CallServer(bagc, 1, bilgi, [&](TServerMethods1Client& client, const TSonucBilgisi& kopya) {
             cevap = client.TekrarSiparis(kopya, carino, idno);
         });
-    });
-    if (!cevap) {
-        return false;
-    }
-    const int sonuc = cevap->ColumnIndex("SONUC"), kod = cevap->ColumnIndex("BARKOD"),
-              adi = cevap->ColumnIndex("STOKADI"), miktar = cevap->ColumnIndex("MIKTAR");
-    int eklenen = 0;
-    QStringList eklenemeyenler;
-    for (size_t r = 0; sonuc >= 0 && r < cevap->RowCount(); ++r) {
-        if (cevap->AsInt(r, static_cast<size_t>(sonuc)) == 1) {
-            ++eklenen;
-        } else {
-            eklenemeyenler << QStringLiteral("%1 - %2 (%3)")
-                                  .arg(QString::fromStdString(cevap->AsString(r, static_cast<size_t>(kod))),
-                                       QString::fromStdString(cevap->AsString(r, static_cast<size_t>(adi))),
-                                       SadeSayi(cevap->AsDouble(r, static_cast<size_t>(miktar)),
-                                                DefaultSeparators()));
+        if (!cevap) {
+            return;
         }
+        const size_t sonuc = ColumnAt(*cevap, "SONUC"), kod = ColumnAt(*cevap, "BARKOD"),
+                     adi = ColumnAt(*cevap, "STOKADI"), miktar = ColumnAt(*cevap, "MIKTAR");
+        for (size_t r = 0; r < cevap->RowCount(); ++r) {
+            if (cevap->AsInt(r, sonuc) == 1) {
+                ++eklenen;
+            } else {
+                eklenemeyenler << QStringLiteral("%1 - %2 (%3)")
+                                      .arg(QString::fromStdString(cevap->AsString(r, kod)),
+                                           QString::fromStdString(cevap->AsString(r, adi)),
+                                           SadeSayi(cevap->AsDouble(r, miktar), DefaultSeparators()));
+            }
+        }
+        okundu = true;
+    });
+    if (!okundu) {
+        return false;
     }
     MesajGoster(TekrarSiparisMetni(eklenen, eklenemeyenler), eklenemeyenler.isEmpty() ? mtBilgi : mtUyari,
                 {MsgButton::OK});

@@ -1,6 +1,7 @@
 #include "account/tfiyatdegistir.h"
 
 #include "account/historylogic.h"
+#include "client/messages.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -133,6 +134,14 @@ void Tfiyatdegistir::_iskontoKeyUp() {
 }
 
 void Tfiyatdegistir::Button1Click() {
+    // An empty, unreadable, zero or negative price is no price: refused, nothing is sent.
+    if (!(_fiyat->Value() > 0)) {
+        MesajGoster(QString::fromUtf8(kGecersizFiyat), mtUyari, {MsgButton::OK}, 0,
+                    static_cast<int>(MsgButton::OK));
+        _fiyat->setFocus();
+        _fiyat->selectAll();
+        return;
+    }
     // The fields show what will be sent.
     _fiyat->SetValue(_fiyat->Value());
     _iskonto->SetValue(_iskonto->Value());

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 
 class QLabel;
+
+inline constexpr const char* kGecersizFiyat = "Lütfen sıfırdan büyük bir fiyat giriniz !";
 class QPushButton;
 
 // A currency field of the price dialog: its value shown with two decimals and " TL"

@@ -68,6 +68,7 @@ DataGrid* RaporIzgarasi(const char* name, QWidget* parent, ClientDataSet* dataSe
     grid->SetFilterButtons(true);
     grid->SetColumnChooser(true);
     grid->SetDataSet(dataSet);
+    HesapIzgarasiGorunumu(*grid);
     auto* layout = new QVBoxLayout(parent);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid);

@@ -102,6 +102,7 @@ Ttumsiparisler::Ttumsiparisler(QWidget* owner) : QDialog(owner) {
     cxGrid1->View()->setObjectName(QStringLiteral("cxGridDBTableView1"));
     cxGrid1->SetColumns(kTumSiparisSutunlari);
     cxGrid1->SetRowSelect(true);
+    HesapIzgarasiGorunumu(*cxGrid1);
     cxGrid1->SetFilterButtons(true);
     cxGrid1->SetColumnChooser(true);
     cxGrid1->SetFooterSummary(cxGrid1->ColumnByField(QStringLiteral("VERILISTARIHI")), SummaryKind::Count);

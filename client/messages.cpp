@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QtDebug>
 
 #include <algorithm>
@@ -156,7 +157,25 @@ MessagePoint* SetMessagePoint(MessagePoint* point) {
 
 MsgButton ShowMessageRequest(const MessageRequest& request) {
     MsgButton answer = MsgButton::Cancel;
-    RunOnUiThread([&] { answer = CurrentMessagePoint().Show(request); });
+    RunOnUiThread([&] {
+        // The texts of the boxes open right now (user-interface thread only). While a box is
+        // open, other loads that fail the same way wait in their own event loops: the same text
+        // again would stack box upon box (a lost server meets every page load at once). The
+        // repeat is answered as its box's first choice, without a box.
+        static QStringList acik;
+        if (acik.contains(request.text)) {
+            answer = request.focus ? *request.focus
+                                   : (request.buttons.empty() ? MsgButton::OK : request.buttons.front());
+            return;
+        }
+        acik.append(request.text);
+        struct Kapat {
+            QStringList& acik;
+            const QString& text;
+            ~Kapat() { acik.removeOne(text); }
+        } kapat{acik, request.text};
+        answer = CurrentMessagePoint().Show(request);
+    });
     return answer;
 }
 

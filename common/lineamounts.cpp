@@ -30,7 +30,12 @@ LineFigures LineFiguresOf(double price, long long quantity, double taxRate, doub
     f.net = IkiHaneYuvarla(a.netUnit * static_cast<double>(quantity));
     f.discount = IkiHaneYuvarla(f.gross - f.net);
     f.taxIncludedUnit = a.taxIncludedUnit;
-    f.taxIncluded = a.total;
-    f.tax = IkiHaneYuvarla(f.taxIncluded - f.net);
+    // The tax is the net amount times the rate, brought to two decimals once, as the invoice has
+    // it: 20 % of 4.311,36 is 862,27. (The rounded tax-inclusive unit price times the quantity,
+    // less the net, would give 862,26 for six pieces at 718,56: the unit's rounding, six times.)
+    // The tax-inclusive amount is the net plus that tax, so an order's tax is the sum of its
+    // lines' tax on every screen.
+    f.tax = IkiHaneYuvarla(f.net * taxRate / 100);
+    f.taxIncluded = IkiHaneYuvarla(f.net + f.tax);
     return f;
 }

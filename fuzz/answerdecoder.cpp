@@ -5,6 +5,7 @@
 // with tables are first scanned in one pass: whatever the scan reads must be what the reading
 // through the parse tree gives, and what one refuses the other refuses too.
 #include "fuzz/fuzzsupport.h"
+#include "remote/packetcolumn.h"
 #include "remote/wire.h"
 
 #include <cmath>
@@ -99,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ConvertError&) {
     }
     if (values.has_value() != byTree.has_value()) {
-        Disagree(values ? "the scan read an answer the parse tree refuses" : "the scan refused a good answer");
+        Disagree(values ? "the scan read an answer the parse tree refuses"
+                        : "the scan refused a good answer");
     }
     if (!values) {
         return 0;
@@ -111,6 +113,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t r = 0; r < table.RowCount(); ++r) {
                 for (std::size_t c = 0; c < table.ColumnCount(); ++c) {
                     table.AsString(r, c);
+                }
+            }
+            // The client looks its columns up by name: one that is not there is an error that
+            // names it, and the position of a failed lookup reads nothing.
+            for (const char* name : {"SONUC", "SIRANO", "STOK_STOKNO"}) {
+                if (table.ColumnIndex(name) >= 0) {
+                    continue;
+                }
+                try {
+                    ColumnAt(table, name);
+                    std::abort();
+                } catch (const MissingColumnError&) {
+                }
+                if (table.RowCount() > 0) {
+                    try {
+                        table.AsString(0, static_cast<std::size_t>(table.ColumnIndex(name)));
+                        std::abort();
+                    } catch (const MissingColumnError&) {
+                    }
                 }
             }
         }

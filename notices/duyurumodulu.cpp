@@ -1,6 +1,7 @@
 #include "notices/duyurumodulu.h"
 
 #include "client/anapencere.h"
+#include "client/await.h"
 #include "client/baglantiac.h"
 #include "client/kayanserit.h"
 #include "client/shell.h"
@@ -250,6 +251,11 @@ void DuyuruModulu::BalonYaz(const QPointer<DuyuruModulu>& modul) {
                                packet->AsInt(r, 3), packet->AsDouble(r, 4));
         ArayuzeYaz(modul, [&](DuyuruModulu& m) { m.BalonlariYaz(basliklar); });
     }
+}
+
+void DuyuruModulu::SayaclariYenile() {
+    QPointer<DuyuruModulu> modul(this);
+    Async([modul] { BalonYaz(modul); })->Await(this, [] {});
 }
 
 void DuyuruModulu::BalonlariYaz(const BalonBasliklari& b) {

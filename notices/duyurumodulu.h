@@ -40,6 +40,8 @@ public:
     static void BannerREsimAlAlt(const QPointer<DuyuruModulu>& modul);
     static void AcilisReklamAdetAl(const QPointer<DuyuruModulu>& modul);
     static void BalonYaz(const QPointer<DuyuruModulu>& modul);
+    // Loads the tab counters again in a background job, after an action that moved them.
+    void SayaclariYenile();
 
     // The start-up job's completion (user-interface thread): shows the opening advertisements
     // once per program start when there are any, and acts on the one clicked.

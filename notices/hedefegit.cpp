@@ -10,10 +10,16 @@
 
 namespace {
 
+// A target opens a page only where the user has that page: the campaign page, hidden for a
+// dealer of customer type 4, stays hidden when an announcement or a banner points at it.
 void SayfayaGec(AnaPencere& pencere, QWidget* page) {
     QTabWidget* pages = pencere.Sayfalar();
-    if (pages != nullptr && page != nullptr) {
-        pages->setCurrentWidget(page);
+    if (pages == nullptr || page == nullptr) {
+        return;
+    }
+    const int index = pages->indexOf(page);
+    if (index >= 0 && pages->isTabVisible(index)) {
+        pages->setCurrentIndex(index);
     }
 }
 

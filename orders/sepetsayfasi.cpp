@@ -264,7 +264,11 @@ void SepetSayfasi::SepetAl() {
         sepet->LoadPacket(std::move(*packet));
         SayiFormatla(*sepet);
     }
+    // The reload follows an action that changed the basket (a line, an order, a quick order, a
+    // reorder): its count, and the other counters that action may have moved, follow it.
+    SayfaBasligi();
     SepetToplamYaz();
+    emit SepetYenilendi();
 }
 
 void SepetSayfasi::SayfaBasligi() {

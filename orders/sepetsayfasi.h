@@ -99,6 +99,8 @@ signals:
     void HizliSiparisIstendi();
     // The page load has ended (grid attached, totals written).
     void Yuklendi();
+    // The basket was reloaded after an action that changed it; the tab counters are stale.
+    void SepetYenilendi();
     // The overdue check has written its label.
     void UyariYazildi();
     // The order dialog is about to be shown (tests and screenshots look at it).

@@ -1,6 +1,7 @@
 #include "remote/datapacket.h"
 
 #include "common/error.h"
+#include "remote/packetcolumn.h"
 
 #include <array>
 #include <charconv>
@@ -29,6 +30,17 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 constexpr std::uint64_t kMaxSpanLength = DataPacket::kMaxTextLength;
+
+// A position from a lookup that found nothing (-1 as size_t), or past the last column or row,
+// is refused before anything is read.
+void CheckCell(size_t row, size_t col, size_t columns, size_t rows) {
+    if (col >= columns) {
+        throw MissingColumnError("Veri paketinde " + std::to_string(col + 1) + ". sütun yok");
+    }
+    if (row >= rows) {
+        throw ConvertError("Veri paketinde " + std::to_string(row + 1) + ". satır yok");
+    }
+}
 
 } // namespace
 
@@ -67,6 +79,18 @@ DataPacket::DataPacket(std::vector<ColumnDef> columns) {
     for (auto& c : columns) {
         AddColumn(std::move(c));
     }
+}
+
+std::string MissingColumnText(std::string_view name) {
+    return "Veri paketinde \"" + std::string(name) + "\" sütunu yok";
+}
+
+size_t ColumnAt(const DataPacket& packet, std::string_view name) {
+    const int index = packet.ColumnIndex(name);
+    if (index < 0) {
+        throw MissingColumnError(MissingColumnText(name));
+    }
+    return static_cast<size_t>(index);
 }
 
 int DataPacket::ColumnIndex(std::string_view name) const {
@@ -184,10 +208,12 @@ void DataPacket::RemoveRow(size_t row) {
 }
 
 bool DataPacket::IsNull(size_t row, size_t col) const {
+    CheckCell(row, col, columns_.size(), rowCount_);
     return columns_[col].nulls[row] != 0;
 }
 
 void DataPacket::SetNull(size_t row, size_t col) {
+    CheckCell(row, col, columns_.size(), rowCount_);
     auto& c = columns_[col];
     c.nulls[row] = 1;
     if (IsWholeNumberType(c.def.type)) {
@@ -200,6 +226,7 @@ void DataPacket::SetNull(size_t row, size_t col) {
 }
 
 void DataPacket::SetInt(size_t row, size_t col, std::int64_t value) {
+    CheckCell(row, col, columns_.size(), rowCount_);
     auto& c = columns_[col];
     if (IsWholeNumberType(c.def.type)) {
         c.ints[row] = c.def.type == FieldType::Boolean ? (value != 0 ? 1 : 0) : value;
@@ -212,6 +239,7 @@ void DataPacket::SetInt(size_t row, size_t col, std::int64_t value) {
 }
 
 void DataPacket::SetDouble(size_t row, size_t col, double value) {
+    CheckCell(row, col, columns_.size(), rowCount_);
     auto& c = columns_[col];
     if (IsRealType(c.def.type)) {
         c.reals[row] = value;
@@ -226,6 +254,7 @@ void DataPacket::SetDouble(size_t row, size_t col, double value) {
 }
 
 void DataPacket::SetString(size_t row, size_t col, std::string_view value) {
+    CheckCell(row, col, columns_.size(), rowCount_);
     auto& c = columns_[col];
     if (!IsTextType(c.def.type)) {
         // Text into a number column: convert, as a dataset field does.
@@ -266,6 +295,7 @@ void DataPacket::TruncateRows(size_t rows) {
 }
 
 std::string_view DataPacket::StringView(size_t row, size_t col) const {
+    CheckCell(row, col, columns_.size(), rowCount_);
     const auto& c = columns_[col];
     if (!IsTextType(c.def.type) || c.nulls[row]) {
         return {};
@@ -275,6 +305,7 @@ std::string_view DataPacket::StringView(size_t row, size_t col) const {
 }
 
 std::int64_t DataPacket::AsInt(size_t row, size_t col) const {
+    CheckCell(row, col, columns_.size(), rowCount_);
     const auto& c = columns_[col];
     if (c.nulls[row]) {
         return 0;
@@ -289,6 +320,7 @@ std::int64_t DataPacket::AsInt(size_t row, size_t col) const {
 }
 
 double DataPacket::AsDouble(size_t row, size_t col) const {
+    CheckCell(row, col, columns_.size(), rowCount_);
     const auto& c = columns_[col];
     if (c.nulls[row]) {
         return 0;
@@ -318,6 +350,7 @@ double DataPacket::AsDouble(size_t row, size_t col) const {
 }
 
 bool DataPacket::AsBool(size_t row, size_t col) const {
+    CheckCell(row, col, columns_.size(), rowCount_);
     const auto& c = columns_[col];
     if (c.nulls[row]) {
         return false;
@@ -330,6 +363,7 @@ bool DataPacket::AsBool(size_t row, size_t col) const {
 }
 
 std::string DataPacket::AsString(size_t row, size_t col) const {
+    CheckCell(row, col, columns_.size(), rowCount_);
     const auto& c = columns_[col];
     if (c.nulls[row]) {
         return {};

@@ -84,16 +84,20 @@ Tkullanicikayit::Tkullanicikayit(QWidget* owner) : QDialog(owner) {
     grid->addWidget(Section(QStringLiteral("Kullanıcı Bilgileri"), this), row++, 0, 1, 3);
     one(QStringLiteral("Kullanıcı Adı:"), kullaniciadi, "kullaniciadi");
     one(QStringLiteral("Şifre:"), sifre, "sifre");
+    one(QStringLiteral("Şifre (Tekrar):"), sifretekrar, "sifretekrar");
     one(QStringLiteral("Mail:"), mail, "mail");
     one(QStringLiteral("Kargo Ambar:"), kargoambar, "kargoambar");
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
     layout->addLayout(grid);
 
-    // The wanted user name and password are typed as the login dialog types them, so that the
-    // password the office applies is the one the login will receive.
+    // The wanted user name is typed as the login dialog types it. The password is a secret: it
+    // is never shown and its case is never changed (the login takes it as typed too), so it is
+    // typed twice.
     kullaniciadi->setValidator(new TurkceBuyukHarfDogrulayici(kullaniciadi));
-    sifre->setValidator(new TurkceBuyukHarfDogrulayici(sifre));
+    for (QLineEdit* edit : {sifre, sifretekrar}) {
+        edit->setEchoMode(QLineEdit::Password);
+    }
 
     const GonderKapat buttons = GonderKapatSatiri(this, layout);
     Button2 = buttons.gonder;
@@ -121,6 +125,7 @@ std::unique_ptr<Tkullanicikayit> Tkullanicikayit::Ac(QWidget* owner, const TSonu
     window->lblid->setText(QStringLiteral("Bilgisayar ID: ") + window->_idsi);
     window->kullaniciadi->setText(Metin(window->Bilgim.ADI()));
     window->firmaadi->setText(Metin(window->Bilgim.CariAdi()));
+    window->mail->setText(Metin(window->Bilgim.Kullanicimail()));
     window->CariBilgisiDoldur();
     window->setWindowTitle(QStringLiteral("Şifre Değiştirme İsteği"));
     return window;
@@ -144,6 +149,11 @@ void Tkullanicikayit::CariBilgisiDoldur() {
     fax->setText(Metin(cari->FAX1()));
     vd->setText(Metin(cari->VERGIDAIRESI()));
     vn->setText(Metin(cari->VERGINO()));
+    // What the server already knows of the contact, unless the login record said it first.
+    yetkili->setText(Metin(cari->YETKILI()));
+    if (mail->text().trimmed().isEmpty()) {
+        mail->setText(Metin(cari->EMAIL()));
+    }
 }
 
 QLineEdit* Tkullanicikayit::Alan(const char* name) const {
@@ -157,7 +167,13 @@ bool Tkullanicikayit::AlanlariKontrolEt() {
     }
     const int bos = IlkBosAlan(degerler);
     if (bos < 0) {
-        return true;
+        if (sifretekrar->text() == sifre->text()) {
+            return true;
+        }
+        sifretekrar->selectAll();
+        sifretekrar->setFocus();
+        MesajGoster(QString::fromUtf8(kSifrelerFarkli), mtUyari, {MsgButton::OK});
+        return false;
     }
     QLineEdit* edit = Alan(kZorunluAlanlar[static_cast<size_t>(bos)].ad);
     edit->selectAll();

@@ -17,6 +17,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// The answer when the two password fields differ.
+inline constexpr const char* kSifrelerFarkli = "Şifreler aynı değil !";
+
 class Tkullanicikayit : public QDialog {
     Q_OBJECT
 public:
@@ -51,6 +54,7 @@ public:
     QLineEdit* yetkili = nullptr;
     QLineEdit* kullaniciadi = nullptr;
     QLineEdit* sifre = nullptr;
+    QLineEdit* sifretekrar = nullptr; // the password once more, to confirm it
     QLineEdit* mail = nullptr;
     QLineEdit* kargoambar = nullptr;
     QPushButton* Button2 = nullptr; // "Gönder"

@@ -113,12 +113,19 @@ void Tmailform::Button2Click() {
     is->con = con;
     is->idsi = BilgisayarIdAl();
     is->baslik = baslik->text().toStdString();
-    is->konu = VirgulluMetin(MemoSatirlari(konu->toPlainText())).toStdString();
+    // The text as typed, line breaks and all: the distributor reads the mail, not a list of
+    // quoted lines.
+    is->konu = konu->toPlainText().toStdString();
     Async([is] { is->h = MailGonder(*is->con, is->idsi, is->baslik, is->konu); })->Await(this, [this, is] {
         if (is->h) {
             MesajGoster(QStringLiteral("Mail Göndermede Hata\r\nLütfen Tekrar Deneyin !"), mtHata,
                         {MsgButton::OK});
         } else {
+            // A sent mail leaves the window: it starts empty, so the same mail is not sent twice
+            // by a second press.
+            baslik->clear();
+            konu->clear();
+            baslik->setFocus();
             MesajGoster(QStringLiteral("Mail Gönderildi !"), mtBilgi, {MsgButton::OK});
         }
         Button2->setEnabled(true);

@@ -12,6 +12,7 @@
 #include "client/shell.h"
 #include "client/uithread.h"
 #include "notices/duyurumodulu.h"
+#include "orders/sepetsayfasi.h"
 #include "platform/identity.h"
 #include "requests/tkullanicikayit.h"
 #include "requests/tmailform.h"
@@ -110,6 +111,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     hesapModulu = new HesapGecmisiModulu(
         *this, [this] { return siparisModulu != nullptr ? siparisModulu->OdakliStokNo() : -1; }, this);
     connect(hesapModulu, &HesapGecmisiModulu::SepetDegisti, siparisModulu, &SiparisModulu::SepetAl);
+    // Every counter reloads after the action that changes it.
+    connect(&siparisModulu->Sepet(), &SepetSayfasi::SepetYenilendi, duyuruModulu,
+            &DuyuruModulu::SayaclariYenile);
+    connect(hesapModulu, &HesapGecmisiModulu::BakiyelerYuklendi, duyuruModulu,
+            &DuyuruModulu::SayaclariYenile);
     cariEkstre = new CariEkstreSayfasi(*this, this);
     sanalPos = new SanalPosSayfasi(*this, this);
     satisMasasiModulu = new SatisMasasiModulu(*this, this);

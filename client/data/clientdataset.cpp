@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/error.h"
 #include "common/numbers.h"
+#include "remote/packetcolumn.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -314,7 +315,7 @@ int ClientDataSet::FieldIndex(const QString& name) const {
 Field ClientDataSet::FieldByName(const QString& name) {
     int index = FieldIndex(name);
     if (index < 0) {
-        throw Error("Field '" + name.toStdString() + "' not found");
+        throw MissingColumnError(MissingColumnText(name.toStdString()));
     }
     return Field(this, index);
 }

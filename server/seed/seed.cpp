@@ -410,8 +410,8 @@ void SeedOrderChoices(soci::session& sql, Ids& ids) {
         sql, "INSERT INTO cargo_types (name, sort_order) VALUES ('Anlaşmalı Kargo', 1)", Params());
     long long freight =
         InsertReturningId(sql, "INSERT INTO cargo_types (name, sort_order) VALUES ('Ambar', 2)", Params());
-    InsertReturningId(sql, "INSERT INTO cargo_types (name, sort_order) VALUES ('Kendi Aracımızla', 3)",
-                      Params());
+    long long own = InsertReturningId(
+        sql, "INSERT INTO cargo_types (name, sort_order) VALUES ('Kendi Aracımızla', 3)", Params());
     struct Company {
         long long type;
         const char* name;
@@ -432,6 +432,15 @@ void SeedOrderChoices(soci::session& sql, Ids& ids) {
             Params().Add("t", c.type).Add("n", c.name).Add("u", c.notice).Add("s", ++sort));
         ids.cargo.emplace_back(c.type, id);
     }
+    // Every cargo type has a company, or the order confirmation could never take it. (The
+    // history's orders keep the companies they were drawn from.)
+    InsertReturningId(
+        sql, "INSERT INTO cargo_companies (cargo_type_id, name, notice, sort_order) VALUES (:t, :n, :u, :s)",
+        Params()
+            .Add("t", own)
+            .Add("n", "Zubra Dağıtım Aracı")
+            .Add("u", "Kayseri içi teslimat; sipariş ertesi iş günü adrese getirilir.")
+            .Add("s", ++sort));
 }
 
 struct LineSeed {
@@ -523,11 +532,12 @@ std::vector<ExtraMovement> SeedStatementExtras(soci::session& sql, const SeedClo
         const auto& rates = ids.accountRates[a];
         const double price = ids.listPrices[part];
         const long long quantity = rng.Int(1, 2);
-        LineAmounts amounts = TutarHesapla(price, quantity, 20, rates[0], rates[1], rates[2], rates[3]);
-        const double gross = IkiHaneYuvarla(amounts.gross);
-        const double net = IkiHaneYuvarla(amounts.netUnit * static_cast<double>(quantity));
-        const double tax = IkiHaneYuvarla(amounts.total - net);
-        const double withTax = IkiHaneYuvarla(amounts.total);
+        // The invoice's figures are the line's figures of every screen.
+        const LineFigures f = LineFiguresOf(price, quantity, 20, rates[0], rates[1], rates[2], rates[3]);
+        const double gross = f.gross;
+        const double net = f.net;
+        const double tax = f.tax;
+        const double withTax = f.taxIncluded;
         std::snprintf(documentNo, sizeof documentNo, "ZBI%07d", ++extraNo);
         std::string day = clock.Day(-rng.Int(5, 50));
         long long invoice = InsertReturningId(
@@ -566,7 +576,7 @@ std::vector<ExtraMovement> SeedStatementExtras(soci::session& sql, const SeedClo
                 .Add("r4", rates[3])
                 .Add("g", gross)
                 .Add("d", IkiHaneYuvarla(gross - net))
-                .Add("nu", amounts.netUnit)
+                .Add("nu", f.netUnit)
                 .Add("na", net)
                 .Add("t", tax));
         out.push_back(
@@ -731,15 +741,16 @@ void SeedHistory(soci::session& sql, const SeedClock& clock, Ids& ids) {
             int lineNo = 0;
             for (const LineSeed& line : delivered) {
                 long long q = static_cast<long long>(line.quantity);
-                LineAmounts amounts = TutarHesapla(line.price, q, 20, rates[0], rates[1], rates[2], rates[3]);
-                double gross = IkiHaneYuvarla(amounts.gross);
-                double net = IkiHaneYuvarla(amounts.netUnit * static_cast<double>(q));
-                double lineTax = IkiHaneYuvarla(amounts.total - net);
+                const LineFigures f =
+                    LineFiguresOf(line.price, q, 20, rates[0], rates[1], rates[2], rates[3]);
+                double gross = f.gross;
+                double net = f.net;
+                double lineTax = f.tax;
                 total = IkiHaneYuvarla(total + gross);
                 discountTotal = IkiHaneYuvarla(discountTotal + gross - net);
                 base = IkiHaneYuvarla(base + net);
                 tax = IkiHaneYuvarla(tax + lineTax);
-                withTax = IkiHaneYuvarla(withTax + amounts.total);
+                withTax = IkiHaneYuvarla(withTax + f.taxIncluded);
                 Execute(sql,
                         "INSERT INTO invoice_lines (invoice_id, line_no, stock_id, quantity, unit_price, "
                         "rate1, rate2, "
@@ -758,7 +769,7 @@ void SeedHistory(soci::session& sql, const SeedClock& clock, Ids& ids) {
                             .Add("r4", rates[3])
                             .Add("g", gross)
                             .Add("d", IkiHaneYuvarla(gross - net))
-                            .Add("nu", amounts.netUnit)
+                            .Add("nu", f.netUnit)
                             .Add("na", net)
                             .Add("t", lineTax));
             }

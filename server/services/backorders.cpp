@@ -100,7 +100,8 @@ std::vector<Value> BakiyeFiyatDegistir(const ServiceContext& ctx, const Caller& 
                                        const std::vector<Value>& in) {
     double price = ArgDouble(in, 7);
     double rate = ArgDouble(in, 8);
-    if (!std::isfinite(price) || price < 0 || !std::isfinite(rate) || rate < 0 || rate > 100) {
+    // No price is a price of 0: an empty field sent as 0, or a negative one, changes nothing.
+    if (!std::isfinite(price) || price <= 0 || !std::isfinite(rate) || rate < 0 || rate > 100) {
         CheckRecord(caller, *ArgLogin(in, 0));
         return {std::int32_t{0}};
     }

@@ -5,7 +5,9 @@
 // not there.
 
 #include "account/historylogic.h"
+#include "account/tayrinti_fatura.h"
 #include "account/tayrinti_siparis.h"
+#include "account/tayrinti_tahsilat.h"
 #include "account/tbakiyedegistir.h"
 #include "account/tbakiyesiparisler.h"
 #include "account/tfiyatdegistir.h"
@@ -63,6 +65,7 @@ PacketPtr LinesPacket(const std::vector<Line>& lines) {
                                                                  {"TUTAR", F::Float},
                                                                  {"INDIRIMTUTAR", F::Float},
                                                                  {"KDV", F::Float},
+                                                                 {"VERGITUTARI", F::Float},
                                                                  {"BARKOD", F::String, 50},
                                                                  {"ACIKLAMA", F::String, 50},
                                                                  {"FINISHKOD", F::String, 50},
@@ -74,7 +77,9 @@ PacketPtr LinesPacket(const std::vector<Line>& lines) {
         for (std::int64_t v : {l.sirano, l.stokharNo, l.idno, l.stokno}) {
             p->SetInt(r, c++, v);
         }
-        for (double v : {l.miktar, l.teslim, l.kalan, l.eldeki, l.fiyat, l.oran, l.tutar, l.indirim, l.kdv}) {
+        // The line's tax as the server figures it: its net amount times its rate.
+        const double vergi = IkiHaneYuvarla((l.tutar - l.indirim) * l.kdv / 100);
+        for (double v : {l.miktar, l.teslim, l.kalan, l.eldeki, l.fiyat, l.oran, l.tutar, l.indirim, l.kdv, vergi}) {
             p->SetDouble(r, c++, v);
         }
         for (const char* v : {l.barkod.c_str(), "Açıklama", "FK1", "BOSCH", "DOBLO"}) {
@@ -183,15 +188,17 @@ protected:
     FakeClock clock;
 };
 
-TEST_F(HistoryWindows, OrderDetailTotalsWhateverTheTaxRatesAndFooterAskedWithAccountZero) {
+// The order detail's tax is the sum of its lines' tax at their own rates (8 % and 18 % here),
+// as the basket and the order list have it, not a flat 20 % of the net.
+TEST_F(HistoryWindows, OrderDetailTotalsAddTheLinesTaxAndFooterAskedWithAccountZero) {
     server.lines = {{1, 11, 42, 5, 2, 0, 2, 0, 50, 10, 100, 10, 8, "A"},
                     {2, 12, 42, 6, 1, 0, 1, 0, 50, 10, 50, 5, 18, "B"}};
     auto window = Tayrinti_siparis::Ac(nullptr, *connection, bilgi, 42);
     EXPECT_EQ(window->aratoplaml->text(), QStringLiteral("150,00"));
     EXPECT_EQ(window->indiriml->text(), QStringLiteral("15,00"));
     EXPECT_EQ(window->nettutarl->text(), QStringLiteral("135,00"));
-    EXPECT_EQ(window->vergil->text(), QStringLiteral("27,00"));
-    EXPECT_EQ(window->geneltoplaml->text(), QStringLiteral("162,00"));
+    EXPECT_EQ(window->vergil->text(), QStringLiteral("15,30"));
+    EXPECT_EQ(window->geneltoplaml->text(), QStringLiteral("150,30"));
     EXPECT_EQ(window->sepet->RecordIndex(), 1) << "the cursor is left on the last line";
     const auto lines = server.Calls("SiparisAyrintisi2");
     ASSERT_EQ(lines.size(), 1u);
@@ -364,7 +371,9 @@ TEST_F(HistoryWindows, BalanceDialogStartsAtOneAndNeverClosesOnZero) {
     Tbakiyedegistir d;
     d.show();
     EXPECT_EQ(d.adet->value(), 1);
-    EXPECT_TRUE(d.adet->hasFocus() || QApplication::focusWidget() == nullptr);
+    // The quantity is the dialog's first focus (its focus widget, whether or not the test's
+    // window is the active one).
+    EXPECT_EQ(d.focusWidget(), d.adet);
     struct Case {
         const char* typed;
         bool closes;
@@ -402,6 +411,27 @@ TEST_F(HistoryWindows, PriceDialogStopsTheDiscountAtAHundred) {
     EXPECT_EQ(d.LBLNET->text(), QStringLiteral("00,00"));
     d._fiyat->setFocus();
     EXPECT_EQ(d._iskonto->text(), QStringLiteral("100,00 TL"));
+}
+
+// "Fiyat Değiştir" takes no empty, unreadable, zero or negative price for one: it says so and
+// stays open, and nothing is sent.
+TEST_F(HistoryWindows, PriceDialogRefusesAnEmptyZeroOrNegativePrice) {
+    for (const char* typed : {"", "0", "0,00", "-5", "TL", ","}) {
+        Tfiyatdegistir d;
+        d.Doldur(40, 5);
+        d.show();
+        d._fiyat->setFocus();
+        d._fiyat->selectAll();
+        QTest::keyClick(d._fiyat, Qt::Key_Delete);
+        QTest::keyClicks(d._fiyat, QString::fromLatin1(typed));
+        const size_t before = messages.Count();
+        d.Button1->click();
+        EXPECT_NE(d.result(), QDialog::Accepted) << typed;
+        ASSERT_EQ(messages.Count(), before + 1) << typed;
+        EXPECT_EQ(messages.Messages().back().request.text,
+                  QStringLiteral("Lütfen sıfırdan büyük bir fiyat giriniz !"));
+        EXPECT_EQ(d.focusWidget(), d._fiyat) << typed;
+    }
 }
 
 TEST_F(HistoryWindows, AllOrderLinesAskForStockZero) {
@@ -446,6 +476,29 @@ TEST_F(HistoryWindows, DateDialogAsksForOneOrTwoDays) {
     WhenModal<Ttarihsec>([](Ttarihsec* d) { d->reject(); });
     QDate first;
     EXPECT_FALSE(Ttarihsec::TarihSor(nullptr, first, nullptr));
+}
+
+// The order detail, the order lines, both report grids, the invoice and the collection show the
+// one look of the account windows ("VS2010"), not the grid's default.
+TEST(AccountGridLook, EveryAccountWindowGridHasTheVs2010Look) {
+    EnsureApplication();
+    Tayrinti_siparis detail;
+    Ttumsiparisler lines;
+    Traporform reports;
+    Tayrinti_fatura invoice;
+    Tayrinti_tahsilat collection;
+    const GridLook vs2010 = DataGrid::Vs2010Look();
+    for (QWidget* window : std::initializer_list<QWidget*>{&detail, &lines, &reports, &invoice, &collection}) {
+        const QList<DataGrid*> grids = window->findChildren<DataGrid*>();
+        ASSERT_FALSE(grids.isEmpty()) << window->objectName().toStdString();
+        for (const DataGrid* grid : grids) {
+            const std::string name = (window->objectName() + u'/' + grid->objectName()).toStdString();
+            EXPECT_EQ(grid->Look().headerBack, vs2010.headerBack) << name;
+            EXPECT_EQ(grid->Look().headerText, vs2010.headerText) << name;
+            EXPECT_EQ(grid->Look().greyRow, vs2010.greyRow) << name;
+        }
+    }
+    EXPECT_EQ(reports.findChildren<DataGrid*>().size(), 2) << "both report grids";
 }
 
 } // namespace

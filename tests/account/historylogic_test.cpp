@@ -13,7 +13,20 @@ TEST(SiparisToplamHesapla, WorkedExamples) {
         const char *toplam, *indirim, *net, *vergi, *genel;
     };
     const Case cases[] = {
-        {"two lines, flat 20 % tax", {{100, 10}, {50, 5}}, "150,00", "15,00", "135,00", "27,00", "162,00"},
+        {"two lines, the sum of their tax",
+         {{100, 10, 18}, {50, 5, 9}},
+         "150,00",
+         "15,00",
+         "135,00",
+         "27,00",
+         "162,00"},
+        {"the lines' own tax, not a flat 20 % of the net (604,38)",
+         {{2000, 200, 360}, {1211.92, 0, 242.38}, {10, 0, 39.96}},
+         "3.221,92",
+         "200,00",
+         "3.021,92",
+         "642,34",
+         "3.664,26"},
         {"no lines: zeros, two integer digits in the grand total",
          {},
          "0,00",
@@ -35,7 +48,20 @@ TEST(SiparisToplamHesapla, WorkedExamples) {
          "0,02",
          "0,00",
          "00,02"},
-        {"thousands", {{12345.675, 1000}}, "12.345,68", "1.000,00", "11.345,68", "2.269,14", "13.614,82"},
+        {"running tax sum rounded after every line",
+         {{1, 0, 0.004}, {1, 0, 0.004}},
+         "2,00",
+         "0,00",
+         "2,00",
+         "0,00",
+         "02,00"},
+        {"thousands",
+         {{12345.675, 1000, 2269.14}},
+         "12.345,68",
+         "1.000,00",
+         "11.345,68",
+         "2.269,14",
+         "13.614,82"},
     };
     for (const Case& c : cases) {
         const SiparisToplamMetinleri m = ToplamMetinleri(SiparisToplamHesapla(c.satirlar), kTurkish);
@@ -48,7 +74,7 @@ TEST(SiparisToplamHesapla, WorkedExamples) {
 }
 
 TEST(SiparisToplamHesapla, NumbersOfTheWorkedExample) {
-    const SiparisToplamlari t = SiparisToplamHesapla({{100, 10}, {50, 5}});
+    const SiparisToplamlari t = SiparisToplamHesapla({{100, 10, 18}, {50, 5, 9}});
     EXPECT_DOUBLE_EQ(t.toplam, 150);
     EXPECT_DOUBLE_EQ(t.indirim, 15);
     EXPECT_DOUBLE_EQ(t.net, 135);

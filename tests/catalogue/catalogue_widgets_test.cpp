@@ -110,7 +110,7 @@ TEST_P(LineEntryAmounts, ComputedAsTheUserSeesThem) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, LineEntryAmounts,
                          ::testing::Values(AmountCase{100, 2, 20, 10, 5, "29,00", "102,60", "205,20"},
-                                           AmountCase{10.01, 3, 18, 0, 0, "0,00", "11,81", "35,43"},
+                                           AmountCase{10.01, 3, 18, 0, 0, "0,00", "11,81", "35,44"},
                                            AmountCase{50, 0, 20, 10, 0, "0,00", "0,00", "0,00"}));
 
 TEST_F(CatalogueTest, F4DividesThePriceByOnePointTwoEvenWhenReadOnly) {

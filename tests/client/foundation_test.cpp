@@ -593,6 +593,34 @@ private:
     std::thread thread_;
 };
 
+// A lost server meets every page load at once: while its message is open, the same message
+// from the other loads opens no second box (they go on as if it was answered); another text
+// still shows, and once the box is closed the message shows again.
+TEST_F(FoundationTest, SameMessageIsNotShownAgainWhileItIsOpen) {
+    ScriptedMessagePoint messages;
+    std::atomic<int> done{0};
+    bool inside = false;
+    messages.onShow = [&](const MessageRequest& request) {
+        if (inside || request.text != QString::fromUtf8(kBaglantiHatasiMetni)) {
+            return;
+        }
+        inside = true;
+        for (int i = 0; i < 3; ++i) {
+            Async([] { BaglantiHatasiGoster(); })->Await([&done] { ++done; });
+        }
+        EXPECT_TRUE(WaitUntil([&] { return done == 3; }));
+        MesajGoster(QStringLiteral("Başka bir mesaj"), mtBilgi, {MsgButton::OK});
+        inside = false;
+    };
+    BaglantiHatasiGoster();
+    ASSERT_EQ(messages.Count(), 2u) << "one box of the lost server, and the other text";
+    EXPECT_EQ(messages.Messages()[0].request.text, QStringLiteral("Başka bir mesaj"));
+    EXPECT_EQ(messages.Messages()[1].request.text, QString::fromUtf8(kBaglantiHatasiMetni));
+    messages.onShow = nullptr;
+    BaglantiHatasiGoster();
+    EXPECT_EQ(messages.Count(), 3u) << "closed, it shows again";
+}
+
 } // namespace
 
 // The connection errors are told in the program's words, not in the system's English.

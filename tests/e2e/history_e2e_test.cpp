@@ -264,13 +264,13 @@ void DealerRoad(const ServerProcess& server, ScriptedMessagePoint& messages,
         EXPECT_EQ(Number(lines, 0, "MIKTAR"), 3);
         EXPECT_EQ(Number(lines, 0, "TESLIMEDILEN"), 0);
         EXPECT_EQ(Number(lines, 0, "KALAN"), 3);
+        // One order, one total: the tax the basket and "Önceki Siparişler" showed.
         const double net = IkiHaneYuvarla(o.tutar - o.indirim);
-        const double vergi = IkiHaneYuvarla(net * 1.2) - net;
         EXPECT_EQ(d->aratoplaml->text(), Amount(o.tutar));
         EXPECT_EQ(d->indiriml->text(), Amount(o.indirim));
         EXPECT_EQ(d->nettutarl->text(), Amount(net));
-        EXPECT_EQ(d->vergil->text(), Amount(vergi));
-        EXPECT_EQ(d->geneltoplaml->text(), Amount(IkiHaneYuvarla(net + vergi), 2));
+        EXPECT_EQ(d->vergil->text(), Amount(o.vergi));
+        EXPECT_EQ(d->geneltoplaml->text(), Amount(IkiHaneYuvarla(net + o.vergi), 2));
         EXPECT_EQ(d->_sipdurun->text(), QStringLiteral("Alındı"));
         EXPECT_EQ(d->_kargo->text(), o.company);
         EXPECT_EQ(d->_veren->text(), QStringLiteral("BAYI3"));
@@ -690,7 +690,8 @@ TEST_F(HistoryRoad, BalanceWindowWithoutRowAndForTypeZero) {
     // The totals of the list, as the order detail computes them.
     std::vector<SiparisSatiri> satirlar;
     for (int r = 0; r < w.bakiyesepet->RecordCount(); ++r) {
-        satirlar.push_back({Number(*w.bakiyesepet, r, "TUTAR"), Number(*w.bakiyesepet, r, "INDIRIMTUTAR")});
+        satirlar.push_back({Number(*w.bakiyesepet, r, "TUTAR"), Number(*w.bakiyesepet, r, "INDIRIMTUTAR"),
+                            Number(*w.bakiyesepet, r, "VERGITUTARI")});
     }
     EXPECT_EQ(w.geneltoplaml->text(), ToplamMetinleri(SiparisToplamHesapla(satirlar), kTurkish).genel);
     // The footer follows the focus.

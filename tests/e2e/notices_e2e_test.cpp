@@ -198,6 +198,9 @@ TEST_F(NoticesRoad, MailAndPasswordRequestReachTheOutbox) {
         QObject::connect(window, &Tmailform::Gonderildi, window, [&sent, window](bool hata) {
             EXPECT_FALSE(hata);
             sent = true;
+            // The sent mail has left the window: a second press sends nothing again.
+            EXPECT_TRUE(window->baslik->text().isEmpty());
+            EXPECT_TRUE(window->konu->toPlainText().isEmpty());
             window->Button1->click();
         });
         window->Button2->click();
@@ -213,8 +216,12 @@ TEST_F(NoticesRoad, MailAndPasswordRequestReachTheOutbox) {
         EXPECT_EQ(window->kullaniciadi->text(), QStringLiteral("BAYI3"));
         EXPECT_FALSE(window->adres1->text().isEmpty()) << "the firm details come from the server";
         EXPECT_FALSE(window->telefon->text().isEmpty());
+        // The contact and the mail the server knows are filled in already.
+        EXPECT_FALSE(window->yetkili->text().isEmpty());
+        EXPECT_FALSE(window->mail->text().isEmpty());
         window->yetkili->setText(QStringLiteral("MURAT KAYA"));
-        window->sifre->setText(QStringLiteral("YENİ2024"));
+        window->sifre->setText(QStringLiteral("Yeni2024"));
+        window->sifretekrar->setText(QStringLiteral("Yeni2024"));
         window->mail->setText(QStringLiteral("murat@ornek.com"));
         window->Button2->click();
         window->Button1->click();
@@ -224,7 +231,8 @@ TEST_F(NoticesRoad, MailAndPasswordRequestReachTheOutbox) {
 
     const QString outbox = Outbox();
     EXPECT_NE(outbox.indexOf(QStringLiteral("Fren balatası siparişi")), -1) << outbox.toStdString();
-    EXPECT_NE(outbox.indexOf(QStringLiteral("\"konu\":\"Merhaba,\\\"iyi günler\\\"\"")), -1)
+    // The text as typed, with its line break, not wrapped in quotation marks.
+    EXPECT_NE(outbox.indexOf(QStringLiteral("\"konu\":\"Merhaba\\niyi günler\"")), -1)
         << outbox.toStdString();
     EXPECT_NE(outbox.indexOf(QStringLiteral("Şifre Değiştirme İsteği")), -1);
     EXPECT_NE(outbox.indexOf(QStringLiteral("\"yetkili\":\"MURAT KAYA\"")), -1);
@@ -232,7 +240,7 @@ TEST_F(NoticesRoad, MailAndPasswordRequestReachTheOutbox) {
 
     // The wanted password is kept only as its hash; the administrator gives it to the user, who
     // then logs in with it as typed.
-    EXPECT_EQ(outbox.indexOf(QStringLiteral("YENİ2024")), -1) << "no password in clear";
+    EXPECT_EQ(outbox.indexOf(QStringLiteral("Yeni2024")), -1) << "no password in clear";
     QString number;
     for (const QString& line : outbox.split(u'\n')) {
         if (line.contains(QStringLiteral("Şifre Değiştirme İsteği"))) {
@@ -242,7 +250,7 @@ TEST_F(NoticesRoad, MailAndPasswordRequestReachTheOutbox) {
     ASSERT_FALSE(number.isEmpty()) << outbox.toStdString();
     Admin({QStringLiteral("apply-password-request"), number});
     ServerProxy proxy = server->Proxy();
-    proxy.connection->SetLogin("BAYI3", QStringLiteral("YENİ2024").toStdString());
+    proxy.connection->SetLogin("BAYI3", "Yeni2024");
     EXPECT_EQ(proxy->BuyukGetir("DEMO-BAYI3")->ADI(), "BAYI3");
     Admin({QStringLiteral("set-password"), QStringLiteral("BAYI3"), QStringLiteral("1234")});
 }

@@ -15,6 +15,7 @@
 #include "client/qtturkce.h"
 #include "common/error.h"
 #include "common/numbers.h"
+#include "notices/noticeslogic.h"
 #include "notices/tacilisreklam.h"
 #include "orders/radyogrubu.h"
 #include "orders/sepetsayfasi.h"
@@ -236,6 +237,22 @@ TEST_F(OrderingRoad, SearchAddTickAndOrder) {
     // The basket was reloaded without the ordered line; the others stay.
     EXPECT_EQ(RecordOf(sepet, "SIRANO", sirano), -1);
     EXPECT_EQ(sepet.RecordCount(), othersBefore);
+    // Every counter follows the order: the basket's at once, the others (the back-orders grew)
+    // once reloaded from the server.
+    QTabWidget& tabs = *form.sPageControl1;
+    EXPECT_EQ(tabs.tabText(tabs.indexOf(form.ssepet)),
+              QString::number(othersBefore) + QStringLiteral("=Sepet"));
+    DrainJobs();
+    {
+        ServerProxy counters = server->LoginProxy("DEMO-BAYI3");
+        auto balon = counters->BalonGetir(*counters.login);
+        ASSERT_EQ(balon->RowCount(), 1u);
+        const BalonBasliklari expected =
+            BalonBasliklariYap(balon->AsInt(0, 0), balon->AsInt(0, 1), balon->AsInt(0, 2), balon->AsInt(0, 3),
+                               balon->AsDouble(0, 4));
+        EXPECT_EQ(tabs.tabText(tabs.indexOf(form.ssepet)), expected.sepet);
+        EXPECT_EQ(tabs.tabText(tabs.indexOf(form.sTabbakiyeler)), expected.bakiyeler);
+    }
 
     // The order on the server: through the previous-orders calls where the server answers
     // them, and in its database in any case.

@@ -100,6 +100,16 @@ protected:
         }
         return out;
     }
+    // The basket tab counts the lines the basket holds after the action, at once and after the
+    // counters' reload from the server.
+    void ExpectBasketCount(int lines) {
+        QTabWidget& tabs = *form->sPageControl1;
+        EXPECT_EQ(tabs.tabText(tabs.indexOf(form->ssepet)),
+                  QString::number(lines) + QStringLiteral("=Sepet"));
+        DrainJobs();
+        EXPECT_EQ(tabs.tabText(tabs.indexOf(form->ssepet)),
+                  QString::number(lines) + QStringLiteral("=Sepet"));
+    }
     bool Shown(const QString& text) const {
         for (const ShownMessage& m : messages.Messages()) {
             if (m.request.text.startsWith(text)) {
@@ -164,6 +174,7 @@ TEST_P(QuickOrderRoad, PastedListFromTheBasketPage) {
     EXPECT_EQ(sepet.size(), 2u);
     EXPECT_EQ(sepet[kod1], 2);
     EXPECT_EQ(sepet[kod2], 3);
+    ExpectBasketCount(2);
 }
 
 TEST_P(QuickOrderRoad, CsvFileFromTheStockMenu) {
@@ -216,6 +227,7 @@ TEST_P(QuickOrderRoad, ReorderFromThePreviousOrders) {
     action->trigger();
     EXPECT_TRUE(Shown(QStringLiteral("%1 satır bugünkü fiyatlarla sepete eklendi.").arg(lines->RowCount())));
     EXPECT_EQ(Sepet(), ordered);
+    ExpectBasketCount(static_cast<int>(ordered.size()));
 }
 
 // Pictures for the README: the quick order after "Kontrol Et" with every state of a line (a part

@@ -552,22 +552,38 @@ TEST_F(StatementRoad, PaymentPageOpensInChromeWithTheAccountAndItsBalance) {
         << second.toStdString();
 }
 
-TEST_F(StatementRoad, PaymentPageWithoutChromeWarns) {
+// Without Chrome (always off Windows) the page opens in the desktop's default browser; only a
+// desktop that has none gets the word that a web browser is needed.
+TEST_F(StatementRoad, PaymentPageWithoutChromeOpensTheDefaultBrowser) {
     TForm1 form;
     LogIn(form);
+#ifndef Q_OS_WIN
+    EXPECT_FALSE(form.sanalPos->chromeYolu) << "no Chrome look-up off Windows";
+#endif
     for (const char* found : {"", "  "}) {
         form.sanalPos->chromeYolu = [found] { return std::string(found); };
         form.sPageControl1->setCurrentWidget(form.sstoklistesi);
         form.sPageControl1->setCurrentWidget(form.ss);
     }
-    const auto warnings = MessagesWith(QString::fromUtf8(kSanalPosChromeYok));
-    ASSERT_EQ(warnings.size(), 2u);
+    ASSERT_EQ(shell.targets.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(shell.targets.at(i).contains(QStringLiteral("dodivakart.html?carino=1&sube=MERKEZ")))
+            << shell.targets.at(i).toStdString();
+        EXPECT_TRUE(shell.parameters_.at(i).isEmpty());
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(form.sPageControl1->currentWidget(), form.ss);
+
+    // A desktop with no browser to open the address.
+    shell.accepts = false;
+    form.sPageControl1->setCurrentWidget(form.sstoklistesi);
+    form.sPageControl1->setCurrentWidget(form.ss);
+    const auto warnings = MessagesWith(QString::fromUtf8(kSanalPosTarayiciYok));
+    ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].request.kind, mtUyari);
-    EXPECT_EQ(warnings[0].request.buttons, std::vector<MsgButton>{MsgButton::OK});
     EXPECT_EQ(
         warnings[0].request.text,
-        QStringLiteral("Sisteminiz Güvenli Değil\r\nÖdeme Alamıyoruz !\r\nLütfen Windows'u güncelleyiniz"));
-    EXPECT_TRUE(shell.targets.isEmpty());
+        QStringLiteral("Ödeme sayfası bir web tarayıcısında açılır.\r\nLütfen bir web tarayıcısı kurunuz !"));
     EXPECT_EQ(form.sPageControl1->currentWidget(), form.ss);
 }
 

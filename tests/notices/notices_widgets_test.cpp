@@ -272,4 +272,25 @@ TEST_F(AnnouncementPage, DoubleClickActsOnTheTargetText) {
     EXPECT_EQ(messages.Count(), 0u);
 }
 
+// The campaign target follows the same rule as the campaign page: for a dealer of customer
+// type 4, who has no campaign page, "#KAMPANYA#" opens nothing; the other targets still work.
+TEST_F(AnnouncementPage, CampaignTargetOpensNoHiddenPage) {
+    const struct {
+        int musteriTipi;
+        bool opens;
+    } cases[] = {{3, true}, {4, false}, {1, true}};
+    for (const auto& c : cases) {
+        form.MusteriTipiKurallari(c.musteriTipi);
+        form.duyuruModulu->Duyurular().SatirlariYaz(Rows());
+        form.Sayfalar()->setCurrentIndex(0);
+        DoubleClick(0); // "#KAMPANYA#"
+        EXPECT_EQ(form.Sayfalar()->currentWidget() == form.skampanyali, c.opens) << c.musteriTipi;
+        if (!c.opens) {
+            EXPECT_EQ(form.Sayfalar()->currentIndex(), 0) << c.musteriTipi;
+        }
+        DoubleClick(1); // "#YENİ#"
+        EXPECT_EQ(form.Sayfalar()->currentWidget(), form.syeniler) << c.musteriTipi;
+    }
+}
+
 } // namespace

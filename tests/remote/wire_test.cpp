@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "remote/answerscan.h"
+#include "remote/packetcolumn.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,38 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"RowNotArray", R"({"table":{"columns":[{"name":"A","type":"integer"}],"rows":[1]}})"},
         BadTable{"TrailingText", R"({"table":{"columns":[{"name":"A","type":"integer"}],"rows":[[1]]}} x)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A table of a server of another version, or a damaged one, may lack a column the client reads:
+// looking it up is an error that names it, and no position reads past the table.
+TEST(WireTables, AMissingColumnIsAnErrorNamingIt) {
+    const struct {
+        const char* json;
+        const char* wanted;
+    } cases[] = {
+        {R"({"table":{"columns":[{"name":"BARKOD","type":"string"}],"rows":[["A-1"]]}})", "SONUC"},
+        {R"({"table":{"columns":[],"rows":[]}})", "SIRANO"},
+        {R"({"table":{"columns":[{"name":"SONUC","type":"integer"}],"rows":[[1],[0]]}})", "STOKADI"},
+    };
+    for (const auto& c : cases) {
+        PacketPtr packet = std::get<PacketPtr>(DecodeValue(ValueKind::Reader, c.json));
+        ASSERT_TRUE(packet) << c.json;
+        EXPECT_EQ(packet->ColumnIndex(c.wanted), -1) << c.wanted;
+        try {
+            ColumnAt(*packet, c.wanted);
+            ADD_FAILURE() << "no error for " << c.wanted;
+        } catch (const MissingColumnError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Veri paketinde \"") + c.wanted + "\" sütunu yok");
+        }
+        // The position a failed lookup gives (-1), or one past the last column or row.
+        const auto missing = static_cast<size_t>(packet->ColumnIndex(c.wanted));
+        EXPECT_THROW(packet->AsString(0, missing), MissingColumnError) << c.wanted;
+        EXPECT_THROW(packet->AsDouble(0, packet->ColumnCount()), MissingColumnError) << c.wanted;
+        EXPECT_THROW(packet->IsNull(0, missing), MissingColumnError) << c.wanted;
+        if (packet->ColumnCount() > 0) {
+            EXPECT_THROW(packet->AsInt(packet->RowCount(), 0), ConvertError) << c.wanted;
+        }
+    }
+}
 
 // A table answer read both ways: in one pass, as DecodeAnswer reads it, and through the parse
 // tree alone. Empty when it was refused.

@@ -127,15 +127,44 @@ TEST_F(RequestWindowTest, BlankPhoneStopsTheRequestAndPutsTheCursorThere) {
     EXPECT_EQ(window->telefon->selectedText(), QStringLiteral("   "));
 }
 
+// The wanted user name is typed as the login types it (upper case by the Turkish rule); the
+// wanted password is hidden and keeps its case, as the login takes it.
 TEST_F(RequestWindowTest, WantedUserAndPasswordAreTypedAsTheLoginTypesThem) {
     Tkullanicikayit window;
-    for (QLineEdit* edit : {window.kullaniciadi, window.sifre}) {
-        for (QChar c : QStringLiteral("şifi")) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(edit, &press);
+    const struct {
+        QLineEdit* edit;
+        const char* typed;
+        const char* kept;
+        bool hidden;
+    } cases[] = {{window.kullaniciadi, "şifi", "ŞİFİ", false},
+                 {window.sifre, "Yeni5678", "Yeni5678", true},
+                 {window.sifretekrar, "şifi", "şifi", true}};
+    for (const auto& c : cases) {
+        for (QChar ch : QString::fromUtf8(c.typed)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(c.edit, &press);
         }
-        EXPECT_EQ(edit->text(), QStringLiteral("ŞİFİ"));
+        EXPECT_EQ(c.edit->text(), QString::fromUtf8(c.kept)) << c.typed;
+        EXPECT_EQ(c.edit->echoMode() == QLineEdit::Password, c.hidden) << c.typed;
     }
+}
+
+// The request goes only when the password was typed the same twice.
+TEST_F(RequestWindowTest, PasswordsThatDifferAreRefused) {
+    Tkullanicikayit window;
+    window.show();
+    for (const char* name :
+         {"firmaadi", "adres1", "ilce", "sehir", "telefon", "yetkili", "kullaniciadi", "mail"}) {
+        window.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(QStringLiteral("x"));
+    }
+    window.sifre->setText(QStringLiteral("Yeni5678"));
+    window.sifretekrar->setText(QStringLiteral("YENİ5678"));
+    EXPECT_FALSE(window.AlanlariKontrolEt());
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages().back().request.text, QStringLiteral("Şifreler aynı değil !"));
+    EXPECT_EQ(window.focusWidget(), window.sifretekrar);
+    window.sifretekrar->setText(QStringLiteral("Yeni5678"));
+    EXPECT_TRUE(window.AlanlariKontrolEt());
 }
 
 TEST_F(RequestWindowTest, BlankSubjectStopsTheMailEvenWithAnEmptyMessage) {
@@ -170,7 +199,17 @@ TEST_F(RequestWindowTest, MailWithoutTheServerFailsAndCanBeSentAgain) {
     EXPECT_EQ(shown[12].request.text, QStringLiteral("Mail Göndermede Hata\r\nLütfen Tekrar Deneyin !"));
     EXPECT_EQ(shown[12].request.kind, mtHata);
     EXPECT_TRUE(window->Button2->isEnabled());
+    // A mail that did not go stays in the window, and the same press sends it again.
     EXPECT_EQ(window->baslik->text(), QStringLiteral("Sipariş"));
+    EXPECT_EQ(window->konu->toPlainText(), QStringLiteral("Merhaba"));
+    ended = false;
+    window->Button2->click();
+    EXPECT_FALSE(window->Button2->isEnabled()) << "the second send did not start";
+    ASSERT_TRUE(WaitUntil([&] { return ended; }));
+    const auto again = messages.Messages();
+    ASSERT_EQ(again.size(), 26u) << "a second round of attempts and its own message";
+    EXPECT_EQ(again.back().request.text, QStringLiteral("Mail Göndermede Hata\r\nLütfen Tekrar Deneyin !"));
+    EXPECT_TRUE(window->Button2->isEnabled());
     window->Button1->click();
     EXPECT_FALSE(window->isVisible());
 }

@@ -303,6 +303,10 @@ std::map<std::string, Check> Checks() {
         rep->Kopyala(*w.rep2);
         rep->SetCARINO(w.account);
         EXPECT_EQ(w.rep2Proxy->BakiyeFiyatDegistir(*rep, 0, line, line, 1, 1, "", 77, 10), 1);
+        // No price, or a negative one, is refused and changes nothing.
+        for (double price : {0.0, -0.0, -5.0}) {
+            EXPECT_EQ(w.rep2Proxy->BakiyeFiyatDegistir(*rep, 0, line, line, 1, 1, "", price, 10), 0) << price;
+        }
         auto after = w.proxy->BakiyelerVer2(w.account);
         EXPECT_DOUBLE_EQ(after->AsDouble(0, static_cast<size_t>(after->ColumnIndex("BIRIMFIYAT"))), 77);
         EXPECT_DOUBLE_EQ(after->AsDouble(0, static_cast<size_t>(after->ColumnIndex("INDIRIMORANI1"))), 10);

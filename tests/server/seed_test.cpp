@@ -97,14 +97,16 @@ TEST_F(DemoSeedTest, HoldsARealisticBusiness) {
          "c.cargo_type_id = "
          "t.id) = 1",
          1},
-        {"cargo type without a company",
-         "SELECT COUNT(*) FROM cargo_types t WHERE NOT EXISTS (SELECT 1 FROM cargo_companies c WHERE "
-         "c.cargo_type_id = t.id)",
-         1},
     };
     for (const Expectation& e : expectations) {
         EXPECT_GE(Count(e.sql), e.atLeast) << e.what;
     }
+    // Every cargo type can be chosen in the order confirmation: each has a company.
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM cargo_types t WHERE NOT EXISTS (SELECT 1 FROM cargo_companies c WHERE "
+              "c.cargo_type_id = t.id)"),
+        0);
+    EXPECT_GE(Count("SELECT COUNT(*) FROM cargo_types"), 3);
 }
 
 // Every generated part's supplier order is stored, with its quantity (they go in several rows
