@@ -302,8 +302,10 @@ public:
         Resolve();
         if (kind_.hasId) {
             Match();
+            Progress("leaving out older rows");
             LeaveOutOlder();
         }
+        Progress("checks of the kind");
         KindChecks();
         RefuseIfBad(report_, options_);
         for (const BadLine& b : report_.bad) {
@@ -315,6 +317,7 @@ public:
         } else {
             WritePairs();
         }
+        Progress("after writing");
         AfterWrite();
         if (store_.GetDialect() == Dialect::Sqlite) {
             sql_ << "DROP TABLE temp.exchange_stage";
@@ -369,6 +372,15 @@ private:
                               "changed_at TEXT";
         for (std::size_t i = 0; i < kind_.columns.size(); ++i) {
             columns += ", c" + std::to_string(i) + " TEXT, r" + std::to_string(i) + " BIGINT";
+        }
+        if (store_.GetDialect() == Dialect::Sqlite) {
+            // A large file changes most pages of its table and indexes in one transaction: pages
+            // pushed out of a small cache are written to the log and read back again. Memory is
+            // taken only as pages are touched.
+            sql_ << "PRAGMA main.cache_size", soci::into(mainCache_);
+            sql_ << "PRAGMA temp.cache_size", soci::into(tempCache_);
+            sql_ << "PRAGMA main.cache_size=-1048576";
+            sql_ << "PRAGMA temp.cache_size=-524288";
         }
         sql_ << "DROP TABLE IF EXISTS exchange_stage";
         sql_ << std::string(store_.GetDialect() == Dialect::Sqlite ? "CREATE TEMP TABLE exchange_stage ("
@@ -644,6 +656,7 @@ private:
             names += std::string(", ") + c.target;
             values += ", " + (c.fallback != nullptr ? "COALESCE(" + v + ", " + c.fallback + ")" : v);
         }
+        Progress("updating known rows");
         report_.changed = Execute(
             sql_,
             "UPDATE " + t + " SET " + sets + "erp_changed_at = COALESCE(s.changed_at, " + t +
@@ -690,6 +703,7 @@ private:
                             R(0) + " = " + t + "." + a + " AND " + R(1) + " = " + t + "." + b + ")",
                         Params());
         }
+        Progress("adding new rows");
         report_.added = Execute(sql_,
                                 "INSERT INTO " + t + " (" + a + ", " + b + ") SELECT DISTINCT " + R(0) +
                                     ", " + R(1) + " FROM exchange_stage s WHERE NOT EXISTS (SELECT 1 FROM " +
@@ -721,27 +735,39 @@ private:
                 "NOT NULL AND s.older = 0",
                 Params().Add("at", LocalDateTimeText()));
         } else if (name == "statement") {
-            // Movements of invoices and collections point at their documents, for the statement's detail.
+            // Movements of invoices and collections point at their documents, for the statement's
+            // detail: looked up by the documents' index, for the movements not linked yet.
             Execute(sql_,
                     "UPDATE account_movements SET invoice_id = (SELECT MIN(i.id) FROM invoices i WHERE "
-                    "i.document_no = account_movements.document_no AND i.account_id = "
-                    "account_movements.account_id) WHERE invoice_id IS NULL AND id IN (SELECT t.id FROM "
-                    "exchange_stage s JOIN account_movements t ON " +
-                        KeyMatch("t") + ")",
+                    "i.document_no = "
+                    "account_movements.document_no AND i.account_id = account_movements.account_id) WHERE "
+                    "invoice_id "
+                    "IS NULL AND collection_id IS NULL AND EXISTS (SELECT 1 FROM invoices i WHERE "
+                    "i.document_no = "
+                    "account_movements.document_no AND i.account_id = account_movements.account_id)",
                     Params());
-            Execute(
-                sql_,
-                "UPDATE account_movements SET collection_id = (SELECT MIN(c.id) FROM collections c WHERE "
-                "c.document_no = account_movements.document_no AND c.account_id = "
-                "account_movements.account_id) WHERE collection_id IS NULL AND invoice_id IS NULL AND id IN "
-                "(SELECT t.id FROM exchange_stage s JOIN account_movements t ON " +
-                    KeyMatch("t") + ")",
-                Params());
+            Execute(sql_,
+                    "UPDATE account_movements SET collection_id = (SELECT MIN(c.id) FROM collections c WHERE "
+                    "c.document_no = account_movements.document_no AND c.account_id = "
+                    "account_movements.account_id) "
+                    "WHERE invoice_id IS NULL AND collection_id IS NULL AND EXISTS (SELECT 1 FROM "
+                    "collections c WHERE "
+                    "c.document_no = account_movements.document_no AND c.account_id = "
+                    "account_movements.account_id)",
+                    Params());
         }
     }
 
 public:
     ~TableImport() {
+        if (!mainCache_.empty()) {
+            try {
+                sql_ << "PRAGMA main.cache_size=" + mainCache_;
+                sql_ << "PRAGMA temp.cache_size=" + tempCache_;
+            } catch (...) {
+                // The session works with any cache size; a failure here must not hide the import's.
+            }
+        }
         if (passwordsWritten_ && std::uncaught_exceptions() > 0) {
             ::unlink(options_.passwordsFile.c_str()); // the users were not made
         }
@@ -755,6 +781,7 @@ private:
     const ImportOptions& options_;
     ImportReport& report_;
     bool passwordsWritten_ = false;
+    std::string mainCache_, tempCache_; // SQLite's page cache sizes before the import
 };
 
 } // namespace

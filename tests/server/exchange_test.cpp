@@ -338,6 +338,29 @@ TEST_P(ExchangeRoad, InvoicesWithLinesAndTheStatementPointingAtThem) {
     EXPECT_EQ(Count("SELECT CAST(SUM(debit) - SUM(credit) AS INTEGER) FROM account_movements"), 0);
 }
 
+TEST_P(ExchangeRoad, StockMovementsBecomeInvoiceLinesWithTheirFigures) {
+    const std::string file =
+        "account_code;kind;document_no;date;line_no;part_code;quantity;unit_price;rate1;tax_rate\n"
+        "120.01;Perakende Satış;M-1;13.03.2026;1;P1;2;100;10;20\n"
+        "120.01;Perakende Satış;M-1;13.03.2026;2;P2;1;45,50;;20\n";
+    ImportReport r = Run("stock-movements", file);
+    ASSERT_TRUE(r.applied) << r.failure << (r.bad.empty() ? "" : r.bad[0].reason);
+    EXPECT_EQ(r.added, 2);
+    // 2 x 100 less 10 %: net 180, tax 36; 45.50 and its tax 9.10.
+    EXPECT_EQ(Count("SELECT CAST(ROUND(net_amount * 100) AS INTEGER) FROM invoice_lines WHERE line_no = 1"),
+              18000);
+    EXPECT_EQ(
+        Count("SELECT CAST(ROUND(total_with_tax * 100) AS INTEGER) FROM invoices WHERE document_no = 'M-1'"),
+        27060);
+    r = Run("stock-movements", file);
+    EXPECT_EQ(r.changed, 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM invoice_lines"), 2);
+    r = Run("stock-movements", "account_code;document_no;date;line_no;part_code;quantity;unit_price\n"
+                               "120.02;M-1;13.03.2026;3;P1;1;10\n");
+    ASSERT_EQ(r.bad.size(), 1u);
+    EXPECT_EQ(r.bad[0].reason, "document M-1 belongs to another account");
+}
+
 TEST_P(ExchangeRoad, EveryRunIsRecordedForTheStatus) {
     Run("statement", "account_code;kind;document_no;date;debit\n999;Fatura;F1;01.03.2026;1\n");
     std::ostringstream out, err;
@@ -554,6 +577,12 @@ TEST(ExchangeExamples, AFirstLoadBringsTheDealersPagesToLife) {
     ASSERT_NE(stock, nullptr);
     ASSERT_GE(stock->RowCount(), 1u);
     EXPECT_EQ(number("SELECT COUNT(*) FROM pictures WHERE :a > 0"), 10);
+    // The stock movements of a part on the account.
+    auto movements =
+        dealer->StokHareketVer(account, number("SELECT id FROM stock_items WHERE code = 'ZB-10023' AND "
+                                               ":a > 0"));
+    ASSERT_NE(movements, nullptr);
+    EXPECT_EQ(movements->RowCount(), 1u);
 }
 
 } // namespace
