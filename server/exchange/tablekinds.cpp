@@ -299,6 +299,9 @@ public:
         CheckHeader();
         CreateStage();
         ReadRows();
+        if (store_.GetDialect() == Dialect::Postgresql) {
+            sql_ << "ANALYZE exchange_stage"; // a temporary table has no statistics of its own
+        }
         Resolve();
         if (kind_.hasId) {
             Match();
@@ -308,8 +311,16 @@ public:
         Progress("checks of the kind");
         KindChecks();
         RefuseIfBad(report_, options_);
-        for (const BadLine& b : report_.bad) {
-            Execute(sql_, "DELETE FROM exchange_stage WHERE line = :l", Params().Add("l", b.line));
+        // Skipped bad lines leave the staging table: those whose codes name nothing, in one
+        // statement per code column, and the few the kind's own checks found.
+        for (std::size_t i = 0; i < kind_.columns.size(); ++i) {
+            if (ReferenceOf(kind_.columns[i].type)) {
+                const std::string n = std::to_string(i);
+                sql_ << "DELETE FROM exchange_stage WHERE c" + n + " IS NOT NULL AND r" + n + " IS NULL";
+            }
+        }
+        for (int line : kindBad_) {
+            Execute(sql_, "DELETE FROM exchange_stage WHERE line = :l", Params().Add("l", line));
         }
         Progress("writing");
         if (kind_.hasId) {
@@ -585,6 +596,7 @@ private:
             for (std::size_t k = 0; k < lonely->RowCount(); ++k) {
                 AddBad(report_, static_cast<int>(lonely->AsInt(k, 0)),
                        "a dealer's user (type 3 or 4) needs account_code");
+                kindBad_.push_back(static_cast<int>(lonely->AsInt(k, 0)));
             }
             NewUserPasswords();
         }
@@ -666,8 +678,13 @@ private:
             Params());
         if (options_.full && kind_.full != Full::Nothing) {
             Progress("retiring what the file does not name");
+            // SQLite answers NOT IN from a temporary index of the staged numbers; PostgreSQL plans NOT
+            // EXISTS as one anti-join, where NOT IN over a large staging table would scan it per row.
             const std::string notNamed =
-                " NOT IN (SELECT target_id FROM exchange_stage WHERE target_id IS NOT NULL)";
+                store_.GetDialect() == Dialect::Sqlite
+                    ? " NOT IN (SELECT target_id FROM exchange_stage WHERE target_id IS NOT NULL)"
+                    : " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM exchange_stage s WHERE s.target_id = " + t +
+                          ".id)";
             if (kind_.full == Full::Retire) {
                 if (std::strcmp(kind_.name, "users") == 0) {
                     Execute(
@@ -782,6 +799,7 @@ private:
     ImportReport& report_;
     bool passwordsWritten_ = false;
     std::string mainCache_, tempCache_; // SQLite's page cache sizes before the import
+    std::vector<int> kindBad_;          // staged lines the kind's own checks found bad
 };
 
 } // namespace

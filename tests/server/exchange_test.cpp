@@ -361,6 +361,34 @@ TEST_P(ExchangeRoad, StockMovementsBecomeInvoiceLinesWithTheirFigures) {
     EXPECT_EQ(r.bad[0].reason, "document M-1 belongs to another account");
 }
 
+TEST_P(ExchangeRoad, PicturesFromAFolderNamedByPartCode) {
+    const std::string folder = folder_.File("pictures");
+    std::filesystem::create_directories(folder);
+    auto put = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+    };
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "picture";
+    put("P1.jpg", jpeg);
+    put("P2.png", "\x89PNG\r\n");
+    put("YOK-9.jpg", jpeg);
+    put("P2.jpeg", std::string(2 * 1024 * 1024 + 1, 'x'));
+    ImportReport r = RunPictureImport(*store_, folder, {});
+    EXPECT_FALSE(r.applied);
+    ASSERT_EQ(r.bad.size(), 3u);
+    EXPECT_EQ(r.bad[0].reason, "P2.jpeg: over 2 MiB");
+    EXPECT_EQ(r.bad[1].reason, "P2.png: not a JPEG picture");
+    EXPECT_EQ(r.bad[2].reason, "YOK-9.jpg: no part with code YOK-9");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM pictures"), 0);
+    ImportOptions skip;
+    skip.skipBad = true;
+    r = RunPictureImport(*store_, folder, skip);
+    EXPECT_TRUE(r.applied);
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM pictures p JOIN stock_items s ON s.id = p.stock_id WHERE s.code = 'P1'"),
+        1);
+}
+
 TEST_P(ExchangeRoad, EveryRunIsRecordedForTheStatus) {
     Run("statement", "account_code;kind;document_no;date;debit\n999;Fatura;F1;01.03.2026;1\n");
     std::ostringstream out, err;
