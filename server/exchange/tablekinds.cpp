@@ -4,6 +4,10 @@
 #include "common/error.h"
 #include "server/store/passwords.h"
 #include "server/store/query.h"
+#include "server/store/rawhandles.h"
+#include "server/store/sqlitestatement.h"
+
+#include <soci/sqlite3/soci-sqlite3.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -434,6 +439,15 @@ private:
                 given[i].clear();
             }
         };
+        std::unique_ptr<SqliteStatement> lite;
+        if (store_.GetDialect() == Dialect::Sqlite) {
+            std::string questions = "?, ?";
+            for (std::size_t i = 0; i < n; ++i) {
+                questions += ", ?";
+            }
+            lite = std::make_unique<SqliteStatement>(
+                SqliteHandle(sql_), "INSERT INTO exchange_stage (" + names + ") VALUES (" + questions + ")");
+        }
         std::map<std::string, int> seen; // key -> its first line
         ExchangeCsv::Record record;
         std::string problem;
@@ -491,6 +505,25 @@ private:
             if (!problem.empty()) {
                 report_.bad.push_back({record.line, problem});
                 problem.clear();
+                continue;
+            }
+            if (lite) {
+                // SQLite: straight into the staging table through one prepared statement (the
+                // values stay valid until the step has run).
+                sqlite_api::sqlite3_stmt* st = lite->Get();
+                int k = 1;
+                lite->Check(sqlite_api::sqlite3_bind_int(st, k++, record.line));
+                auto bind = [&](const std::optional<std::string>& v) {
+                    lite->Check(v ? sqlite_api::sqlite3_bind_text(st, k++, v->data(),
+                                                                  static_cast<int>(v->size()), nullptr)
+                                  : sqlite_api::sqlite3_bind_null(st, k++));
+                };
+                bind(changedAt);
+                for (const auto& v : row) {
+                    bind(v);
+                }
+                lite->Step();
+                lite->Reset();
                 continue;
             }
             lines.push_back(record.line);
@@ -703,6 +736,7 @@ private:
             report_.notes.push_back(std::string("a full file of ") + kind_.name +
                                     " retires nothing: what it does not name stays");
         }
+        Progress("adding new rows");
         report_.added =
             Execute(sql_,
                     "INSERT INTO " + t + " (" + names + ", erp_changed_at) SELECT " + values +
@@ -720,7 +754,6 @@ private:
                             R(0) + " = " + t + "." + a + " AND " + R(1) + " = " + t + "." + b + ")",
                         Params());
         }
-        Progress("adding new rows");
         report_.added = Execute(sql_,
                                 "INSERT INTO " + t + " (" + a + ", " + b + ") SELECT DISTINCT " + R(0) +
                                     ", " + R(1) + " FROM exchange_stage s WHERE NOT EXISTS (SELECT 1 FROM " +
