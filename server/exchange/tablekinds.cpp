@@ -9,6 +9,8 @@
 
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <libpq-fe.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -293,6 +295,99 @@ std::optional<std::string> CheckCell(const Column& c, const std::string& text, s
     }
 }
 
+// A COPY into a table on a PostgreSQL session, fed row by row in COPY's text form.
+class PgCopy {
+public:
+    PgCopy(soci::session& sql, const std::string& statement) : pg_(PostgresHandle(sql)) {
+        PGresult* r = PQexec(pg_, statement.c_str());
+        const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+        std::string message = ok ? "" : PQerrorMessage(pg_);
+        PQclear(r);
+        if (!ok) {
+            throw Error("database error: " + message);
+        }
+        open_ = true;
+    }
+    ~PgCopy() {
+        if (open_) {
+            // An abandoned import: the COPY ends with an error so that the transaction can roll back.
+            PQputCopyEnd(pg_, "import abandoned");
+            while (PGresult* r = PQgetResult(pg_)) {
+                PQclear(r);
+            }
+        }
+    }
+    PgCopy(const PgCopy&) = delete;
+    PgCopy& operator=(const PgCopy&) = delete;
+
+    void Row(int line, const std::optional<std::string>& changedAt,
+             const std::vector<std::optional<std::string>>& row) {
+        buffer_ += std::to_string(line);
+        Value(changedAt);
+        for (const auto& v : row) {
+            Value(v);
+        }
+        buffer_ += '\n';
+        if (buffer_.size() > (1u << 20)) {
+            Flush();
+        }
+    }
+    void Finish() {
+        Flush();
+        open_ = false;
+        if (PQputCopyEnd(pg_, nullptr) != 1) {
+            throw Error(std::string("database error: ") + PQerrorMessage(pg_));
+        }
+        std::string message;
+        while (PGresult* r = PQgetResult(pg_)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && message.empty()) {
+                message = PQresultErrorMessage(r);
+            }
+            PQclear(r);
+        }
+        if (!message.empty()) {
+            throw Error("database error: " + message);
+        }
+    }
+
+private:
+    void Value(const std::optional<std::string>& v) {
+        buffer_ += '\t';
+        if (!v) {
+            buffer_ += "\\N";
+            return;
+        }
+        for (char c : *v) {
+            switch (c) {
+            case '\\':
+                buffer_ += "\\\\";
+                break;
+            case '\t':
+                buffer_ += "\\t";
+                break;
+            case '\n':
+                buffer_ += "\\n";
+                break;
+            case '\r':
+                buffer_ += "\\r";
+                break;
+            default:
+                buffer_ += c;
+            }
+        }
+    }
+    void Flush() {
+        if (!buffer_.empty() && PQputCopyData(pg_, buffer_.data(), static_cast<int>(buffer_.size())) != 1) {
+            throw Error(std::string("database error: ") + PQerrorMessage(pg_));
+        }
+        buffer_.clear();
+    }
+
+    PGconn* pg_;
+    std::string buffer_;
+    bool open_ = false;
+};
+
 // One import of a table kind: stage, check, match, write.
 class TableImport {
 public:
@@ -406,39 +501,15 @@ private:
 
     void ReadRows() {
         const std::size_t n = kind_.columns.size();
-        std::vector<int> lines;
-        std::vector<std::string> changed;
-        std::vector<soci::indicator> changedInd;
-        std::vector<std::vector<std::string>> values(n);
-        std::vector<std::vector<soci::indicator>> given(n);
-        std::string marks = ":line, :changed";
         std::string names = "line, changed_at";
         for (std::size_t i = 0; i < n; ++i) {
             names += ", c" + std::to_string(i);
-            marks += ", :c" + std::to_string(i);
         }
-        auto flush = [&] {
-            if (lines.empty()) {
-                return;
-            }
-            soci::statement st(sql_);
-            st.exchange(soci::use(lines));
-            st.exchange(soci::use(changed, changedInd));
-            for (std::size_t i = 0; i < n; ++i) {
-                st.exchange(soci::use(values[i], given[i]));
-            }
-            st.alloc();
-            st.prepare("INSERT INTO exchange_stage (" + names + ") VALUES (" + marks + ")");
-            st.define_and_bind();
-            st.execute(true);
-            lines.clear();
-            changed.clear();
-            changedInd.clear();
-            for (std::size_t i = 0; i < n; ++i) {
-                values[i].clear();
-                given[i].clear();
-            }
-        };
+        // PostgreSQL: through COPY, one stream instead of a round trip per row.
+        std::unique_ptr<PgCopy> copy;
+        if (store_.GetDialect() == Dialect::Postgresql) {
+            copy = std::make_unique<PgCopy>(sql_, "COPY exchange_stage (" + names + ") FROM STDIN");
+        }
         std::unique_ptr<SqliteStatement> lite;
         if (store_.GetDialect() == Dialect::Sqlite) {
             std::string questions = "?, ?";
@@ -526,18 +597,11 @@ private:
                 lite->Reset();
                 continue;
             }
-            lines.push_back(record.line);
-            changed.push_back(changedAt.value_or(""));
-            changedInd.push_back(changedAt ? soci::i_ok : soci::i_null);
-            for (std::size_t i = 0; i < n; ++i) {
-                values[i].push_back(row[i].value_or(""));
-                given[i].push_back(row[i] ? soci::i_ok : soci::i_null);
-            }
-            if (lines.size() >= 2000) {
-                flush();
-            }
+            copy->Row(record.line, changedAt, row);
         }
-        flush();
+        if (copy) {
+            copy->Finish();
+        }
     }
 
     // A check of one row that needs more than one cell.
