@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -250,18 +251,18 @@ std::string Replace(std::string text, const std::string& token, const std::strin
 
 // Checks one cell and gives its stored text; a problem names the column and the value.
 std::optional<std::string> CheckCell(const Column& c, const std::string& text, std::string& problem) {
-    const std::string quoted = std::string(c.csv) + " \"" + text + "\"";
+    auto quoted = [&] { return std::string(c.csv) + " \"" + text + "\""; };
     switch (c.type) {
     case Col::Number:
     case Col::NonNegative:
     case Col::Rate: {
         auto v = ExchangeNumber(text);
         if (!v) {
-            problem = quoted + " is no number";
+            problem = quoted() + " is no number";
         } else if (c.type != Col::Number && std::stod(*v) < 0) {
-            problem = quoted + " is negative";
+            problem = quoted() + " is negative";
         } else if (c.type == Col::Rate && std::stod(*v) > 100) {
-            problem = quoted + " is no rate from 0 to 100";
+            problem = quoted() + " is no rate from 0 to 100";
         } else {
             return v;
         }
@@ -271,7 +272,7 @@ std::optional<std::string> CheckCell(const Column& c, const std::string& text, s
     case Col::Flag: {
         auto v = ExchangeWhole(text);
         if (!v || (c.type == Col::Flag && *v != "0" && *v != "1")) {
-            problem = quoted + (c.type == Col::Flag ? " is neither 0 nor 1" : " is no whole number");
+            problem = quoted() + (c.type == Col::Flag ? " is neither 0 nor 1" : " is no whole number");
             return std::nullopt;
         }
         return v;
@@ -279,14 +280,14 @@ std::optional<std::string> CheckCell(const Column& c, const std::string& text, s
     case Col::Date: {
         auto v = ExchangeDate(text);
         if (!v) {
-            problem = quoted + " is no date";
+            problem = quoted() + " is no date";
         }
         return v;
     }
     case Col::DateTime: {
         auto v = ExchangeDateTime(text);
         if (!v) {
-            problem = quoted + " is no date";
+            problem = quoted() + " is no date";
         }
         return v;
     }
@@ -519,7 +520,17 @@ private:
             lite = std::make_unique<SqliteStatement>(
                 SqliteHandle(sql_), "INSERT INTO exchange_stage (" + names + ") VALUES (" + questions + ")");
         }
-        std::map<std::string, int> seen; // key -> its first line
+        std::unordered_map<std::string, int> seen; // key -> its first line
+        // Where each of the kind's columns sits in the file's records (npos: not in the header).
+        std::vector<std::size_t> position(n, std::string::npos);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& names = csv_.Columns();
+            for (std::size_t p = 0; p < names.size(); ++p) {
+                if (kind_.columns[i].csv[0] != '\0' && names[p] == kind_.columns[i].csv) {
+                    position[i] = p;
+                }
+            }
+        }
         ExchangeCsv::Record record;
         std::string problem;
         while (csv_.Next(record, problem)) {
@@ -542,7 +553,9 @@ private:
                 if (c.csv[0] == '\0') {
                     continue;
                 }
-                std::string text = csv_.Field(record, c.csv);
+                static const std::string none;
+                const std::string& text =
+                    position[i] < record.fields.size() ? record.fields[position[i]] : none;
                 if (text.empty()) {
                     if (c.required) {
                         problem = std::string("no ") + c.csv;
@@ -801,11 +814,12 @@ private:
                                     " retires nothing: what it does not name stays");
         }
         Progress("adding new rows");
-        report_.added =
-            Execute(sql_,
-                    "INSERT INTO " + t + " (" + names + ", erp_changed_at) SELECT " + values +
-                        ", s.changed_at FROM exchange_stage s WHERE s.target_id IS NULL ORDER BY s.line",
-                    Params());
+        report_.added = Execute(sql_,
+                                "INSERT INTO " + t + " (" + names + ", erp_changed_at) SELECT " + values +
+                                    ", s.changed_at FROM exchange_stage s WHERE s.target_id IS NULL" +
+                                    // In the file's order: SQLite keeps the staged rows so (no sort needed).
+                                    (store_.GetDialect() == Dialect::Sqlite ? " ORDER BY s.rowid" : ""),
+                                Params());
     }
 
     void WritePairs() {
