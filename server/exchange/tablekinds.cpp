@@ -220,19 +220,25 @@ const std::vector<TableKind>& TableKinds() {
 struct Reference {
     const char* what;   // for the message "no <what> <value>"
     const char* lookup; // with {v} for the staged code
+    // The same as a table of (v, id) to join with, for PostgreSQL; nullptr: the lookup only.
+    const char* table = nullptr;
 };
 
 std::optional<Reference> ReferenceOf(Col type) {
     switch (type) {
     case Col::Account:
-        return Reference{"account with code", "SELECT id FROM accounts WHERE code = {v}"};
+        return Reference{"account with code", "SELECT id FROM accounts WHERE code = {v}",
+                         "SELECT code AS v, id FROM accounts"};
     case Col::Part:
-        return Reference{"part with code", "SELECT id FROM stock_items WHERE code = {v}"};
+        return Reference{"part with code", "SELECT id FROM stock_items WHERE code = {v}",
+                         "SELECT code AS v, id FROM stock_items"};
     case Col::Rep:
-        return Reference{"representative with code", "SELECT MIN(id) FROM sales_reps WHERE code = {v}"};
+        return Reference{"representative with code", "SELECT MIN(id) FROM sales_reps WHERE code = {v}",
+                         "SELECT code AS v, MIN(id) AS id FROM sales_reps GROUP BY code"};
     case Col::Invoice:
         return Reference{"invoice with document number",
-                         "SELECT MIN(id) FROM invoices WHERE document_no = {v}"};
+                         "SELECT MIN(id) FROM invoices WHERE document_no = {v}",
+                         "SELECT document_no AS v, MIN(id) AS id FROM invoices GROUP BY document_no"};
     case Col::Order:
         return Reference{"order with number",
                          "COALESCE((SELECT MIN(id) FROM orders WHERE erp_no = {v}), (SELECT id FROM orders "
@@ -642,8 +648,15 @@ private:
                 continue;
             }
             std::string c = "c" + std::to_string(i), r = "r" + std::to_string(i);
-            sql_ << "UPDATE exchange_stage SET " + r + " = (" +
-                        Replace(ref->lookup, "{v}", "exchange_stage." + c) + ") WHERE " + c + " IS NOT NULL";
+            if (store_.GetDialect() == Dialect::Postgresql && ref->table != nullptr) {
+                // One hash join instead of a look-up per staged row.
+                sql_ << "UPDATE exchange_stage SET " + r + " = x.id FROM (" + ref->table +
+                            ") x WHERE x.v = exchange_stage." + c;
+            } else {
+                sql_ << "UPDATE exchange_stage SET " + r + " = (" +
+                            Replace(ref->lookup, "{v}", "exchange_stage." + c) + ") WHERE " + c +
+                            " IS NOT NULL";
+            }
             auto missing = QueryPacket(sql_,
                                        "SELECT line, " + c + " FROM exchange_stage WHERE " + c +
                                            " IS NOT NULL AND " + r + " IS NULL ORDER BY line",
@@ -669,8 +682,22 @@ private:
 
     void Match() {
         Progress("finding known rows");
-        sql_ << "UPDATE exchange_stage SET target_id = (SELECT MIN(t.id) FROM " + std::string(kind_.table) +
-                    " t WHERE " + Replace(KeyMatch("t"), "s.", "exchange_stage.") + ")";
+        if (store_.GetDialect() == Dialect::Postgresql) {
+            // One hash join of the staged keys with the table's, instead of a look-up per row.
+            std::string keys;
+            for (const Column& c : kind_.columns) {
+                if (c.key) {
+                    keys += std::string(keys.empty() ? "" : ", ") + c.target;
+                }
+            }
+            sql_ << "UPDATE exchange_stage SET target_id = t.id FROM (SELECT " + keys +
+                        ", MIN(id) AS id FROM " + kind_.table + " GROUP BY " + keys + ") t WHERE " +
+                        Replace(KeyMatch("t"), "s.", "exchange_stage.");
+        } else {
+            sql_ << "UPDATE exchange_stage SET target_id = (SELECT MIN(t.id) FROM " +
+                        std::string(kind_.table) + " t WHERE " +
+                        Replace(KeyMatch("t"), "s.", "exchange_stage.") + ")";
+        }
     }
 
     // A row whose change time is older than the stored one is left as it is: newest wins.
