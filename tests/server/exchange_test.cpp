@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -519,6 +520,19 @@ TEST(ExchangeDoor, ImportsOverHttpWithAnIntegrationKeyOnly) {
         }
     }
     EXPECT_TRUE(seen) << a.body;
+
+    // Pictures come as a zip; the example's parts are not in the demo catalogue: each file named.
+    std::ifstream zip(std::string(ZUBRA_EXAMPLES_DIR) + "/pictures.zip", std::ios::binary);
+    const std::string zipBytes((std::istreambuf_iterator<char>(zip)), std::istreambuf_iterator<char>());
+    a = Send(server.Port(), "POST", "/exchange/v1/import/pictures", "Bearer " + key, "application/zip",
+             zipBytes);
+    EXPECT_EQ(a.status, 422) << a.body;
+    json = nlohmann::json::parse(a.body);
+    EXPECT_EQ(json["rows_read"], 10);
+    EXPECT_EQ(json["bad_lines"][0]["reason"], "ZB-10001.jpg: no part with code ZB-10001");
+    a = Send(server.Port(), "POST", "/exchange/v1/import/pictures", "Bearer " + key, "application/zip",
+             "PK no zip");
+    EXPECT_EQ(a.status, 400) << a.body;
 
     // Revoked: 401 at once, nothing changed.
     std::ostringstream revoked;
