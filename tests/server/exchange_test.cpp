@@ -320,6 +320,19 @@ TEST_P(ExchangeRoad, OrdersOfTheErpAndTheirChanges) {
     ASSERT_TRUE(r.applied) << r.failure;
     EXPECT_EQ(r.changed, 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM order_lines"), 1);
+    // An order placed in the program is named by its own number.
+    {
+        Store::Lease lease = store_->Acquire();
+        Execute(
+            lease.Session(),
+            "INSERT INTO orders (account_id, ordered_at, status) SELECT id, '2026-03-12T10:00:00', 2 FROM "
+            "accounts WHERE code = '120.02'",
+            Params());
+    }
+    const std::string own = std::to_string(Count("SELECT MAX(id) FROM orders"));
+    r = Run("orders-update", "order_no;status;distributor_note\n" + own + ";3;Onaylandı\n");
+    ASSERT_TRUE(r.applied) << (r.bad.empty() ? r.failure : r.bad[0].reason);
+    EXPECT_EQ(Text("SELECT distributor_note FROM orders WHERE id = " + own), "Onaylandı");
     r = Run("orders-update", "order_no;line_no;delivered\nT-100;1;11\n");
     ASSERT_EQ(r.bad.size(), 1u);
     EXPECT_EQ(r.bad[0].reason, "delivered is more than the line's quantity");
