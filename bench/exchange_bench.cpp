@@ -9,9 +9,11 @@
 //   --accounts  dealers they belong to (default 2000)
 //   --folder    where the file and databases are made (default: a temporary folder, removed)
 //   --pg-admin  also measure on PostgreSQL: a database is made on this server and dropped again
+//   --phases    also import the file once more and print the time of each step
 #include "server/admin.h"
 #include "server/exchange/importroad.h"
 #include "server/services/services.h"
+#include "server/store/store.h"
 
 #include <chrono>
 #include <cstdio>
@@ -65,6 +67,8 @@ void WriteFiles(int rows, int accounts, const std::string& accountsFile, const s
     }
 }
 
+bool phases = false;
+
 void Measure(const std::string& label, const std::string& db, const std::string& accountsFile,
              const std::string& statementFile, double bare, const std::string& bareName) {
     std::ostringstream out, err;
@@ -79,6 +83,36 @@ void Measure(const std::string& label, const std::string& db, const std::string&
     if (status != 0) {
         std::fprintf(stderr, "%s: statement: %s\n", label.c_str(), err.str().substr(0, 2000).c_str());
         return;
+    }
+    if (phases && db.rfind("sqlite:", 0) == 0) {
+        // Once more into a fresh copy of the accounts, printing each step's time.
+        std::ostringstream o2, e2;
+        const std::string phaseDb = db + "-phases";
+        RunAdmin({"--db", phaseDb, "import", "accounts", accountsFile}, o2, e2);
+        std::shared_ptr<Store> store = OpenStore(phaseDb);
+        ImportOptions options;
+        auto start = std::chrono::steady_clock::now(), last = start;
+        std::string step;
+        options.progress = [&](const std::string& text) {
+            std::string name = text.substr(text.find(';') == std::string::npos ? 0 : text.find(';') + 2);
+            if (text.find(';') == std::string::npos) {
+                name = "reading and staging";
+            }
+            if (name != step) {
+                auto now = std::chrono::steady_clock::now();
+                if (!step.empty()) {
+                    std::printf("           %-40s %7.2f s\n", step.c_str(),
+                                std::chrono::duration<double>(now - last).count());
+                }
+                step = name;
+                last = now;
+            }
+        };
+        std::ifstream in(statementFile, std::ios::binary);
+        RunImport(*store, "statement", in, options);
+        auto now = std::chrono::steady_clock::now();
+        std::printf("           %-40s %7.2f s (and the commit)\n", step.c_str(),
+                    std::chrono::duration<double>(now - last).count());
     }
     double again = Seconds([&] {
         RunAdmin({"--db", db, "import", "--full", "statement", statementFile}, out, err);
@@ -97,16 +131,24 @@ void Measure(const std::string& label, const std::string& db, const std::string&
 int main(int argc, char** argv) {
     int rows = 1000000, accounts = 2000;
     std::string folderArg, pgAdmin;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--phases") {
+            phases = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            break;
+        }
+        ++i;
         if (a == "--rows") {
-            rows = std::atoi(argv[i + 1]);
+            rows = std::atoi(argv[i]);
         } else if (a == "--accounts") {
-            accounts = std::atoi(argv[i + 1]);
+            accounts = std::atoi(argv[i]);
         } else if (a == "--folder") {
-            folderArg = argv[i + 1];
+            folderArg = argv[i];
         } else if (a == "--pg-admin") {
-            pgAdmin = argv[i + 1];
+            pgAdmin = argv[i];
         }
     }
     const bool temporary = folderArg.empty();

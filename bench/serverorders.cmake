@@ -5,3 +5,12 @@ if(TARGET server_test_support AND TARGET pg_database)
   target_link_libraries(siparis_bench PRIVATE server_test_support pg_database)
   set_target_properties(siparis_bench PROPERTIES AUTOMOC OFF AUTORCC OFF)
 endif()
+
+# The feed out: orders read and acknowledged through the exchange addresses (SQLite, and
+# PostgreSQL when ZUBRA_TEST_PG_ADMIN is set).
+if(TARGET server_test_support AND TARGET pg_database)
+  add_executable(feed_bench ${CMAKE_CURRENT_LIST_DIR}/feed_bench.cpp)
+  target_link_libraries(feed_bench PRIVATE server_services server_test_support business_fixture pg_database
+                                           nlohmann_json::nlohmann_json)
+  set_target_properties(feed_bench PROPERTIES AUTOMOC OFF AUTORCC OFF)
+endif()

@@ -60,7 +60,8 @@ Commands:
   import KIND [--full|--update] [--skip-bad] [--passwords FILE] FILE
                                                 the ERP's data of one kind (reps, accounts,
                                                 rep-accounts, users, cargo, delivery, parts,
-                                                discounts, incoming, orders, orders-update,
+                                                discounts, incoming, stock-movements, orders,
+                                                orders-update,
                                                 invoices, invoice-lines, collections, statement;
                                                 pictures: a folder or zip of JPEG files named by
                                                 part code) from CSV whose header names the

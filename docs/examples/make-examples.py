@@ -173,6 +173,23 @@ write("invoice-lines",
       ["document_no", "line_no", "part_code", "quantity", "unit_price", "rate1", "tax_rate", "amount",
        "discount_amount", "net_unit_price", "net_amount", "tax_amount"], line_rows)
 
+# Counter sales the ERP booked as plain stock movements (one row per line; the road works out the
+# figures): whole prices, so that the tax-inclusive totals are exact.
+movements, movement_totals = [], {}
+for i in range(4):
+    code = accounts[i][0]
+    doc = f"ZBM2026{i + 1:06d}"
+    for ln in (1, 2):
+        part = parts[(i * 37 + ln * 11) % len(parts)]
+        price = float(int(part[9]))
+        qty = ln + i % 2
+        movements.append((code, "Perakende Satış", doc, "13.03.2026 15:30", ln, part[0], qty, tr(price), 20))
+        movement_totals.setdefault((code, doc), 0.0)
+        movement_totals[(code, doc)] += r2(price * 1.2) * qty
+write("stock-movements",
+      ["account_code", "kind", "document_no", "date", "line_no", "part_code", "quantity", "unit_price", "tax_rate"],
+      movements)
+
 # Every dealer had an opening balance and paid part of it and of the month's invoices.
 collections, statement = [], []
 for i, (code, _, _) in enumerate(accounts, start=1):
@@ -185,6 +202,9 @@ for i, (code, _, _) in enumerate(accounts, start=1):
         if row[1] == code:
             statement.append((code, "Satış Faturası", row[0], row[3].split()[0], "", row[11], "", "TL", ""))
     statement.append((code, "Nakit Tahsilat", doc, "12.03.2026", "", "", tr(paid), "TL", "Kasa tahsilatı"))
+    for (mcode, mdoc), total in movement_totals.items():
+        if mcode == code:
+            statement.append((code, "Perakende Satış", mdoc, "13.03.2026", "", tr(r2(total)), "", "TL", ""))
 write("collections",
       ["document_no", "account_code", "kind", "collected_at", "due_on", "amount", "instrument", "description"],
       collections)

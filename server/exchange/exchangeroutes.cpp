@@ -1,5 +1,6 @@
 #include "server/exchange/exchangeroutes.h"
 
+#include "common/utf8.h"
 #include "server/exchange/exchangestatus.h"
 #include "server/exchange/importroad.h"
 #include "server/exchange/integrationkeys.h"
@@ -65,7 +66,8 @@ HttpResponse Import(Store& store, const HttpRequest& request, const std::string&
     }
     std::string kind(TargetPath(request.target()).substr(kImportPrefix.size()));
     if (!IsImportKind(kind)) {
-        return ErrorResponse(HttpStatus::not_found, "no kind of data \"" + kind.substr(0, 40) + "\"");
+        return ErrorResponse(HttpStatus::not_found,
+                             "no kind of data \"" + SanitizeUtf8(kind.substr(0, 40)) + "\"");
     }
     ImportOptions options;
     options.who = keyName;

@@ -160,9 +160,9 @@ void RecordImportRun(Store& store, const ImportReport& report, const std::string
 
 const std::vector<std::string>& ImportKinds() {
     static const std::vector<std::string> kinds = {
-        "reps",          "accounts",    "rep-accounts", "users",   "cargo",         "delivery",
-        "parts",         "discounts",   "incoming",     "orders",  "orders-update", "invoices",
-        "invoice-lines", "collections", "statement",    "pictures"};
+        "reps",     "accounts",      "rep-accounts", "users",           "cargo",   "delivery",
+        "parts",    "discounts",     "incoming",     "stock-movements", "orders",  "orders-update",
+        "invoices", "invoice-lines", "collections",  "statement",       "pictures"};
     return kinds;
 }
 
@@ -204,6 +204,8 @@ ImportReport RunImport(Store& store, const std::string& kind, std::istream& in,
                     ImportOrders(store, sql, csv, options, report);
                 } else if (kind == "orders-update") {
                     ImportOrderUpdates(store, sql, csv, options, report);
+                } else if (kind == "stock-movements") {
+                    ImportStockMovements(store, sql, csv, options, report);
                 } else if (kind == "cargo") {
                     ImportCargo(store, sql, csv, options, report);
                 } else {

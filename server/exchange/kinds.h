@@ -28,6 +28,10 @@ void ImportOrders(Store& store, soci::session& sql, ExchangeCsv& csv, const Impo
                   ImportReport& report);
 void ImportOrderUpdates(Store& store, soci::session& sql, ExchangeCsv& csv, const ImportOptions& options,
                         ImportReport& report);
+// Invoiced movements of parts, one row each (what the stock movements window shows): each
+// document becomes an invoice, each row its line with the figures worked out as the screens do.
+void ImportStockMovements(Store& store, soci::session& sql, ExchangeCsv& csv, const ImportOptions& options,
+                          ImportReport& report);
 void ImportCargo(Store& store, soci::session& sql, ExchangeCsv& csv, const ImportOptions& options,
                  ImportReport& report);
 

@@ -1,8 +1,10 @@
 #include "server/exchange/kinds.h"
 
 #include "common/error.h"
+#include "common/lineamounts.h"
 #include "server/store/query.h"
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -575,5 +577,202 @@ void ImportCargo(Store&, soci::session& sql, ExchangeCsv& csv, const ImportOptio
     }
     if (options.full) {
         report.notes.push_back("a full file of cargo retires nothing: orders may name what it leaves out");
+    }
+}
+
+void ImportStockMovements(Store&, soci::session& sql, ExchangeCsv& csv, const ImportOptions& options,
+                          ImportReport& report) {
+    CheckColumns(csv,
+                 {"account_code", "kind", "document_no", "date", "due_days", "rep_code", "line_no",
+                  "part_code", "quantity", "unit_price", "rate1", "rate2", "rate3", "rate4", "expense1",
+                  "expense2", "tax_rate"},
+                 {"account_code", "document_no", "date", "line_no", "part_code", "quantity", "unit_price"});
+    struct Movement {
+        int line = 0;
+        std::int64_t account = 0, part = 0, rep = 0;
+        std::string kind, documentNo, date, changedAt;
+        long long dueDays = 0, lineNo = 0;
+        double quantity = 0, unitPrice = 0, rates[4] = {0, 0, 0, 0}, expenses[2] = {0, 0}, taxRate = 20;
+    };
+    std::vector<Movement> movements;
+    std::map<std::string, int> seen;
+    std::map<std::string, std::pair<std::int64_t, int>> documents; // document -> account, first line
+    Lookup accounts(sql, "SELECT id FROM accounts WHERE code = :v");
+    Lookup parts(sql, "SELECT id FROM stock_items WHERE code = :v");
+    Lookup reps(sql, "SELECT MIN(id) FROM sales_reps WHERE code = :v");
+    ExchangeCsv::Record record;
+    std::string problem;
+    while (csv.Next(record, problem)) {
+        ++report.rowsRead;
+        if (!problem.empty()) {
+            AddBad(report, record.line, problem.substr(problem.find(": ") + 2));
+            continue;
+        }
+        Cells c(csv, record);
+        Movement m;
+        m.line = record.line;
+        const std::string accountCode = c.Text("account_code", true), partCode = c.Text("part_code", true);
+        m.kind = c.Text("kind").empty() ? "Satış Faturası" : c.Text("kind");
+        m.documentNo = c.Text("document_no", true);
+        m.date = c.DateTime("date", true).value_or("");
+        m.dueDays = c.Whole("due_days").value_or(0);
+        m.lineNo = c.Whole("line_no", true).value_or(0);
+        m.quantity = c.Number("quantity", true, std::nullopt).value_or(0);
+        m.unitPrice = c.Number("unit_price", true).value_or(0);
+        for (int i = 0; i < 4; ++i) {
+            m.rates[i] = c.Number("rate" + std::to_string(i + 1)).value_or(0);
+            if (c.Problem().empty() && m.rates[i] > 100) {
+                c.Fail("rate" + std::to_string(i + 1) + " \"" + c.Text("rate" + std::to_string(i + 1)) +
+                       "\" is no rate from 0 to 100");
+            }
+        }
+        m.expenses[0] = c.Number("expense1").value_or(0);
+        m.expenses[1] = c.Number("expense2").value_or(0);
+        m.taxRate = c.Number("tax_rate").value_or(20);
+        m.changedAt = c.DateTime("changed_at").value_or("");
+        if (c.Problem().empty() && (m.account = accounts(accountCode)) == 0) {
+            c.Fail("no account with code " + accountCode);
+        }
+        if (c.Problem().empty() && (m.part = parts(partCode)) == 0) {
+            c.Fail("no part with code " + partCode);
+        }
+        if (c.Problem().empty() && !c.Text("rep_code").empty() && (m.rep = reps(c.Text("rep_code"))) == 0) {
+            c.Fail("no representative with code " + c.Text("rep_code"));
+        }
+        if (c.Problem().empty()) {
+            auto [doc, fresh] = documents.emplace(m.documentNo, std::make_pair(m.account, m.line));
+            if (!fresh && doc->second.first != m.account) {
+                c.Fail("document " + m.documentNo + " belongs to another account on line " +
+                       std::to_string(doc->second.second));
+            }
+            std::int64_t stored = QueryInt(sql, "SELECT MIN(account_id) FROM invoices WHERE document_no = :d",
+                                           Params().Add("d", m.documentNo));
+            if (c.Problem().empty() && stored != 0 && stored != m.account) {
+                c.Fail("document " + m.documentNo + " belongs to another account");
+            }
+        }
+        if (c.Problem().empty()) {
+            std::string key = m.documentNo + '\x1f' + std::to_string(m.lineNo);
+            if (auto [it, fresh] = seen.emplace(key, record.line); !fresh) {
+                c.Fail("document_no " + m.documentNo + ", line_no " + std::to_string(m.lineNo) +
+                       " again (first on line " + std::to_string(it->second) + ")");
+            }
+        }
+        if (!c.Problem().empty()) {
+            AddBad(report, record.line, c.Problem());
+            continue;
+        }
+        movements.push_back(std::move(m));
+    }
+    RefuseIfBad(report, options);
+    for (const Movement& m : movements) {
+        std::int64_t invoice = QueryInt(sql, "SELECT MIN(id) FROM invoices WHERE document_no = :d",
+                                        Params().Add("d", m.documentNo));
+        if (invoice == 0) {
+            invoice = QueryInt(
+                sql,
+                "INSERT INTO invoices (account_id, kind, document_no, issued_at, due_days, sales_rep_id, "
+                "erp_changed_at) VALUES (:a, :k, :d, :at, :due, CASE WHEN :r1 = 0 THEN NULL ELSE CAST(:r2 "
+                "AS INTEGER) END, NULLIF(:ch, '')) RETURNING id",
+                Params()
+                    .Add("a", m.account)
+                    .Add("k", m.kind)
+                    .Add("d", m.documentNo)
+                    .Add("at", m.date)
+                    .Add("due", m.dueDays)
+                    .Add("r1", m.rep)
+                    .Add("r2", m.rep)
+                    .Add("ch", m.changedAt));
+        }
+        std::string stored =
+            QueryText(sql,
+                      "SELECT COALESCE(erp_changed_at, '') FROM invoice_lines WHERE invoice_id = :i AND "
+                      "line_no = :n",
+                      Params().Add("i", invoice).Add("n", m.lineNo));
+        if (!m.changedAt.empty() && !stored.empty() && m.changedAt < stored) {
+            OlderNote(report, m.line, m.changedAt, stored);
+            continue;
+        }
+        // The line's figures as every screen shows them (common/lineamounts.h).
+        const double quantity = m.quantity;
+        const long long whole = std::llround(quantity);
+        LineFigures f =
+            LineFiguresOf(m.unitPrice, whole, m.taxRate, m.rates[0], m.rates[1], m.rates[2], m.rates[3]);
+        if (static_cast<double>(whole) != quantity) {
+            f.gross = quantity * m.unitPrice;
+            f.net = quantity * f.netUnit;
+            f.discount = f.gross - f.net;
+            f.tax = f.net * m.taxRate / 100;
+        }
+        const double expense = m.expenses[0] + m.expenses[1];
+        Params p;
+        p.Add("i", invoice)
+            .Add("n", m.lineNo)
+            .Add("s", m.part)
+            .Add("q", quantity)
+            .Add("u", m.unitPrice)
+            .Add("r1", m.rates[0])
+            .Add("r2", m.rates[1])
+            .Add("r3", m.rates[2])
+            .Add("r4", m.rates[3])
+            .Add("e1", m.expenses[0])
+            .Add("e2", m.expenses[1])
+            .Add("t", m.taxRate)
+            .Add("am", f.gross)
+            .Add("da", f.discount)
+            .Add("ea", expense)
+            .Add("nu", f.netUnit)
+            .Add("na", f.net + expense)
+            .Add("ta", f.tax)
+            .Add("ch", m.changedAt);
+        long long updated =
+            Execute(sql,
+                    "UPDATE invoice_lines SET stock_id = :s, quantity = :q, unit_price = :u, rate1 = :r1, "
+                    "rate2 = :r2, "
+                    "rate3 = :r3, rate4 = :r4, expense1 = :e1, expense2 = :e2, tax_rate = :t, amount = :am, "
+                    "discount_amount = :da, expense_amount = :ea, net_unit_price = :nu, net_amount = :na, "
+                    "tax_amount = "
+                    ":ta, erp_changed_at = NULLIF(:ch, '') WHERE invoice_id = :i AND line_no = :n",
+                    p);
+        if (updated == 0) {
+            Execute(sql,
+                    "INSERT INTO invoice_lines (invoice_id, line_no, stock_id, quantity, unit_price, rate1, "
+                    "rate2, rate3, "
+                    "rate4, expense1, expense2, tax_rate, amount, discount_amount, expense_amount, "
+                    "net_unit_price, "
+                    "net_amount, tax_amount, erp_changed_at) VALUES (:i, :n, :s, :q, :u, :r1, :r2, :r3, :r4, "
+                    ":e1, :e2, "
+                    ":t, :am, :da, :ea, :nu, :na, :ta, NULLIF(:ch, ''))",
+                    p);
+            ++report.added;
+        } else {
+            ++report.changed;
+        }
+        // The document's totals follow its lines.
+        Execute(sql,
+                "UPDATE invoices SET total = (SELECT COALESCE(SUM(amount), 0) FROM invoice_lines WHERE "
+                "invoice_id = :i1), "
+                "discount_total = (SELECT COALESCE(SUM(discount_amount), 0) FROM invoice_lines WHERE "
+                "invoice_id = :i2), "
+                "expense_total = (SELECT COALESCE(SUM(expense_amount), 0) FROM invoice_lines WHERE "
+                "invoice_id = :i3), "
+                "base = (SELECT COALESCE(SUM(net_amount), 0) FROM invoice_lines WHERE invoice_id = :i4), tax "
+                "= (SELECT "
+                "COALESCE(SUM(tax_amount), 0) FROM invoice_lines WHERE invoice_id = :i5), total_with_tax = "
+                "(SELECT "
+                "COALESCE(SUM(net_amount + tax_amount), 0) FROM invoice_lines WHERE invoice_id = :i6) WHERE "
+                "id = :i7",
+                Params()
+                    .Add("i1", invoice)
+                    .Add("i2", invoice)
+                    .Add("i3", invoice)
+                    .Add("i4", invoice)
+                    .Add("i5", invoice)
+                    .Add("i6", invoice)
+                    .Add("i7", invoice));
+    }
+    if (options.full) {
+        report.notes.push_back(
+            "a full file of stock movements retires nothing: invoices it does not name stay");
     }
 }

@@ -2,13 +2,16 @@
 
 #include "common/dates.h"
 #include "common/error.h"
+#include "common/utf8.h"
 #include "server/exchange/kinds.h"
 #include "server/store/query.h"
 
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -33,37 +36,42 @@ std::string Lower(std::string text) {
     return text;
 }
 
-void AddFile(std::vector<Picture>& out, const std::string& name, std::uint64_t size,
+using PictureSink = std::function<void(Picture&)>;
+
+void Deliver(const PictureSink& sink, const std::string& name, std::uint64_t size,
              const std::function<std::string()>& read) {
-    std::filesystem::path path(name);
     if (name.empty() || name.back() == '/') {
         return; // a folder inside the zip
     }
     Picture p;
     p.file = name;
-    p.code = path.stem().string();
+    p.code = std::filesystem::path(name).stem().string();
     if (size > kPictureLimit) {
-        p.tooLarge = true;
+        p.tooLarge = true; // never read: the size the zip or the folder tells is enough
     } else {
         p.bytes = read();
     }
-    out.push_back(std::move(p));
+    sink(p);
 }
 
-std::vector<Picture> ReadZip(const std::string& file) {
+// Hands every file of the zip to `sink`, one at a time, so that a large zip never sits in memory.
+void ReadZip(const std::string& file, const PictureSink& sink) {
     int error = 0;
     zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY, &error);
     if (zip == nullptr) {
-        throw Error("cannot read " + file + " as a zip file");
+        throw Error("cannot read the pictures as a zip file");
     }
-    std::vector<Picture> out;
+    struct Closer {
+        zip_t* zip;
+        ~Closer() { zip_discard(zip); }
+    } closer{zip};
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 || st.name == nullptr) {
             continue;
         }
-        AddFile(out, st.name, st.size, [&] {
+        Deliver(sink, st.name, st.size, [&] {
             std::string bytes(static_cast<std::size_t>(st.size), '\0');
             zip_file_t* f = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
             if (f == nullptr) {
@@ -75,12 +83,9 @@ std::vector<Picture> ReadZip(const std::string& file) {
             return bytes;
         });
     }
-    zip_close(zip);
-    return out;
 }
 
-std::vector<Picture> ReadFolder(const std::string& folder) {
-    std::vector<Picture> out;
+void ReadFolder(const std::string& folder, const PictureSink& sink) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.is_regular_file()) {
@@ -89,12 +94,11 @@ std::vector<Picture> ReadFolder(const std::string& folder) {
     }
     std::sort(files.begin(), files.end());
     for (const auto& path : files) {
-        AddFile(out, path.filename().string(), std::filesystem::file_size(path), [&] {
+        Deliver(sink, path.filename().string(), std::filesystem::file_size(path), [&] {
             std::ifstream in(path, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         });
     }
-    return out;
 }
 
 bool IsJpeg(const Picture& p) {
@@ -110,13 +114,13 @@ ImportReport RunPictureImport(Store& store, const std::string& path, const Impor
     report.kind = "pictures";
     const std::string started = LocalDateTimeText();
     try {
-        std::vector<Picture> pictures =
-            std::filesystem::is_directory(path) ? ReadFolder(path) : ReadZip(path);
         store.Write([&](soci::session& sql) {
+            // Each picture is checked and written as it is read; a bad one refuses the whole
+            // transaction at the end, so nothing is changed unless bad files are skipped.
             std::set<std::string> seen;
-            std::vector<std::pair<std::int64_t, const Picture*>> good;
+            std::string named;
             int position = 0;
-            for (const Picture& p : pictures) {
+            auto take = [&](Picture& p) {
                 ++position;
                 ++report.rowsRead;
                 std::string problem;
@@ -133,32 +137,34 @@ ImportReport RunPictureImport(Store& store, const std::string& path, const Impor
                 }
                 if (!problem.empty()) {
                     // Pictures have no lines: the position in the folder or zip, and the file's name.
-                    AddBad(report, position, p.file + ": " + problem);
-                    continue;
+                    AddBad(report, position, SanitizeUtf8(p.file) + ": " + problem);
+                    return;
                 }
-                good.emplace_back(part, &p);
-            }
-            RefuseIfBad(report, options);
-            if (options.full) {
-                std::string named;
-                for (const auto& [part, p] : good) {
-                    named += (named.empty() ? "" : ",") + std::to_string(part);
+                named += (named.empty() ? "" : ",") + std::to_string(part);
+                if (!report.bad.empty() && !options.skipBad) {
+                    return; // refused anyway: only the checks go on
                 }
-                report.retired = Execute(sql,
-                                         "DELETE FROM pictures" +
-                                             (named.empty() ? "" : " WHERE stock_id NOT IN (" + named + ")"),
-                                         Params());
-            }
-            for (const auto& [part, p] : good) {
                 auto stored = store.ReadBlob(sql, "SELECT bytes FROM pictures WHERE stock_id = ?", part);
-                if (stored && *stored == p->bytes) {
-                    continue;
+                if (stored && *stored == p.bytes) {
+                    return;
                 }
                 store.ExecRaw(sql, "DELETE FROM pictures WHERE stock_id = ?", {RawParam(part)});
                 store.ExecRaw(
                     sql, "INSERT INTO pictures (stock_id, content_type, bytes) VALUES (?, 'image/jpeg', ?)",
-                    {RawParam(part), RawParam(BlobParam{p->bytes})});
+                    {RawParam(part), RawParam(BlobParam{std::move(p.bytes)})});
                 ++(stored ? report.changed : report.added);
+            };
+            if (std::filesystem::is_directory(path)) {
+                ReadFolder(path, take);
+            } else {
+                ReadZip(path, take);
+            }
+            RefuseIfBad(report, options);
+            if (options.full) {
+                report.retired = Execute(sql,
+                                         "DELETE FROM pictures" +
+                                             (named.empty() ? "" : " WHERE stock_id NOT IN (" + named + ")"),
+                                         Params());
             }
         });
         report.applied = true;

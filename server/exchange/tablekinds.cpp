@@ -4,6 +4,12 @@
 #include "common/error.h"
 #include "server/store/passwords.h"
 #include "server/store/query.h"
+#include "server/store/rawhandles.h"
+#include "server/store/sqlitestatement.h"
+
+#include <soci/sqlite3/soci-sqlite3.h>
+
+#include <libpq-fe.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,8 +17,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -212,19 +220,25 @@ const std::vector<TableKind>& TableKinds() {
 struct Reference {
     const char* what;   // for the message "no <what> <value>"
     const char* lookup; // with {v} for the staged code
+    // The same as a table of (v, id) to join with, for PostgreSQL; nullptr: the lookup only.
+    const char* table = nullptr;
 };
 
 std::optional<Reference> ReferenceOf(Col type) {
     switch (type) {
     case Col::Account:
-        return Reference{"account with code", "SELECT id FROM accounts WHERE code = {v}"};
+        return Reference{"account with code", "SELECT id FROM accounts WHERE code = {v}",
+                         "SELECT code AS v, id FROM accounts"};
     case Col::Part:
-        return Reference{"part with code", "SELECT id FROM stock_items WHERE code = {v}"};
+        return Reference{"part with code", "SELECT id FROM stock_items WHERE code = {v}",
+                         "SELECT code AS v, id FROM stock_items"};
     case Col::Rep:
-        return Reference{"representative with code", "SELECT MIN(id) FROM sales_reps WHERE code = {v}"};
+        return Reference{"representative with code", "SELECT MIN(id) FROM sales_reps WHERE code = {v}",
+                         "SELECT code AS v, MIN(id) AS id FROM sales_reps GROUP BY code"};
     case Col::Invoice:
         return Reference{"invoice with document number",
-                         "SELECT MIN(id) FROM invoices WHERE document_no = {v}"};
+                         "SELECT MIN(id) FROM invoices WHERE document_no = {v}",
+                         "SELECT document_no AS v, MIN(id) AS id FROM invoices GROUP BY document_no"};
     case Col::Order:
         return Reference{"order with number",
                          "COALESCE((SELECT MIN(id) FROM orders WHERE erp_no = {v}), (SELECT id FROM orders "
@@ -243,18 +257,18 @@ std::string Replace(std::string text, const std::string& token, const std::strin
 
 // Checks one cell and gives its stored text; a problem names the column and the value.
 std::optional<std::string> CheckCell(const Column& c, const std::string& text, std::string& problem) {
-    const std::string quoted = std::string(c.csv) + " \"" + text + "\"";
+    auto quoted = [&] { return std::string(c.csv) + " \"" + text + "\""; };
     switch (c.type) {
     case Col::Number:
     case Col::NonNegative:
     case Col::Rate: {
         auto v = ExchangeNumber(text);
         if (!v) {
-            problem = quoted + " is no number";
+            problem = quoted() + " is no number";
         } else if (c.type != Col::Number && std::stod(*v) < 0) {
-            problem = quoted + " is negative";
+            problem = quoted() + " is negative";
         } else if (c.type == Col::Rate && std::stod(*v) > 100) {
-            problem = quoted + " is no rate from 0 to 100";
+            problem = quoted() + " is no rate from 0 to 100";
         } else {
             return v;
         }
@@ -264,7 +278,7 @@ std::optional<std::string> CheckCell(const Column& c, const std::string& text, s
     case Col::Flag: {
         auto v = ExchangeWhole(text);
         if (!v || (c.type == Col::Flag && *v != "0" && *v != "1")) {
-            problem = quoted + (c.type == Col::Flag ? " is neither 0 nor 1" : " is no whole number");
+            problem = quoted() + (c.type == Col::Flag ? " is neither 0 nor 1" : " is no whole number");
             return std::nullopt;
         }
         return v;
@@ -272,14 +286,14 @@ std::optional<std::string> CheckCell(const Column& c, const std::string& text, s
     case Col::Date: {
         auto v = ExchangeDate(text);
         if (!v) {
-            problem = quoted + " is no date";
+            problem = quoted() + " is no date";
         }
         return v;
     }
     case Col::DateTime: {
         auto v = ExchangeDateTime(text);
         if (!v) {
-            problem = quoted + " is no date";
+            problem = quoted() + " is no date";
         }
         return v;
     }
@@ -287,6 +301,99 @@ std::optional<std::string> CheckCell(const Column& c, const std::string& text, s
         return text;
     }
 }
+
+// A COPY into a table on a PostgreSQL session, fed row by row in COPY's text form.
+class PgCopy {
+public:
+    PgCopy(soci::session& sql, const std::string& statement) : pg_(PostgresHandle(sql)) {
+        PGresult* r = PQexec(pg_, statement.c_str());
+        const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+        std::string message = ok ? "" : PQerrorMessage(pg_);
+        PQclear(r);
+        if (!ok) {
+            throw Error("database error: " + message);
+        }
+        open_ = true;
+    }
+    ~PgCopy() {
+        if (open_) {
+            // An abandoned import: the COPY ends with an error so that the transaction can roll back.
+            PQputCopyEnd(pg_, "import abandoned");
+            while (PGresult* r = PQgetResult(pg_)) {
+                PQclear(r);
+            }
+        }
+    }
+    PgCopy(const PgCopy&) = delete;
+    PgCopy& operator=(const PgCopy&) = delete;
+
+    void Row(int line, const std::optional<std::string>& changedAt,
+             const std::vector<std::optional<std::string>>& row) {
+        buffer_ += std::to_string(line);
+        Value(changedAt);
+        for (const auto& v : row) {
+            Value(v);
+        }
+        buffer_ += '\n';
+        if (buffer_.size() > (1u << 20)) {
+            Flush();
+        }
+    }
+    void Finish() {
+        Flush();
+        open_ = false;
+        if (PQputCopyEnd(pg_, nullptr) != 1) {
+            throw Error(std::string("database error: ") + PQerrorMessage(pg_));
+        }
+        std::string message;
+        while (PGresult* r = PQgetResult(pg_)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && message.empty()) {
+                message = PQresultErrorMessage(r);
+            }
+            PQclear(r);
+        }
+        if (!message.empty()) {
+            throw Error("database error: " + message);
+        }
+    }
+
+private:
+    void Value(const std::optional<std::string>& v) {
+        buffer_ += '\t';
+        if (!v) {
+            buffer_ += "\\N";
+            return;
+        }
+        for (char c : *v) {
+            switch (c) {
+            case '\\':
+                buffer_ += "\\\\";
+                break;
+            case '\t':
+                buffer_ += "\\t";
+                break;
+            case '\n':
+                buffer_ += "\\n";
+                break;
+            case '\r':
+                buffer_ += "\\r";
+                break;
+            default:
+                buffer_ += c;
+            }
+        }
+    }
+    void Flush() {
+        if (!buffer_.empty() && PQputCopyData(pg_, buffer_.data(), static_cast<int>(buffer_.size())) != 1) {
+            throw Error(std::string("database error: ") + PQerrorMessage(pg_));
+        }
+        buffer_.clear();
+    }
+
+    PGconn* pg_;
+    std::string buffer_;
+    bool open_ = false;
+};
 
 // One import of a table kind: stage, check, match, write.
 class TableImport {
@@ -299,15 +406,28 @@ public:
         CheckHeader();
         CreateStage();
         ReadRows();
+        if (store_.GetDialect() == Dialect::Postgresql) {
+            sql_ << "ANALYZE exchange_stage"; // a temporary table has no statistics of its own
+        }
         Resolve();
         if (kind_.hasId) {
             Match();
+            Progress("leaving out older rows");
             LeaveOutOlder();
         }
+        Progress("checks of the kind");
         KindChecks();
         RefuseIfBad(report_, options_);
-        for (const BadLine& b : report_.bad) {
-            Execute(sql_, "DELETE FROM exchange_stage WHERE line = :l", Params().Add("l", b.line));
+        // Skipped bad lines leave the staging table: those whose codes name nothing, in one
+        // statement per code column, and the few the kind's own checks found.
+        for (std::size_t i = 0; i < kind_.columns.size(); ++i) {
+            if (ReferenceOf(kind_.columns[i].type)) {
+                const std::string n = std::to_string(i);
+                sql_ << "DELETE FROM exchange_stage WHERE c" + n + " IS NOT NULL AND r" + n + " IS NULL";
+            }
+        }
+        for (int line : kindBad_) {
+            Execute(sql_, "DELETE FROM exchange_stage WHERE line = :l", Params().Add("l", line));
         }
         Progress("writing");
         if (kind_.hasId) {
@@ -315,6 +435,7 @@ public:
         } else {
             WritePairs();
         }
+        Progress("after writing");
         AfterWrite();
         if (store_.GetDialect() == Dialect::Sqlite) {
             sql_ << "DROP TABLE temp.exchange_stage";
@@ -370,6 +491,15 @@ private:
         for (std::size_t i = 0; i < kind_.columns.size(); ++i) {
             columns += ", c" + std::to_string(i) + " TEXT, r" + std::to_string(i) + " BIGINT";
         }
+        if (store_.GetDialect() == Dialect::Sqlite) {
+            // A large file changes most pages of its table and indexes in one transaction: pages
+            // pushed out of a small cache are written to the log and read back again. Memory is
+            // taken only as pages are touched.
+            sql_ << "PRAGMA main.cache_size", soci::into(mainCache_);
+            sql_ << "PRAGMA temp.cache_size", soci::into(tempCache_);
+            sql_ << "PRAGMA main.cache_size=-1048576";
+            sql_ << "PRAGMA temp.cache_size=-524288";
+        }
         sql_ << "DROP TABLE IF EXISTS exchange_stage";
         sql_ << std::string(store_.GetDialect() == Dialect::Sqlite ? "CREATE TEMP TABLE exchange_stage ("
                                                                    : "CREATE TEMP TABLE exchange_stage (") +
@@ -378,40 +508,35 @@ private:
 
     void ReadRows() {
         const std::size_t n = kind_.columns.size();
-        std::vector<int> lines;
-        std::vector<std::string> changed;
-        std::vector<soci::indicator> changedInd;
-        std::vector<std::vector<std::string>> values(n);
-        std::vector<std::vector<soci::indicator>> given(n);
-        std::string marks = ":line, :changed";
         std::string names = "line, changed_at";
         for (std::size_t i = 0; i < n; ++i) {
             names += ", c" + std::to_string(i);
-            marks += ", :c" + std::to_string(i);
         }
-        auto flush = [&] {
-            if (lines.empty()) {
-                return;
-            }
-            soci::statement st(sql_);
-            st.exchange(soci::use(lines));
-            st.exchange(soci::use(changed, changedInd));
+        // PostgreSQL: through COPY, one stream instead of a round trip per row.
+        std::unique_ptr<PgCopy> copy;
+        if (store_.GetDialect() == Dialect::Postgresql) {
+            copy = std::make_unique<PgCopy>(sql_, "COPY exchange_stage (" + names + ") FROM STDIN");
+        }
+        std::unique_ptr<SqliteStatement> lite;
+        if (store_.GetDialect() == Dialect::Sqlite) {
+            std::string questions = "?, ?";
             for (std::size_t i = 0; i < n; ++i) {
-                st.exchange(soci::use(values[i], given[i]));
+                questions += ", ?";
             }
-            st.alloc();
-            st.prepare("INSERT INTO exchange_stage (" + names + ") VALUES (" + marks + ")");
-            st.define_and_bind();
-            st.execute(true);
-            lines.clear();
-            changed.clear();
-            changedInd.clear();
-            for (std::size_t i = 0; i < n; ++i) {
-                values[i].clear();
-                given[i].clear();
+            lite = std::make_unique<SqliteStatement>(
+                SqliteHandle(sql_), "INSERT INTO exchange_stage (" + names + ") VALUES (" + questions + ")");
+        }
+        std::unordered_map<std::string, int> seen; // key -> its first line
+        // Where each of the kind's columns sits in the file's records (npos: not in the header).
+        std::vector<std::size_t> position(n, std::string::npos);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& names = csv_.Columns();
+            for (std::size_t p = 0; p < names.size(); ++p) {
+                if (kind_.columns[i].csv[0] != '\0' && names[p] == kind_.columns[i].csv) {
+                    position[i] = p;
+                }
             }
-        };
-        std::map<std::string, int> seen; // key -> its first line
+        }
         ExchangeCsv::Record record;
         std::string problem;
         while (csv_.Next(record, problem)) {
@@ -434,7 +559,9 @@ private:
                 if (c.csv[0] == '\0') {
                     continue;
                 }
-                std::string text = csv_.Field(record, c.csv);
+                static const std::string none;
+                const std::string& text =
+                    position[i] < record.fields.size() ? record.fields[position[i]] : none;
                 if (text.empty()) {
                     if (c.required) {
                         problem = std::string("no ") + c.csv;
@@ -470,18 +597,30 @@ private:
                 problem.clear();
                 continue;
             }
-            lines.push_back(record.line);
-            changed.push_back(changedAt.value_or(""));
-            changedInd.push_back(changedAt ? soci::i_ok : soci::i_null);
-            for (std::size_t i = 0; i < n; ++i) {
-                values[i].push_back(row[i].value_or(""));
-                given[i].push_back(row[i] ? soci::i_ok : soci::i_null);
+            if (lite) {
+                // SQLite: straight into the staging table through one prepared statement (the
+                // values stay valid until the step has run).
+                sqlite_api::sqlite3_stmt* st = lite->Get();
+                int k = 1;
+                lite->Check(sqlite_api::sqlite3_bind_int(st, k++, record.line));
+                auto bind = [&](const std::optional<std::string>& v) {
+                    lite->Check(v ? sqlite_api::sqlite3_bind_text(st, k++, v->data(),
+                                                                  static_cast<int>(v->size()), nullptr)
+                                  : sqlite_api::sqlite3_bind_null(st, k++));
+                };
+                bind(changedAt);
+                for (const auto& v : row) {
+                    bind(v);
+                }
+                lite->Step();
+                lite->Reset();
+                continue;
             }
-            if (lines.size() >= 2000) {
-                flush();
-            }
+            copy->Row(record.line, changedAt, row);
         }
-        flush();
+        if (copy) {
+            copy->Finish();
+        }
     }
 
     // A check of one row that needs more than one cell.
@@ -509,8 +648,15 @@ private:
                 continue;
             }
             std::string c = "c" + std::to_string(i), r = "r" + std::to_string(i);
-            sql_ << "UPDATE exchange_stage SET " + r + " = (" +
-                        Replace(ref->lookup, "{v}", "exchange_stage." + c) + ") WHERE " + c + " IS NOT NULL";
+            if (store_.GetDialect() == Dialect::Postgresql && ref->table != nullptr) {
+                // One hash join instead of a look-up per staged row.
+                sql_ << "UPDATE exchange_stage SET " + r + " = x.id FROM (" + ref->table +
+                            ") x WHERE x.v = exchange_stage." + c;
+            } else {
+                sql_ << "UPDATE exchange_stage SET " + r + " = (" +
+                            Replace(ref->lookup, "{v}", "exchange_stage." + c) + ") WHERE " + c +
+                            " IS NOT NULL";
+            }
             auto missing = QueryPacket(sql_,
                                        "SELECT line, " + c + " FROM exchange_stage WHERE " + c +
                                            " IS NOT NULL AND " + r + " IS NULL ORDER BY line",
@@ -536,8 +682,22 @@ private:
 
     void Match() {
         Progress("finding known rows");
-        sql_ << "UPDATE exchange_stage SET target_id = (SELECT MIN(t.id) FROM " + std::string(kind_.table) +
-                    " t WHERE " + Replace(KeyMatch("t"), "s.", "exchange_stage.") + ")";
+        if (store_.GetDialect() == Dialect::Postgresql) {
+            // One hash join of the staged keys with the table's, instead of a look-up per row.
+            std::string keys;
+            for (const Column& c : kind_.columns) {
+                if (c.key) {
+                    keys += std::string(keys.empty() ? "" : ", ") + c.target;
+                }
+            }
+            sql_ << "UPDATE exchange_stage SET target_id = t.id FROM (SELECT " + keys +
+                        ", MIN(id) AS id FROM " + kind_.table + " GROUP BY " + keys + ") t WHERE " +
+                        Replace(KeyMatch("t"), "s.", "exchange_stage.");
+        } else {
+            sql_ << "UPDATE exchange_stage SET target_id = (SELECT MIN(t.id) FROM " +
+                        std::string(kind_.table) + " t WHERE " +
+                        Replace(KeyMatch("t"), "s.", "exchange_stage.") + ")";
+        }
     }
 
     // A row whose change time is older than the stored one is left as it is: newest wins.
@@ -573,6 +733,7 @@ private:
             for (std::size_t k = 0; k < lonely->RowCount(); ++k) {
                 AddBad(report_, static_cast<int>(lonely->AsInt(k, 0)),
                        "a dealer's user (type 3 or 4) needs account_code");
+                kindBad_.push_back(static_cast<int>(lonely->AsInt(k, 0)));
             }
             NewUserPasswords();
         }
@@ -644,6 +805,7 @@ private:
             names += std::string(", ") + c.target;
             values += ", " + (c.fallback != nullptr ? "COALESCE(" + v + ", " + c.fallback + ")" : v);
         }
+        Progress("updating known rows");
         report_.changed = Execute(
             sql_,
             "UPDATE " + t + " SET " + sets + "erp_changed_at = COALESCE(s.changed_at, " + t +
@@ -653,8 +815,13 @@ private:
             Params());
         if (options_.full && kind_.full != Full::Nothing) {
             Progress("retiring what the file does not name");
+            // SQLite answers NOT IN from a temporary index of the staged numbers; PostgreSQL plans NOT
+            // EXISTS as one anti-join, where NOT IN over a large staging table would scan it per row.
             const std::string notNamed =
-                " NOT IN (SELECT target_id FROM exchange_stage WHERE target_id IS NOT NULL)";
+                store_.GetDialect() == Dialect::Sqlite
+                    ? " NOT IN (SELECT target_id FROM exchange_stage WHERE target_id IS NOT NULL)"
+                    : " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM exchange_stage s WHERE s.target_id = " + t +
+                          ".id)";
             if (kind_.full == Full::Retire) {
                 if (std::strcmp(kind_.name, "users") == 0) {
                     Execute(
@@ -673,11 +840,13 @@ private:
             report_.notes.push_back(std::string("a full file of ") + kind_.name +
                                     " retires nothing: what it does not name stays");
         }
-        report_.added =
-            Execute(sql_,
-                    "INSERT INTO " + t + " (" + names + ", erp_changed_at) SELECT " + values +
-                        ", s.changed_at FROM exchange_stage s WHERE s.target_id IS NULL ORDER BY s.line",
-                    Params());
+        Progress("adding new rows");
+        report_.added = Execute(sql_,
+                                "INSERT INTO " + t + " (" + names + ", erp_changed_at) SELECT " + values +
+                                    ", s.changed_at FROM exchange_stage s WHERE s.target_id IS NULL" +
+                                    // In the file's order: SQLite keeps the staged rows so (no sort needed).
+                                    (store_.GetDialect() == Dialect::Sqlite ? " ORDER BY s.rowid" : ""),
+                                Params());
     }
 
     void WritePairs() {
@@ -721,27 +890,39 @@ private:
                 "NOT NULL AND s.older = 0",
                 Params().Add("at", LocalDateTimeText()));
         } else if (name == "statement") {
-            // Movements of invoices and collections point at their documents, for the statement's detail.
+            // Movements of invoices and collections point at their documents, for the statement's
+            // detail: looked up by the documents' index, for the movements not linked yet.
             Execute(sql_,
                     "UPDATE account_movements SET invoice_id = (SELECT MIN(i.id) FROM invoices i WHERE "
-                    "i.document_no = account_movements.document_no AND i.account_id = "
-                    "account_movements.account_id) WHERE invoice_id IS NULL AND id IN (SELECT t.id FROM "
-                    "exchange_stage s JOIN account_movements t ON " +
-                        KeyMatch("t") + ")",
+                    "i.document_no = "
+                    "account_movements.document_no AND i.account_id = account_movements.account_id) WHERE "
+                    "invoice_id "
+                    "IS NULL AND collection_id IS NULL AND EXISTS (SELECT 1 FROM invoices i WHERE "
+                    "i.document_no = "
+                    "account_movements.document_no AND i.account_id = account_movements.account_id)",
                     Params());
-            Execute(
-                sql_,
-                "UPDATE account_movements SET collection_id = (SELECT MIN(c.id) FROM collections c WHERE "
-                "c.document_no = account_movements.document_no AND c.account_id = "
-                "account_movements.account_id) WHERE collection_id IS NULL AND invoice_id IS NULL AND id IN "
-                "(SELECT t.id FROM exchange_stage s JOIN account_movements t ON " +
-                    KeyMatch("t") + ")",
-                Params());
+            Execute(sql_,
+                    "UPDATE account_movements SET collection_id = (SELECT MIN(c.id) FROM collections c WHERE "
+                    "c.document_no = account_movements.document_no AND c.account_id = "
+                    "account_movements.account_id) "
+                    "WHERE invoice_id IS NULL AND collection_id IS NULL AND EXISTS (SELECT 1 FROM "
+                    "collections c WHERE "
+                    "c.document_no = account_movements.document_no AND c.account_id = "
+                    "account_movements.account_id)",
+                    Params());
         }
     }
 
 public:
     ~TableImport() {
+        if (!mainCache_.empty()) {
+            try {
+                sql_ << "PRAGMA main.cache_size=" + mainCache_;
+                sql_ << "PRAGMA temp.cache_size=" + tempCache_;
+            } catch (...) {
+                // The session works with any cache size; a failure here must not hide the import's.
+            }
+        }
         if (passwordsWritten_ && std::uncaught_exceptions() > 0) {
             ::unlink(options_.passwordsFile.c_str()); // the users were not made
         }
@@ -755,6 +936,8 @@ private:
     const ImportOptions& options_;
     ImportReport& report_;
     bool passwordsWritten_ = false;
+    std::string mainCache_, tempCache_; // SQLite's page cache sizes before the import
+    std::vector<int> kindBad_;          // staged lines the kind's own checks found bad
 };
 
 } // namespace

@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -319,6 +320,19 @@ TEST_P(ExchangeRoad, OrdersOfTheErpAndTheirChanges) {
     ASSERT_TRUE(r.applied) << r.failure;
     EXPECT_EQ(r.changed, 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM order_lines"), 1);
+    // An order placed in the program is named by its own number.
+    {
+        Store::Lease lease = store_->Acquire();
+        Execute(
+            lease.Session(),
+            "INSERT INTO orders (account_id, ordered_at, status) SELECT id, '2026-03-12T10:00:00', 2 FROM "
+            "accounts WHERE code = '120.02'",
+            Params());
+    }
+    const std::string own = std::to_string(Count("SELECT MAX(id) FROM orders"));
+    r = Run("orders-update", "order_no;status;distributor_note\n" + own + ";3;Onaylandı\n");
+    ASSERT_TRUE(r.applied) << (r.bad.empty() ? r.failure : r.bad[0].reason);
+    EXPECT_EQ(Text("SELECT distributor_note FROM orders WHERE id = " + own), "Onaylandı");
     r = Run("orders-update", "order_no;line_no;delivered\nT-100;1;11\n");
     ASSERT_EQ(r.bad.size(), 1u);
     EXPECT_EQ(r.bad[0].reason, "delivered is more than the line's quantity");
@@ -336,6 +350,57 @@ TEST_P(ExchangeRoad, InvoicesWithLinesAndTheStatementPointingAtThem) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM account_movements WHERE invoice_id IS NOT NULL"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM account_movements WHERE collection_id IS NOT NULL"), 1);
     EXPECT_EQ(Count("SELECT CAST(SUM(debit) - SUM(credit) AS INTEGER) FROM account_movements"), 0);
+}
+
+TEST_P(ExchangeRoad, StockMovementsBecomeInvoiceLinesWithTheirFigures) {
+    const std::string file =
+        "account_code;kind;document_no;date;line_no;part_code;quantity;unit_price;rate1;tax_rate\n"
+        "120.01;Perakende Satış;M-1;13.03.2026;1;P1;2;100;10;20\n"
+        "120.01;Perakende Satış;M-1;13.03.2026;2;P2;1;45,50;;20\n";
+    ImportReport r = Run("stock-movements", file);
+    ASSERT_TRUE(r.applied) << r.failure << (r.bad.empty() ? "" : r.bad[0].reason);
+    EXPECT_EQ(r.added, 2);
+    // 2 x 100 less 10 %: net 180, tax 36; 45.50 and its tax 9.10.
+    EXPECT_EQ(Count("SELECT CAST(ROUND(net_amount * 100) AS INTEGER) FROM invoice_lines WHERE line_no = 1"),
+              18000);
+    EXPECT_EQ(
+        Count("SELECT CAST(ROUND(total_with_tax * 100) AS INTEGER) FROM invoices WHERE document_no = 'M-1'"),
+        27060);
+    r = Run("stock-movements", file);
+    EXPECT_EQ(r.changed, 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM invoice_lines"), 2);
+    r = Run("stock-movements", "account_code;document_no;date;line_no;part_code;quantity;unit_price\n"
+                               "120.02;M-1;13.03.2026;3;P1;1;10\n");
+    ASSERT_EQ(r.bad.size(), 1u);
+    EXPECT_EQ(r.bad[0].reason, "document M-1 belongs to another account");
+}
+
+TEST_P(ExchangeRoad, PicturesFromAFolderNamedByPartCode) {
+    const std::string folder = folder_.File("pictures");
+    std::filesystem::create_directories(folder);
+    auto put = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+    };
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "picture";
+    put("P1.jpg", jpeg);
+    put("P2.png", "\x89PNG\r\n");
+    put("YOK-9.jpg", jpeg);
+    put("P2.jpeg", std::string(2 * 1024 * 1024 + 1, 'x'));
+    ImportReport r = RunPictureImport(*store_, folder, {});
+    EXPECT_FALSE(r.applied);
+    ASSERT_EQ(r.bad.size(), 3u);
+    EXPECT_EQ(r.bad[0].reason, "P2.jpeg: over 2 MiB");
+    EXPECT_EQ(r.bad[1].reason, "P2.png: not a JPEG picture");
+    EXPECT_EQ(r.bad[2].reason, "YOK-9.jpg: no part with code YOK-9");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM pictures"), 0);
+    ImportOptions skip;
+    skip.skipBad = true;
+    r = RunPictureImport(*store_, folder, skip);
+    EXPECT_TRUE(r.applied);
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM pictures p JOIN stock_items s ON s.id = p.stock_id WHERE s.code = 'P1'"),
+        1);
 }
 
 TEST_P(ExchangeRoad, EveryRunIsRecordedForTheStatus) {
@@ -469,6 +534,19 @@ TEST(ExchangeDoor, ImportsOverHttpWithAnIntegrationKeyOnly) {
     }
     EXPECT_TRUE(seen) << a.body;
 
+    // Pictures come as a zip; the example's parts are not in the demo catalogue: each file named.
+    std::ifstream zip(std::string(ZUBRA_EXAMPLES_DIR) + "/pictures.zip", std::ios::binary);
+    const std::string zipBytes((std::istreambuf_iterator<char>(zip)), std::istreambuf_iterator<char>());
+    a = Send(server.Port(), "POST", "/exchange/v1/import/pictures", "Bearer " + key, "application/zip",
+             zipBytes);
+    EXPECT_EQ(a.status, 422) << a.body;
+    json = nlohmann::json::parse(a.body);
+    EXPECT_EQ(json["rows_read"], 10);
+    EXPECT_EQ(json["bad_lines"][0]["reason"], "ZB-10001.jpg: no part with code ZB-10001");
+    a = Send(server.Port(), "POST", "/exchange/v1/import/pictures", "Bearer " + key, "application/zip",
+             "PK no zip");
+    EXPECT_EQ(a.status, 400) << a.body;
+
     // Revoked: 401 at once, nothing changed.
     std::ostringstream revoked;
     ASSERT_EQ(RunAdmin({"--db", db, "revoke-integration-key", "erp"}, revoked, revoked), 0) << revoked.str();
@@ -554,6 +632,12 @@ TEST(ExchangeExamples, AFirstLoadBringsTheDealersPagesToLife) {
     ASSERT_NE(stock, nullptr);
     ASSERT_GE(stock->RowCount(), 1u);
     EXPECT_EQ(number("SELECT COUNT(*) FROM pictures WHERE :a > 0"), 10);
+    // The stock movements of a part on the account.
+    auto movements =
+        dealer->StokHareketVer(account, number("SELECT id FROM stock_items WHERE code = 'ZB-10023' AND "
+                                               ":a > 0"));
+    ASSERT_NE(movements, nullptr);
+    EXPECT_EQ(movements->RowCount(), 1u);
 }
 
 } // namespace
