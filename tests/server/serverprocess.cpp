@@ -125,11 +125,24 @@ void ServerProcess::Start() {
     webPort_ = static_cast<unsigned short>(webPort);
 }
 
+void ServerProcess::Pause() {
+    if (Running()) {
+        ::kill(pid_, SIGSTOP);
+    }
+}
+
+void ServerProcess::Resume() {
+    if (Running()) {
+        ::kill(pid_, SIGCONT);
+    }
+}
+
 int ServerProcess::Stop() {
     if (!Running()) {
         return 0;
     }
     ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT); // a paused server must run to end
     int status = 0;
     auto deadline = Clock::now() + kStopDeadline;
     while (true) {

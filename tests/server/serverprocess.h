@@ -43,6 +43,11 @@ public:
     // SIGTERM and wait; returns the exit status (128 + signal when a signal ended it).
     int Stop();
     bool Running() const { return pid_ > 0; }
+    // Holds the server still (SIGSTOP) and lets it go on (SIGCONT): the kernel still accepts
+    // connections and requests meanwhile, which the server answers only after Resume, so a test
+    // sees a server that is slow to answer.
+    void Pause();
+    void Resume();
 
     unsigned short Port() const { return port_; }
     unsigned short WebPort() const { return webPort_; }
