@@ -153,6 +153,16 @@ SatirBasliklari SatirBasliklariniSec(GirisKaynagi kaynak, long long k, const QSt
     return {QStringLiteral("Fiyat:"), QStringLiteral("İndirim:")};
 }
 
+QString OranYazisi(double d1, double d2, double d3, double d4) {
+    QStringList oranlar;
+    for (double d : {d1, d2, d3, d4}) {
+        if (d > 0) {
+            oranlar << QString::fromStdString(FormatGeneral(d, NumberSeparators{U',', U'.'}));
+        }
+    }
+    return oranlar.join(u'+');
+}
+
 bool IndirimVarmi(double d1, double d2, double d3, double d4) {
     return d1 + d2 + d3 + d4 > 1;
 }

@@ -75,6 +75,10 @@ struct SatirBasliklari {
 };
 SatirBasliklari SatirBasliklariniSec(GirisKaynagi kaynak, long long k, const QString& indirimYazi);
 
+// The discount rates as the stock list writes them in its discount text: the rates above 0
+// joined by "+", each in general form with a decimal comma ("10+5", "12,5").
+QString OranYazisi(double d1, double d2, double d3, double d4);
+
 // The discount caption and amount are shown when the four rates add up to more than 1.
 bool IndirimVarmi(double d1, double d2, double d3, double d4);
 

@@ -5,7 +5,9 @@
 #include "catalogue/tutaralani.h"
 #include "client/config.h"
 #include "client/messages.h"
+#include "common/quantity.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFont>
 #include <QFormLayout>
@@ -33,6 +35,10 @@ AdetKutusu::AdetKutusu(QWidget* parent) : QSpinBox(parent) {
     setValue(kEnAzAdet);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setKeyboardTracking(true);
+    // The spin box tells a new value (also one set by the program, whose edit is silent then);
+    // the edit tells a text the spin box does not take for a value.
+    connect(this, &QSpinBox::textChanged, this, &AdetKutusu::MetinDegisti);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &AdetKutusu::MetinDegisti);
 }
 
 long long AdetKutusu::Okunan() const {
@@ -63,7 +69,46 @@ QAbstractSpinBox::StepEnabled AdetKutusu::stepEnabled() const {
     return enabled;
 }
 
+namespace {
+
+// Digits with a separator among them and nothing else but blanks: "12,5", "1.234".
+bool AyracliSayi(const QString& input) {
+    bool rakam = false, ayrac = false;
+    for (QChar c : input) {
+        if (c.isDigit()) {
+            rakam = true;
+        } else if (c == u',' || c == u'.') {
+            ayrac = true;
+        } else if (!c.isSpace()) {
+            return false;
+        }
+    }
+    return rakam && ayrac;
+}
+
+} // namespace
+
+QValidator::State AdetKutusu::validate(QString& input, int& pos) const {
+    if (AyracliSayi(input)) {
+        return QValidator::Intermediate;
+    }
+    return QSpinBox::validate(input, pos);
+}
+
+void AdetKutusu::fixup(QString& input) const {
+    if (!AyracliSayi(input)) {
+        QSpinBox::fixup(input);
+    }
+}
+
 void AdetKutusu::focusOutEvent(QFocusEvent* event) {
+    if (!SayiMi()) {
+        // A text that is no whole number stays as typed, for the refusal on confirmation; the
+        // spin box itself would put its last value back without a word.
+        QWidget::focusOutEvent(event);
+        QApplication::sendEvent(lineEdit(), event);
+        return;
+    }
     setValue(AdetSinirla(Okunan()));
     QSpinBox::focusOutEvent(event);
 }
@@ -202,7 +247,7 @@ Tstokayarinti::Tstokayarinti(QWidget* owner) : QDialog(owner) {
 
     connect(ParcaliTus1, &QPushButton::clicked, this, [this] { Onayla(); });
     connect(ParcaliTus2, &QPushButton::clicked, this, [this] { reject(); });
-    connect(adet, &QSpinBox::textChanged, this, [this] { TutarHesapla(); });
+    connect(adet, &AdetKutusu::MetinDegisti, this, [this] { TutarHesapla(); });
 
     adet->installEventFilter(this);
     for (TutarAlani* field :
@@ -235,6 +280,19 @@ void Tstokayarinti::Doldur(const SatirVerisi& veri) {
     adet->setValue(veri.adet);
     Label2->setText(veri.basliklar.fiyat);
     indirimoran->setText(veri.basliklar.indirim);
+    indirimBasligi_ = veri.basliklar.indirim;
+    ilkOranYazisi_ = OranYazisi(veri.ind1, veri.ind2, veri.ind3, veri.ind4);
+}
+
+void Tstokayarinti::IndirimBasligiYaz() {
+    // Only a caption that ends with the row's own rates is rewritten with the rates typed now
+    // ("İndirim: %10" becomes "İndirim: %12,5"); any other caption stays as filled.
+    if (ilkOranYazisi_.isEmpty() || !indirimBasligi_.endsWith(ilkOranYazisi_)) {
+        return;
+    }
+    const QString simdi =
+        OranYazisi(edindirim1->Value(), edindirim2->Value(), edindirim3->Value(), edindirim4->Value());
+    indirimoran->setText(indirimBasligi_.chopped(ilkOranYazisi_.size()) + simdi);
 }
 
 void Tstokayarinti::FiyatDuzenlenebilir(bool duzenlenebilir, bool paneliGoster, bool oranlarDuzenlenebilir) {
@@ -255,6 +313,14 @@ void Tstokayarinti::TutarHesapla() {
             return;
         }
     }
+    if (!adet->SayiMi() && !adet->text().trimmed().isEmpty()) {
+        // "12,5" in the quantity: no amounts either, until it is mended.
+        for (TutarAlani* amount : {indtutar, kdvdahiltutar, geneltutar}) {
+            amount->clear();
+        }
+        return;
+    }
+    IndirimBasligiYaz();
     // The figures the stored line will have (the basket shows the same ones): the discount is
     // the gross less the rounded net unit price times the quantity.
     const LineFigures f = LineFiguresOf(birimfiyat->Value(), adet->Okunan(), kdvoran, edindirim1->Value(),
@@ -338,9 +404,11 @@ bool Tstokayarinti::eventFilter(QObject* watched, QEvent* event) {
 
 void Tstokayarinti::Onayla() {
     if (!adet->SayiMi()) {
-        MesajGoster(SayiDegilMesaji(adet->text()), mtHata, {MsgButton::OK}, 0,
+        // The quick order's answer to the same text.
+        MesajGoster(QString::fromUtf8(kHataliMiktar), mtHata, {MsgButton::OK}, 0,
                     static_cast<int>(MsgButton::OK));
         adet->setFocus();
+        adet->selectAll();
         return;
     }
     // A quantity outside 1..10000 is corrected in the field, with its amounts, and the user

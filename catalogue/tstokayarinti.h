@@ -29,6 +29,17 @@ public:
     bool SayiMi() const;
     // The up and down buttons (and the wheel and arrow keys) step within 1 to 10000 only.
     void stepBy(int steps) override;
+    // Digits, separators and blanks stand as typed: "12,5" or "1.234" is refused when the line
+    // is confirmed, never read as 125 or 1234 by the locale's grouping nor cut to 12.
+    QValidator::State validate(QString& input, int& pos) const override;
+    // Such a text is not "mended" either (the spin box would drop the locale's group separator
+    // and make "1.234" read 1234).
+    void fixup(QString& input) const override;
+
+signals:
+    // The text changed, also to a text that is no whole number (the spin box's own textChanged
+    // says nothing then).
+    void MetinDegisti();
 
 protected:
     StepEnabled stepEnabled() const override;
@@ -109,5 +120,9 @@ protected:
 private:
     void Onayla();
     bool TutarAlaniMi(QObject* watched) const;
+    // The discount caption follows the rates typed into the four fields.
+    void IndirimBasligiYaz();
     bool activated_ = false;
+    // The discount caption as filled, and the rates text it ends with.
+    QString indirimBasligi_, ilkOranYazisi_;
 };

@@ -1,5 +1,7 @@
 #include "orders/hizlisiparislogic.h"
 
+#include "common/quantity.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -253,7 +255,7 @@ QString DurumMetni(SatirDurumu durum) {
     case SatirDurumu::BirdenFazla:
         return QStringLiteral("Birden Fazla Ürün: Seçiniz");
     case SatirDurumu::HataliMiktar:
-        return QStringLiteral("Hatalı Miktar");
+        return QString::fromUtf8(kHataliMiktar);
     }
     return {};
 }

@@ -64,7 +64,14 @@ QPixmap ArkaPlan(const QSize& size) {
 struct DisIpIsi {
     std::string i;
 };
+// The login job owns everything its work touches: the connection clone, the typed pair, the
+// identity and the record the server answers. The dialog may be gone by the time the server
+// answers ("Vazgeç" on a re-login); the work then writes only into the job, and the completion,
+// which alone copies the record into the dialog's Bilgim, is dropped with the dialog.
 struct GirisIsi {
+    std::unique_ptr<DSConnection> clone;
+    std::string adi, sifre, idsi;
+    TSonucBilgisi kayit;
     bool dogrusonuc = false;
 };
 
@@ -100,7 +107,7 @@ Tgirisform::Tgirisform(QWidget* owner) : QDialog(nullptr) {
     sifre = new QLineEdit(this);
     sifre->setObjectName(QStringLiteral("sifre"));
     sifre->setGeometry(44, 308, 280, 30);
-    sifre->setValidator(new TurkceBuyukHarfDogrulayici(sifre));
+    // The password is taken as typed, case and all, as the password-change request takes it.
     sifre->setEchoMode(QLineEdit::Password);
     auto* sifreStili = new YildizliSifreStili;
     sifreStili->setParent(sifre);
@@ -264,23 +271,27 @@ void Tgirisform::Devamet(const std::string& i) {
     girisSifre_ = sifre->text().toStdString();
     bagim->HostName = CurrentConfig().serverHost;
     auto is = std::make_shared<GirisIsi>();
-    QPointer<Tgirisform> self(this);
-    Async([is, self, this] {
-        // The dialog waits with its button disabled: nothing else uses the connection or the
-        // record meanwhile, and the completion that follows needs the dialog alive anyway.
-        if (self) {
-            is->dogrusonuc = GirisBilgisiAl();
+    is->clone = bagim->CloneConnection();
+    is->adi = girisAdi_;
+    is->sifre = girisSifre_;
+    is->idsi = idsi;
+    Async([is] {
+        is->dogrusonuc = GirisKaydiAl(*is->clone, is->adi, is->sifre, is->idsi, is->kayit);
+    })->Await(this, [this, is] {
+        if (is->dogrusonuc) {
+            Bilgim->Kopyala(is->kayit);
         }
-    })->Await(this, [this, is] { Karar(is->dogrusonuc); });
+        Karar(is->dogrusonuc);
+    });
 }
 
-bool Tgirisform::GirisBilgisiAl() {
-    std::unique_ptr<DSConnection> clone = bagim->CloneConnection();
+bool Tgirisform::GirisKaydiAl(DSConnection& clone, const std::string& adi, const std::string& sifre,
+                              const std::string& idsi, TSonucBilgisi& kayit) {
     // The server checks the typed user name and password and answers the session that every
     // later call of the program carries.
-    clone->SetLogin(girisAdi_, girisSifre_);
+    clone.SetLogin(adi, sifre);
     std::shared_ptr<TSonucBilgisi> record;
-    const bool opened = CallServer(*clone, 0, [this, &record](TServerMethods1Client& client) {
+    const bool opened = CallServer(clone, 0, [&idsi, &record](TServerMethods1Client& client) {
         try {
             record = client.BuyukGetir(idsi);
         } catch (const std::exception&) {
@@ -290,12 +301,12 @@ bool Tgirisform::GirisBilgisiAl() {
     if (!opened || !record) {
         return false;
     }
-    Bilgim->Kopyala(*record);
-    Bilgim->SetBilgiSayarAdi(BilgisayarAdiAl());
-    Bilgim->SetBilgisayarKullanici(KullaniciAdiAl());
-    Bilgim->SetIcip(IcIpAl());
-    Bilgim->SetBILGISAYARID(BilgisayarIdAl());
-    Bilgim->SetDisip(DisIpAl());
+    kayit.Kopyala(*record);
+    kayit.SetBilgiSayarAdi(BilgisayarAdiAl());
+    kayit.SetBilgisayarKullanici(KullaniciAdiAl());
+    kayit.SetIcip(IcIpAl());
+    kayit.SetBILGISAYARID(BilgisayarIdAl());
+    kayit.SetDisip(DisIpAl());
     return true;
 }
 

@@ -61,8 +61,11 @@ public:
     void Button1Click();
     void Button2Click();
 
-    // The login call (background work): fills Bilgim; returns whether it succeeded.
-    bool GirisBilgisiAl();
+    // The login call (background work) on a clone of the main connection with the typed pair:
+    // fills `kayit` with the login record and this computer; returns whether it succeeded.
+    // Touches nothing of the dialog, which may be gone before the server answers.
+    static bool GirisKaydiAl(DSConnection& clone, const std::string& adi, const std::string& sifre,
+                             const std::string& idsi, TSonucBilgisi& kayit);
 
     // Opens the customer selection of a sales representative; returns whether a customer was
     // chosen (written into Bilgim).

@@ -79,7 +79,8 @@ PacketPtr LinesPacket(const std::vector<Line>& lines) {
         }
         // The line's tax as the server figures it: its net amount times its rate.
         const double vergi = IkiHaneYuvarla((l.tutar - l.indirim) * l.kdv / 100);
-        for (double v : {l.miktar, l.teslim, l.kalan, l.eldeki, l.fiyat, l.oran, l.tutar, l.indirim, l.kdv, vergi}) {
+        for (double v :
+             {l.miktar, l.teslim, l.kalan, l.eldeki, l.fiyat, l.oran, l.tutar, l.indirim, l.kdv, vergi}) {
             p->SetDouble(r, c++, v);
         }
         for (const char* v : {l.barkod.c_str(), "Açıklama", "FK1", "BOSCH", "DOBLO"}) {
@@ -488,7 +489,8 @@ TEST(AccountGridLook, EveryAccountWindowGridHasTheVs2010Look) {
     Tayrinti_fatura invoice;
     Tayrinti_tahsilat collection;
     const GridLook vs2010 = DataGrid::Vs2010Look();
-    for (QWidget* window : std::initializer_list<QWidget*>{&detail, &lines, &reports, &invoice, &collection}) {
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{&detail, &lines, &reports, &invoice, &collection}) {
         const QList<DataGrid*> grids = window->findChildren<DataGrid*>();
         ASSERT_FALSE(grids.isEmpty()) << window->objectName().toStdString();
         for (const DataGrid* grid : grids) {

@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -214,6 +215,38 @@ TEST_F(CatalogueTest, PriceTypedWithEitherSeparatorReadsAsMeant) {
             LeaveField(dialog.birimfiyat);                             // formatted again on leaving the field
             EXPECT_EQ(dialog.birimfiyat->text().toStdString(), FormatAmount(12.5)) << typed;
         }
+    }
+}
+
+// A representative who changes the discount sees the caption of the rates the amounts use, not
+// the row's: "İndirim: %10" becomes "İndirim: %12,5" when 12,50 is typed.
+TEST_F(CatalogueTest, DiscountCaptionFollowsTheTypedRates) {
+    const struct {
+        GirisKaynagi kaynak;
+        const char* field; // which of the four rates is typed into
+        const char* typed;
+        const char* caption;
+    } cases[] = {
+        {GirisKaynagi::StokListesi, "edindirim1", "12,50", "İndirim: %12,5"},
+        {GirisKaynagi::StokListesi, "edindirim2", "5", "İndirim: %10+5"},
+        {GirisKaynagi::YeniStoklar, "edindirim1", "15", "İndirim:  % 15"},
+    };
+    for (const auto& c : cases) {
+        Tstokayarinti dialog;
+        SatirVerisi veri;
+        veri.kdvoran = 20;
+        veri.birimfiyat = 100;
+        veri.ind1 = 10;
+        veri.basliklar = SatirBasliklariniSec(c.kaynak, 0, QStringLiteral("10"));
+        dialog.Doldur(veri);
+        dialog.FiyatDuzenlenebilir(true, true);
+        dialog.show();
+        auto* field = dialog.findChild<TutarAlani*>(QString::fromLatin1(c.field));
+        ASSERT_NE(field, nullptr) << c.field;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(dialog.indirimoran->text(), QString::fromUtf8(c.caption)) << c.typed;
     }
 }
 
@@ -755,6 +788,47 @@ TEST_F(StockPageTest, QuantityShownIsTheQuantitySent) {
         ASSERT_EQ(sepet.RecordCount(), 1) << c.typed;
         EXPECT_EQ(totalAtSend, sepet.FieldByName(QStringLiteral("KDVLITUTAR")).DisplayText()) << c.typed;
     }
+}
+
+// A quantity that is no whole number ("12,5", "1.234") stands as typed, shows no amounts and is
+// refused with the quick order's "Hatalı Miktar" whatever the locale's separators: it is never
+// read as 125, 1234 or 1, and nothing is sent.
+TEST_F(StockPageTest, QuantityThatIsNoWholeNumberIsRefused) {
+    const QLocale before;
+    for (const QLocale& locale : {QLocale(QLocale::Turkish, QLocale::Turkey), QLocale(QLocale::C)}) {
+        QLocale::setDefault(locale);
+        for (const char* typed : {"12,5", "1.234", "12.5", "1,000"}) {
+            server.ClearCalls();
+            ASSERT_TRUE(Search(QStringLiteral("SGU")));
+            QString shown, total;
+            bool stillOpen = false;
+            size_t shownMessages = 0;
+            WhenModal<Tstokayarinti>([&](Tstokayarinti* d) {
+                d->adet->setFocus();
+                d->adet->selectAll();
+                QTest::keyClicks(d->adet, QString::fromLatin1(typed));
+                LeaveField(d->adet);
+                shown = d->adet->text();
+                total = d->geneltutar->text();
+                const size_t count = messages.Count();
+                d->adet->setFocus();
+                QTest::keyClick(d->adet, Qt::Key_Return);
+                shownMessages = messages.Count() - count;
+                stillOpen = d->isVisible();
+                d->reject();
+            });
+            Sayfa().cxGrid1DBTableView1DblClick();
+            const QString name = locale.name() + QStringLiteral(" ") + QString::fromLatin1(typed);
+            EXPECT_EQ(shown, QString::fromLatin1(typed)) << name.toStdString();
+            EXPECT_TRUE(total.isEmpty()) << name.toStdString();
+            EXPECT_TRUE(stillOpen) << name.toStdString();
+            ASSERT_EQ(shownMessages, 1u) << name.toStdString();
+            EXPECT_EQ(messages.Messages().back().request.text, QStringLiteral("Hatalı Miktar"));
+            EXPECT_EQ(messages.Messages().back().request.kind, mtHata);
+            EXPECT_TRUE(server.Calls("SepetEkle2").empty()) << name.toStdString();
+        }
+    }
+    QLocale::setDefault(before);
 }
 
 // A representative's price typed with either separator reaches the server as meant.

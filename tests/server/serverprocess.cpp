@@ -125,6 +125,18 @@ void ServerProcess::Start() {
     webPort_ = static_cast<unsigned short>(webPort);
 }
 
+void ServerProcess::Pause() {
+    if (Running()) {
+        ::kill(pid_, SIGSTOP);
+    }
+}
+
+void ServerProcess::Resume() {
+    if (Running()) {
+        ::kill(pid_, SIGCONT);
+    }
+}
+
 int ServerProcess::Stop() {
     return EndWith(SIGTERM);
 }
@@ -138,6 +150,7 @@ int ServerProcess::EndWith(int signal) {
         return 0;
     }
     ::kill(pid_, signal);
+    ::kill(pid_, SIGCONT); // a paused server must run to end
     int status = 0;
     auto deadline = Clock::now() + kStopDeadline;
     while (true) {

@@ -45,6 +45,11 @@ public:
     // SIGKILL and wait: the server ends wherever it is, as on a crash.
     int Kill();
     bool Running() const { return pid_ > 0; }
+    // Holds the server still (SIGSTOP) and lets it go on (SIGCONT): the kernel still accepts
+    // connections and requests meanwhile, which the server answers only after Resume, so a test
+    // sees a server that is slow to answer.
+    void Pause();
+    void Resume();
 
     unsigned short Port() const { return port_; }
     unsigned short WebPort() const { return webPort_; }

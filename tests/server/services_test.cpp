@@ -421,7 +421,10 @@ TEST_F(ServicesTest, BasketAddChangeTickAndDelete) {
     LineAmounts a = TutarHesapla(list, 2, 20, d1, d2, 0, 0);
     EXPECT_EQ(Cell(*basket, 0, "TUTAR"), IkiHaneYuvarla(a.gross));
     EXPECT_EQ(Cell(*basket, 0, "NETBIRIMFIYAT"), a.netUnit);
-    EXPECT_EQ(Cell(*basket, 0, "KDVLITUTAR"), a.total);
+    // The tax is the net amount times the rate, as the invoice has it.
+    const double net = IkiHaneYuvarla(a.netUnit * 2);
+    EXPECT_EQ(Cell(*basket, 0, "VERGITUTARI"), IkiHaneYuvarla(net * 20 / 100));
+    EXPECT_EQ(Cell(*basket, 0, "KDVLITUTAR"), IkiHaneYuvarla(net + IkiHaneYuvarla(net * 20 / 100)));
     EXPECT_NEAR(Cell(*basket, 0, "TUTAR") - Cell(*basket, 0, "INDIRIMTUTAR") +
                     Cell(*basket, 0, "VERGITUTARI"),
                 Cell(*basket, 0, "KDVLITUTAR"), 0.001);
@@ -670,7 +673,8 @@ TEST_F(ServicesTest, OrderChoices) {
         ExpectColumns(*p, {"SIRANO"}, {}, {"ADI", "UYARI"});
         companies.push_back(p->RowCount());
     }
-    EXPECT_NE(std::find(companies.begin(), companies.end(), 0u), companies.end());
+    // Every cargo type has a company to choose.
+    EXPECT_EQ(std::find(companies.begin(), companies.end(), 0u), companies.end());
     EXPECT_NE(std::find(companies.begin(), companies.end(), 1u), companies.end());
 }
 

@@ -186,7 +186,8 @@ TEST_F(LoginDialogTest, ElementsTabOrderAndLook) {
 
     form.show();
     EXPECT_EQ(form.focusWidget(), form.adi);
-    // Typed letters become upper case by the Turkish rule: i → İ, ı → I.
+    // Typed letters of the name become upper case by the Turkish rule: i → İ, ı → I; the
+    // password keeps the case it was typed in.
     auto type = [](QWidget* edit, const QString& text) {
         for (QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
@@ -196,7 +197,7 @@ TEST_F(LoginDialogTest, ElementsTabOrderAndLook) {
     type(form.adi, QStringLiteral("bayi3 ışık"));
     type(form.sifre, QStringLiteral("ab1iı"));
     EXPECT_EQ(form.adi->text(), QStringLiteral("BAYİ3 IŞIK"));
-    EXPECT_EQ(form.sifre->text(), QStringLiteral("AB1İI"));
+    EXPECT_EQ(form.sifre->text(), QStringLiteral("ab1iı"));
 }
 
 TEST_F(LoginDialogTest, PasswordShowsStarsUnderTheProgramsLook) {

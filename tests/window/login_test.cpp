@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -280,6 +281,86 @@ TEST_F(LoginTest, AnEndedSessionAsksForThePasswordAgain) {
     EXPECT_TRUE(exits.Codes().empty());
     EXPECT_EQ(messages.Count(), 0u);
 }
+
+// Where "Vazgeç" is pressed on the re-login dialog while the server is slow to answer.
+enum class VazgecAni {
+    GiristenHemenSonra,   // the login job has not called the server yet
+    SunucuCevabiTutarken, // the call waits for the paused server
+    CevapGelirken,        // the server answers as the dialog goes
+};
+
+void PrintTo(VazgecAni an, std::ostream* os) {
+    *os << static_cast<int>(an);
+}
+
+class CancelledReloginTest : public LoginTest, public ::testing::WithParamInterface<VazgecAni> {
+protected:
+    void TearDown() override {
+        server->Resume();
+        LoginTest::TearDown();
+    }
+};
+
+// The call that met the ended session fails, the login job's late answer touches nothing of the
+// dialog that is gone (an AddressSanitizer build catches any such touch), and the program runs on
+// with its login record.
+TEST_P(CancelledReloginTest, CancelWhileTheLoginRunsDropsItsAnswerSafely) {
+    TForm1 form;
+    OnModal<Tgirisform> login([&](Tgirisform* dialog) {
+        Type(*dialog, QStringLiteral("BAYI3"), QStringLiteral("1234"));
+        dialog->Button1->click();
+    });
+    OnModal<Tacilisreklam> advertisement([](Tacilisreklam* window) { window->Button1xxx->click(); });
+    form.FormCreate();
+    ASSERT_TRUE(login.Done());
+    DrainJobs();
+
+    form.bagc.Session()->Set("sunucunun-bitirdigi-oturum");
+    OnModal<Tgirisform> again([&](Tgirisform* dialog) {
+        Type(*dialog, QStringLiteral("BAYI3"), QStringLiteral("1234"));
+        server->Pause();
+        dialog->Button1->click();
+        if (GetParam() != VazgecAni::GiristenHemenSonra) {
+            // The login job is on its way to the server once the button says "Giriş!".
+            WaitUntil([&] { return dialog->Button1->text() == QStringLiteral("Giriş!"); });
+            QTest::qWait(300);
+        }
+        if (GetParam() == VazgecAni::CevapGelirken) {
+            server->Resume();
+        }
+        dialog->Button2->click();
+    });
+    form.bagc.Open();
+    bool failed = false;
+    try {
+        TServerMethods1Client client(&form.bagc);
+        client.KargoVer();
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    EXPECT_TRUE(again.Done());
+    EXPECT_TRUE(failed) << "a cancelled re-login lets the call fail";
+    // The program runs on: the next call that meets the ended session (the page loads' too)
+    // asks again, and goes through after the login.
+    OnModal<Tgirisform> third([&](Tgirisform* dialog) {
+        Type(*dialog, QStringLiteral("BAYI3"), QStringLiteral("1234"));
+        dialog->Button1->click();
+    });
+    server->Resume();
+    DrainJobs();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(exits.Codes().empty());
+    EXPECT_EQ(form.sbilgi.ADI(), "BAYI3");
+
+    TServerMethods1Client client(&form.bagc);
+    auto cargo = client.KargoVer();
+    ASSERT_TRUE(cargo);
+    EXPECT_GT(cargo->RowCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, CancelledReloginTest,
+                         ::testing::Values(VazgecAni::GiristenHemenSonra, VazgecAni::SunucuCevabiTutarken,
+                                           VazgecAni::CevapGelirken));
 
 TEST_F(LoginTest, UnknownComputerGetsTheRequestFormThenTheProcessEnds) {
     UseServer(*server, "BILINMEYEN-PC");
