@@ -1,5 +1,7 @@
 #include "window/tgirisform.h"
 
+#include "remote/transport.h"
+
 #include "client/await.h"
 #include "client/ayar.h"
 #include "client/baglantiac.h"
@@ -9,6 +11,7 @@
 #include "client/mesgulgosterge.h"
 #include "client/messages.h"
 #include "client/uithread.h"
+#include "common/error.h"
 #include "platform/identity.h"
 #include "remote/servermethods.h"
 #include "requests/tdosyaindir.h"
@@ -64,6 +67,9 @@ QPixmap ArkaPlan(const QSize& size) {
 struct DisIpIsi {
     std::string i;
 };
+// How the server's answer to a login locked after too many failures begins.
+constexpr std::string_view kGirisKilidi = "Çok fazla hatalı deneme.";
+
 struct GirisIsi {
     bool dogrusonuc = false;
 };
@@ -276,13 +282,22 @@ void Tgirisform::Devamet(const std::string& i) {
 
 bool Tgirisform::GirisBilgisiAl() {
     std::unique_ptr<DSConnection> clone = bagim->CloneConnection();
+    // A session from an earlier login ends before the new one starts: a user who logs in again
+    // leaves no second token alive.
+    EndServerSession(*clone);
     // The server checks the typed user name and password and answers the session that every
     // later call of the program carries.
     clone->SetLogin(girisAdi_, girisSifre_);
     std::shared_ptr<TSonucBilgisi> record;
+    kilitMesaji_.clear();
     const bool opened = CallServer(*clone, 0, [this, &record](TServerMethods1Client& client) {
         try {
             record = client.BuyukGetir(idsi);
+        } catch (const CallError& e) {
+            record.reset();
+            if (std::string_view(e.what()).starts_with(kGirisKilidi)) {
+                kilitMesaji_ = e.what();
+            }
         } catch (const std::exception&) {
             record.reset();
         }
@@ -308,6 +323,10 @@ void Tgirisform::Reddet(const QString& text, int kind) {
 
 void Tgirisform::Karar(bool dogrusonuc) {
     RxGIFAnimator1->Durdur();
+    if (!dogrusonuc && !kilitMesaji_.empty()) {
+        Reddet(QString::fromStdString(kilitMesaji_), mtUyari);
+        return;
+    }
     if (!dogrusonuc) {
         Reddet(QStringLiteral("Bağlantı Kurulamadı !"), mtHata);
         return;
@@ -321,8 +340,12 @@ void Tgirisform::Karar(bool dogrusonuc) {
         EndProcess(0);
         return;
     }
-    if (GirisBilgisiEsit(adi->text(), QString::fromStdString(Bilgim->ADI())) &&
-        GirisBilgisiEsit(sifre->text(), QString::fromStdString(Bilgim->SIFRE()))) {
+    // The server echoes the typed password only to an active user; for an inactive one it answers
+    // the full record (his name, his number) only when the password was right, without echoing it.
+    const bool sifreDogru =
+        GirisBilgisiEsit(sifre->text(), QString::fromStdString(Bilgim->SIFRE())) ||
+        (Bilgim->AKTIF() != 1 && Bilgim->Sirano() > 0 && Bilgim->SIFRE().empty() && !sifre->text().isEmpty());
+    if (GirisBilgisiEsit(adi->text(), QString::fromStdString(Bilgim->ADI())) && sifreDogru) {
         AyarKaydet();
         if (Bilgim->AKTIF() == 1) {
             if (!yenidenGiris && (Bilgim->MusteriTipi() == 1 || Bilgim->MusteriTipi() == 2)) {

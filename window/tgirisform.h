@@ -85,4 +85,7 @@ private:
 
     // The typed user name and password of the running login, sent with its call.
     std::string girisAdi_, girisSifre_;
+    // The server's text when it refused the login for too many failed attempts, shown instead of
+    // the connection error.
+    std::string kilitMesaji_;
 };

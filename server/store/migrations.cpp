@@ -701,6 +701,16 @@ std::vector<Migration> Build(Dialect dialect) {
                                                        {"accounts", "UPDATE OF discount_rate"}};
     Migration ninth{9, "stamp of the accounts' discounts", StampTriggers(dialect, kDiscountTables)};
     all.push_back(std::move(ninth));
+
+    // The addresses and computers each user has logged in from: failures of others behind the
+    // same address never lock a user out where he is known.
+    Migration twelfth{12, "computers users have logged in from", {R"(CREATE TABLE login_known (
+        user_id BIGINT NOT NULL,
+        identity TEXT NOT NULL,
+        address TEXT NOT NULL,
+        last_login_at BIGINT NOT NULL,
+        PRIMARY KEY (user_id, identity, address)))"}};
+    all.push_back(std::move(twelfth));
     return all;
 }
 

@@ -531,12 +531,15 @@ TEST_F(StatementRoad, PaymentPageOpensInChromeWithTheAccountAndItsBalance) {
 
     form.sPageControl1->setCurrentWidget(form.ss);
     ASSERT_EQ(shell.targets, QStringList{QStringLiteral("/usr/bin/chromium")});
-    EXPECT_EQ(shell.parameters_.at(0), address);
+    // The address, then the expiry and signature the server gave for it.
+    const QString opened = shell.parameters_.at(0);
+    EXPECT_TRUE(opened.startsWith(address + QStringLiteral("&son="))) << opened.toStdString();
+    EXPECT_TRUE(opened.contains(QStringLiteral("&imza="))) << opened.toStdString();
     EXPECT_EQ(form.sPageControl1->currentWidget(), form.ss);
     EXPECT_TRUE(messages.Messages().empty());
 
     // The page reads the name and the balance from that address.
-    const QString html = Fetch(address);
+    const QString html = Fetch(opened);
     EXPECT_TRUE(html.contains(QStringLiteral("<td>ÖZTÜRK OTO YEDEK PARÇA LTD. ŞTİ.</td>")))
         << html.toStdString();
     EXPECT_TRUE(
