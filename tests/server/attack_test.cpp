@@ -503,7 +503,7 @@ TEST_F(AttackTest, NoticeLineServesOnlyWebLinks) {
          R"(<a href="mailto:satis@zubragroup.com.tr">M</a>)"},
         {R"(<a href="file:///C:/Windows/System32/calc.exe">X</a>)", R"(<a href="">X</a>)"},
         {R"(<a href="\\server\share\x.exe">X</a>)", R"(<a href="">X</a>)"},
-        {R"(<a href='ms-msdt:/id PCWDiagnostic'>X</a>)", R"(<a href=''>X</a>)"},
+        {R"(<a href='ms-msdt:/id PCWDiagnostic'>X</a>)", R"(<a href="">X</a>)"},
         {R"(<a href="C:\Windows\System32\cmd.exe">X</a>)", R"(<a href="">X</a>)"},
         {R"(<a href="&#106;avascript:x">X</a>)", R"(<a href="">X</a>)"},
     };
