@@ -336,8 +336,12 @@ void StatementRoad::Road() {
     form.sPageControl1->setCurrentWidget(form.ss);
     ASSERT_EQ(shell.targets.size(), 3);
     EXPECT_EQ(shell.targets.at(2), QStringLiteral("/usr/bin/google-chrome"));
-    EXPECT_TRUE(shell.parameters_.at(2).endsWith(
-        QStringLiteral("&bakiye=") + QString::fromStdString(proxy->CariDurumVer(form.sbilgi.CARINO()))));
+    // The balance, then the expiry and signature the server gave for the address.
+    const QString opened = shell.parameters_.at(2);
+    const QString balance =
+        QStringLiteral("&bakiye=") + QString::fromStdString(proxy->CariDurumVer(form.sbilgi.CARINO()));
+    EXPECT_TRUE(opened.contains(balance + QStringLiteral("&son="))) << opened.toStdString();
+    EXPECT_TRUE(opened.contains(QStringLiteral("&imza="))) << opened.toStdString();
     EXPECT_TRUE(messages.Messages().empty());
 }
 
