@@ -11,6 +11,7 @@
 #include "remote/connection.h"
 #include "remote/records.h"
 #include "remote/servermethods.h"
+#include "remote/transport.h"
 
 #include <QMainWindow>
 #include <QTabWidget>
@@ -30,9 +31,15 @@ QString SanalPosSayfasi::BakiyeMetni() {
     const std::int32_t carino = pencere_.Bilgi().CARINO();
     std::string metin;
     try {
-        CallServer(*clone, 0, [&](TServerMethods1Client& client) { metin = client.CariDurumVer(carino); });
+        CallServer(*clone, 0, [&](TServerMethods1Client& client) {
+            metin = client.CariDurumVer(carino);
+            // The page takes a payment only with the server's signature of these values.
+            imza_ = metin.empty() ? std::string()
+                                  : CardPaymentSignature(*clone, carino, pencere_.Bilgi().CariAdi(), metin);
+        });
     } catch (...) {
         metin.clear(); // any error of the call leaves the text empty
+        imza_.clear();
     }
     return QString::fromStdString(metin);
 }
@@ -49,8 +56,10 @@ void SanalPosSayfasi::ssShow() {
         return;
     }
     const TSonucBilgisi& bilgi = pencere_.Bilgi();
-    const QString adres = OdemeSayfasiAdresi(QString::fromStdString(CurrentConfig().webAddress),
-                                             bilgi.CARINO(), QString::fromStdString(bilgi.CariAdi()), bakiye);
+    const QString adres =
+        OdemeSayfasiAdresi(QString::fromStdString(CurrentConfig().webAddress), bilgi.CARINO(),
+                           QString::fromStdString(bilgi.CariAdi()), bakiye) +
+        QString::fromStdString(imza_);
     const QString chrome = QString::fromStdString(chromeYolu ? chromeYolu() : std::string());
     bool acildi = !chrome.trimmed().isEmpty() && ShellAc(chrome, adres);
     if (!acildi) {

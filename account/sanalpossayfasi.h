@@ -45,4 +45,5 @@ signals:
 private:
     AnaPencere& pencere_;
     QPointer<QWidget> sayfa_;
+    std::string imza_; // "&son=...&imza=..." the server signed for the address of this show
 };

@@ -10,3 +10,8 @@ target_link_libraries(load_bench PRIVATE asio_beast server_services server_rpc z
 target_compile_definitions(load_bench PRIVATE ZUBRA_SERVER_BINARY="$<TARGET_FILE:zubra-server>")
 add_dependencies(load_bench zubra-server)
 set_target_properties(load_bench PROPERTIES AUTOMOC OFF AUTORCC OFF)
+
+# The body of the API's largest real call (a quick order of 5,000 lines), for its body limit.
+add_executable(bodysize_bench ${CMAKE_CURRENT_LIST_DIR}/bodysize_bench.cpp)
+target_link_libraries(bodysize_bench PRIVATE remote)
+set_target_properties(bodysize_bench PROPERTIES AUTOMOC OFF AUTORCC OFF)

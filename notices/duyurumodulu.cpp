@@ -7,6 +7,7 @@
 #include "client/shell.h"
 #include "client/uithread.h"
 #include "common/error.h"
+#include "common/links.h"
 #include "notices/duyurusayfasi.h"
 #include "notices/hedefegit.h"
 #include "notices/tacilisreklam.h"
@@ -64,7 +65,13 @@ DuyuruModulu::DuyuruModulu(AnaPencere& pencere, QObject* parent)
     image3_ = k.Image3;
     panel5_ = k.Panel5;
     if (kayanyazi_ != nullptr) {
-        connect(kayanyazi_, &KayanSerit::BaglantiTiklandi, this, [](const QString& href) { ShellAc(href); });
+        // Only web and mail addresses go to the desktop: the shell's "open" verb would start a
+        // program for any other, whatever the server sent.
+        connect(kayanyazi_, &KayanSerit::BaglantiTiklandi, this, [](const QString& href) {
+            if (IsWebLink(href.toStdString())) {
+                ShellAc(href);
+            }
+        });
     }
 }
 

@@ -9,8 +9,11 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 static_assert(kJsonPadding >= simdjson::SIMDJSON_PADDING);
@@ -77,6 +80,53 @@ std::string MethodTarget(const DSConnection& connection, std::string_view method
     target += "rest/TServerMethods1/";
     target += method;
     return target;
+}
+
+void EndServerSession(const DSConnection& connection) {
+    const std::shared_ptr<SessionToken>& session = connection.Session();
+    if (session->Get().empty()) {
+        return;
+    }
+    // A connection of its own with short time-outs: the program is closing or a new login is
+    // waiting, and a server out of reach must not hold either up for long.
+    std::unique_ptr<DSConnection> clone = connection.CloneConnection();
+    clone->ConnectTimeout = std::min(clone->ConnectTimeout, std::chrono::milliseconds(2000));
+    clone->CallTimeout = std::min(clone->CallTimeout, std::chrono::milliseconds(3000));
+    try {
+        clone->Open();
+        std::string target = "/" + clone->DatasnapContext;
+        if (target.back() != '/') {
+            target += '/';
+        }
+        PostJson(*clone, target + "rest/logout", std::string());
+    } catch (const std::exception&) {
+        // Unreachable: the session ends on the server when its idle time runs out.
+    }
+    session->Set(std::string());
+}
+
+std::string CardPaymentSignature(DSConnection& connection, std::int32_t carino, const std::string& firmasi,
+                                 const std::string& bakiye) {
+    std::string target = "/" + connection.DatasnapContext;
+    if (target.back() != '/') {
+        target += '/';
+    }
+    nlohmann::json request = {{"carino", carino}, {"firmasi", firmasi}, {"bakiye", bakiye}};
+    HttpAnswer answer = PostJson(connection, target + "rest/cardlink", request.dump());
+    nlohmann::json body = nlohmann::json::parse(answer.body, nullptr, false);
+    if (answer.status != 200 || !body.is_object() || !body.contains("son") ||
+        !body["son"].is_number_integer() || !body.contains("imza") || !body["imza"].is_string()) {
+        std::string text =
+            body.is_object() && body.contains("error") && body["error"].is_string()
+                ? body["error"].get<std::string>()
+                : "the card payment link was not signed (" + std::to_string(answer.status) + ")";
+        throw CallError(text);
+    }
+    std::string signature = body["imza"].get<std::string>();
+    if (signature.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        throw CallError("the card payment link's signature is malformed");
+    }
+    return "&son=" + std::to_string(body["son"].get<std::int64_t>()) + "&imza=" + signature;
 }
 
 HttpAnswer PostJson(DSConnection& connection, std::string_view target, std::string body) {

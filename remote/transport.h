@@ -4,6 +4,7 @@
 #include "remote/connection.h"
 #include "remote/value.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,19 @@ std::string MethodTarget(const DSConnection& connection, std::string_view method
 // the call times out, and then the connection is closed. An answer that asks to close the
 // connection closes it after reading.
 HttpAnswer PostJson(DSConnection& connection, std::string_view target, std::string body);
+
+// Ends the session the connection and its clones share: "POST /<DatasnapContext>rest/logout" on
+// a connection of its own, then forgets the token here. Best effort and quick: when the server
+// cannot be reached the token is forgotten all the same. Does nothing without a session.
+void EndServerSession(const DSConnection& connection);
+
+// The end of the card payment page's address for the account, its name and balance text as the
+// address carries them: "&son=<expiry>&imza=<signature>", signed by the server for this
+// connection's session. The page takes nothing without it. Throws CallError when the server
+// refuses (no session, not the caller's account, not the account's balance now), ConnectionError
+// as PostJson; the connection must be open.
+std::string CardPaymentSignature(DSConnection& connection, std::int32_t carino, const std::string& firmasi,
+                                 const std::string& bakiye);
 
 // Runs one server method: sends the inputs, returns the out parameters then the result. An
 // answer 401 asks for the login again through the re-login hook and, when that succeeds, sends

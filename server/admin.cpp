@@ -46,6 +46,8 @@ Commands:
                                                 the user's open sessions.
   set-active USER 0|1                           deactivates (0) or activates (1) a user; deactivating
                                                 ends the user's open sessions at once
+  unlock USER                                   ends the lock of a user's logins after failures: his
+                                                own, and that of the addresses he failed from
   register-computer IDENTITY USER [COMPUTER]    the computer identity a user logs in from
   set-expected-version N                        the client version the login record announces
                                                 (kept in the database; overrides --expected-version)
@@ -257,6 +259,44 @@ int SetActive(Store& store, const std::vector<std::string>& a, std::ostream& out
         return 1;
     }
     out << "user " << a[0] << (active ? " activated" : " deactivated") << "\n";
+    return 0;
+}
+
+int Unlock(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    if (a.size() != 1 || a[0].empty()) {
+        err << "unlock needs USER\n";
+        return 2;
+    }
+    bool found = false;
+    long long ended = 0;
+    store.Write([&](soci::session& sql) {
+        std::int64_t user = QueryInt(sql, "SELECT COALESCE(MAX(id), 0) FROM users WHERE user_name = :u",
+                                     Params().Add("u", a[0]));
+        if (user == 0) {
+            return;
+        }
+        found = true;
+        std::string prefix = "pair:" + std::to_string(user) + "@";
+        auto subjects = QueryPacket(sql, "SELECT subject FROM login_failures WHERE subject LIKE :p",
+                                    Params().Add("p", prefix + "%"), {{"subject", FieldType::String}});
+        for (size_t r = 0; r < subjects->RowCount(); ++r) {
+            std::string subject = subjects->AsString(r, 0);
+            if (!subject.starts_with(prefix)) {
+                continue;
+            }
+            std::string address = "address:" + subject.substr(prefix.size());
+            ended += Execute(sql, "DELETE FROM login_failures WHERE subject = :s AND locked_until > 0",
+                             Params().Add("s", address));
+            ended += Execute(sql, "DELETE FROM login_failures WHERE subject = :s AND locked_until > 0",
+                             Params().Add("s", subject));
+            Execute(sql, "DELETE FROM login_failures WHERE subject = :s", Params().Add("s", subject));
+        }
+    });
+    if (!found) {
+        err << "no user " << a[0] << "\n";
+        return 1;
+    }
+    out << "logins of " << a[0] << " unlocked (" << ended << " locks ended)\n";
     return 0;
 }
 
@@ -741,6 +781,7 @@ int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
         {"add-user", AddUser},
         {"set-password", SetPassword},
         {"set-active", SetActive},
+        {"unlock", Unlock},
         {"register-computer", RegisterComputer},
         {"set-expected-version", SetExpectedVersion},
         {"import-stock", ImportStock},

@@ -60,6 +60,10 @@ Options:
   --max-connections-per-address N
                            open connections from one address per port, 0 for no cap (default 200;
                            behind a load balancer every connection comes from its address)
+  --max-import-body MIB    largest body of an import under /exchange/v1/import/ with an integration
+                           key (default 512); every other call of the API port takes at most 4 MiB
+  --trusted-proxy ADDRESS  a load balancer in front: for connections from this address the
+                           caller's address is the last one of X-Forwarded-For (login limits)
   --session-idle MINUTES   a session unused this long ends (default 720, 12 hours)
   --quiet                  no log line per call
   --help                   this text
@@ -83,6 +87,8 @@ struct Options {
     int maxConnections = 2000;
     int maxConnectionsPerAddress = 200;
     int sessionIdleMinutes = 12 * 60;
+    int maxImportBodyMiB = 512;
+    std::string trustedProxy;
     bool quiet = false;
     // Mail, secrets from files, metrics.
     OpsOptions ops;
@@ -168,6 +174,10 @@ Options ParseOptions(const std::vector<OptionArgument>& args, bool& printConfig)
             options.maxConnections = ParseNumber(name, value(), 0, 1000000);
         } else if (name == "--max-connections-per-address") {
             options.maxConnectionsPerAddress = ParseNumber(name, value(), 0, 1000000);
+        } else if (name == "--max-import-body") {
+            options.maxImportBodyMiB = ParseNumber(name, value(), 1, 64 * 1024);
+        } else if (name == "--trusted-proxy") {
+            options.trustedProxy = value();
         } else if (name == "--session-idle") {
             options.sessionIdleMinutes = ParseNumber(name, value(), 1, 60 * 24 * 365);
         } else if (name == "--quiet") {
@@ -336,12 +346,28 @@ int Serve(const Options& options) {
     if (!options.web.tlsCert.empty()) {
         apiOptions.tls = LoadTlsContext(options.web.tlsCert, options.web.tlsKey);
     }
+    if (!options.trustedProxy.empty()) {
+        apiOptions.trustedProxy = net::ip::make_address(options.trustedProxy, ec);
+        if (ec) {
+            throw Error("--trusted-proxy: \"" + options.trustedProxy + "\" is not an IP address");
+        }
+    }
     // The web port speaks HTTPS and plain HTTP (picture addresses are http://), on the same
     // certificate; the API port only HTTPS when it has one.
     HttpServerOptions webOptions = apiOptions;
     webOptions.plainToo = true;
     webOptions.bodyLimit = kWebHostBodyLimit;
     auto workers = std::make_shared<net::thread_pool>(static_cast<std::size_t>(options.workers));
+    // A posted request form hashes the wanted password: on the workers, not the I/O threads.
+    webOptions.workers = workers;
+    webOptions.slowRequest = [](const HttpRequest& request) {
+        return request.method() == boost::beast::http::verb::post &&
+               TargetPath(request.target()) == "/formmailgonder.aspx";
+    };
+    apiOptions.bodyLimit = kApiBodyLimit;
+    apiOptions.largerBodies.push_back({std::string(kImportPathPrefix),
+                                       static_cast<std::size_t>(options.maxImportBodyMiB) * 1024 * 1024,
+                                       true});
     apiOptions.workers = workers;
     apiOptions.slowRequest = [](const HttpRequest& request) {
         return IsSlowApiRequest(request) || IsExchangeRequest(request);

@@ -1,5 +1,7 @@
 #include "window/tform1.h"
 
+#include "remote/transport.h"
+
 #include "account/cariekstresayfasi.h"
 #include "account/hesapgecmisimodulu.h"
 #include "account/sanalpossayfasi.h"
@@ -576,8 +578,10 @@ void TForm1::FormCloseQuery(bool& CanClose) {
         MesajGoster(QStringLiteral("Programdan Çıkmak İstiyor musunuz ?"), mtSoru,
                     {MsgButton::Yes, MsgButton::No}, 0, static_cast<int>(MsgButton::Yes));
     if (answer == MsgButton::Yes) {
-        // The process ends at once: no window is closed, nothing is saved, running jobs
+        // The session ends on the server first, so the token is of no use to anyone afterwards.
+        // Then the process ends at once: no window is closed, nothing is saved, running jobs
         // are not waited for.
+        EndServerSession(bagc);
         EndProcess(0);
     }
 }

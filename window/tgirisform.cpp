@@ -1,5 +1,7 @@
 #include "window/tgirisform.h"
 
+#include "remote/transport.h"
+
 #include "client/await.h"
 #include "client/ayar.h"
 #include "client/baglantiac.h"
@@ -9,6 +11,7 @@
 #include "client/mesgulgosterge.h"
 #include "client/messages.h"
 #include "client/uithread.h"
+#include "common/error.h"
 #include "platform/identity.h"
 #include "remote/servermethods.h"
 #include "requests/tdosyaindir.h"
@@ -64,6 +67,9 @@ QPixmap ArkaPlan(const QSize& size) {
 struct DisIpIsi {
     std::string i;
 };
+// How the server's answer to a login locked after too many failures begins.
+constexpr std::string_view kGirisKilidi = "Çok fazla hatalı deneme.";
+
 // The login job owns everything its work touches: the connection clone, the typed pair, the
 // identity and the record the server answers. The dialog may be gone by the time the server
 // answers ("Vazgeç" on a re-login); the work then writes only into the job, and the completion,
@@ -72,6 +78,7 @@ struct GirisIsi {
     std::unique_ptr<DSConnection> clone;
     std::string adi, sifre, idsi;
     TSonucBilgisi kayit;
+    std::string kilit; // the server's own message when the login is locked
     bool dogrusonuc = false;
 };
 
@@ -276,8 +283,9 @@ void Tgirisform::Devamet(const std::string& i) {
     is->sifre = girisSifre_;
     is->idsi = idsi;
     Async([is] {
-        is->dogrusonuc = GirisKaydiAl(*is->clone, is->adi, is->sifre, is->idsi, is->kayit);
+        is->dogrusonuc = GirisKaydiAl(*is->clone, is->adi, is->sifre, is->idsi, is->kayit, is->kilit);
     })->Await(this, [this, is] {
+        kilitMesaji_ = is->kilit;
         if (is->dogrusonuc) {
             Bilgim->Kopyala(is->kayit);
         }
@@ -286,14 +294,23 @@ void Tgirisform::Devamet(const std::string& i) {
 }
 
 bool Tgirisform::GirisKaydiAl(DSConnection& clone, const std::string& adi, const std::string& sifre,
-                              const std::string& idsi, TSonucBilgisi& kayit) {
+                              const std::string& idsi, TSonucBilgisi& kayit, std::string& kilit) {
+    // A session from an earlier login ends before the new one starts: a user who logs in again
+    // leaves no second token alive.
+    EndServerSession(clone);
     // The server checks the typed user name and password and answers the session that every
     // later call of the program carries.
     clone.SetLogin(adi, sifre);
     std::shared_ptr<TSonucBilgisi> record;
-    const bool opened = CallServer(clone, 0, [&idsi, &record](TServerMethods1Client& client) {
+    kilit.clear();
+    const bool opened = CallServer(clone, 0, [&idsi, &record, &kilit](TServerMethods1Client& client) {
         try {
             record = client.BuyukGetir(idsi);
+        } catch (const CallError& e) {
+            record.reset();
+            if (std::string_view(e.what()).starts_with(kGirisKilidi)) {
+                kilit = e.what();
+            }
         } catch (const std::exception&) {
             record.reset();
         }
@@ -319,6 +336,10 @@ void Tgirisform::Reddet(const QString& text, int kind) {
 
 void Tgirisform::Karar(bool dogrusonuc) {
     RxGIFAnimator1->Durdur();
+    if (!dogrusonuc && !kilitMesaji_.empty()) {
+        Reddet(QString::fromStdString(kilitMesaji_), mtUyari);
+        return;
+    }
     if (!dogrusonuc) {
         Reddet(QStringLiteral("Bağlantı Kurulamadı !"), mtHata);
         return;
@@ -332,8 +353,12 @@ void Tgirisform::Karar(bool dogrusonuc) {
         EndProcess(0);
         return;
     }
-    if (GirisBilgisiEsit(adi->text(), QString::fromStdString(Bilgim->ADI())) &&
-        GirisBilgisiEsit(sifre->text(), QString::fromStdString(Bilgim->SIFRE()))) {
+    // The server echoes the typed password only to an active user; for an inactive one it answers
+    // the full record (his name, his number) only when the password was right, without echoing it.
+    const bool sifreDogru =
+        GirisBilgisiEsit(sifre->text(), QString::fromStdString(Bilgim->SIFRE())) ||
+        (Bilgim->AKTIF() != 1 && Bilgim->Sirano() > 0 && Bilgim->SIFRE().empty() && !sifre->text().isEmpty());
+    if (GirisBilgisiEsit(adi->text(), QString::fromStdString(Bilgim->ADI())) && sifreDogru) {
         AyarKaydet();
         if (Bilgim->AKTIF() == 1) {
             if (!yenidenGiris && (Bilgim->MusteriTipi() == 1 || Bilgim->MusteriTipi() == 2)) {

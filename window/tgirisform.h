@@ -63,9 +63,10 @@ public:
 
     // The login call (background work) on a clone of the main connection with the typed pair:
     // fills `kayit` with the login record and this computer; returns whether it succeeded.
+    // `kilit` receives the server's message when the login is locked after too many failures.
     // Touches nothing of the dialog, which may be gone before the server answers.
     static bool GirisKaydiAl(DSConnection& clone, const std::string& adi, const std::string& sifre,
-                             const std::string& idsi, TSonucBilgisi& kayit);
+                             const std::string& idsi, TSonucBilgisi& kayit, std::string& kilit);
 
     // Opens the customer selection of a sales representative; returns whether a customer was
     // chosen (written into Bilgim).
@@ -88,4 +89,7 @@ private:
 
     // The typed user name and password of the running login, sent with its call.
     std::string girisAdi_, girisSifre_;
+    // The server's text when it refused the login for too many failed attempts, shown instead of
+    // the connection error.
+    std::string kilitMesaji_;
 };

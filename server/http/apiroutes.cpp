@@ -12,6 +12,47 @@ namespace {
 
 constexpr std::string_view kMethodPrefix = "/datasnap/rest/TServerMethods1/";
 
+// A POST address of the API beside the methods, answered by a registered handler that is no
+// method of the catalogue: its one input is the request body; its output, when it has one, the
+// answer body. The handler checks the session itself.
+void AddSessionRoute(Router& router, const std::shared_ptr<const Registry>& registry,
+                     const CallLogger& logger, const std::string& path, std::string_view name) {
+    router.AddExact(path, [registry, logger, name](const HttpRequest& request) {
+        if (request.method() != http::verb::post) {
+            auto response = ErrorResponse(HttpStatus::method_not_allowed, "Use POST");
+            response.set(http::field::allow, "POST");
+            return response;
+        }
+        const Handler* handler = registry->Find(name);
+        if (handler == nullptr) {
+            return ErrorResponse(HttpStatus::not_found, "Not on this server");
+        }
+        auto start = std::chrono::steady_clock::now();
+        CallContext call;
+        call.authorization = std::string(request[http::field::authorization]);
+        call.peerAddress = PeerAddress(request);
+        HttpResponse response = JsonResponse(HttpStatus::ok, R"({"result":[]})");
+        try {
+            std::vector<Value> out = (*handler)({std::string(request.body())}, call);
+            if (!out.empty() && std::holds_alternative<std::string>(out[0])) {
+                response.body() = std::get<std::string>(out[0]);
+            }
+        } catch (const UnauthorizedError& e) {
+            response = ErrorResponse(HttpStatus::unauthorized, e.what());
+            response.set(http::field::www_authenticate, "Bearer realm=\"zubra\"");
+        } catch (const ForbiddenError& e) {
+            response = ErrorResponse(HttpStatus::forbidden, e.what());
+        } catch (const BadRequestError& e) {
+            response = ErrorResponse(HttpStatus::bad_request, e.what());
+        }
+        if (logger) {
+            std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+            logger(name, static_cast<int>(response.result_int()), elapsed.count());
+        }
+        return response;
+    });
+}
+
 } // namespace
 
 std::string CallLogLine(std::string_view method, int status, double milliseconds) {
@@ -33,6 +74,8 @@ void AddApiRoutes(Router& router, std::shared_ptr<const Registry> registry, Call
         }
         return JsonResponse(HttpStatus::ok, R"({"status":"ok"})");
     });
+    AddSessionRoute(router, registry, logger, "/datasnap/rest/logout", kLogoutHandler);
+    AddSessionRoute(router, registry, logger, "/datasnap/rest/cardlink", kCardLinkHandler);
     router.AddPrefix(std::string(kMethodPrefix), [registry, logger](const HttpRequest& request) {
         std::string_view method = TargetPath(request.target()).substr(kMethodPrefix.size());
         if (request.method() != http::verb::post) {

@@ -7,6 +7,17 @@
 #include <memory>
 #include <string_view>
 
+#include <cstddef>
+
+// The largest request body of the API's calls. The largest real call is a quick order of 5,000
+// lines (the most one call takes) with codes of the longest kind (bench/bodysize_bench prints
+// its size); the limit leaves it room and refuses anything far larger before it is read.
+inline constexpr std::size_t kApiBodyLimit = 4 * 1024 * 1024;
+// The ERP's imports are files of their own size: a larger limit of their own, for requests that
+// carry an integration key (Authorization: Bearer).
+inline constexpr std::string_view kImportPathPrefix = "/exchange/v1/import/";
+inline constexpr std::size_t kDefaultImportBodyLimit = 512ull * 1024 * 1024;
+
 // Told about each finished call: method name (as asked), HTTP status, milliseconds.
 using CallLogger = std::function<void(std::string_view method, int status, double milliseconds)>;
 

@@ -16,11 +16,27 @@ namespace beast = boost::beast;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
+namespace {
+
+constexpr const char* kTls12Suites = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                     "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                     "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
+} // namespace
+
 std::shared_ptr<net::ssl::context> LoadTlsContext(const std::string& certFile, const std::string& keyFile) {
     auto ctx = std::make_shared<net::ssl::context>(net::ssl::context::tls_server);
     ctx->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
                      net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 |
                      net::ssl::context::no_tlsv1_1 | net::ssl::context::single_dh_use);
+    // TLS 1.2 only with forward secrecy and authenticated encryption: ECDHE key exchange and
+    // AES-GCM or ChaCha20-Poly1305, no static RSA key exchange and no CBC. TLS 1.3 has only such
+    // suites anyway. The server's order wins.
+    SSL_CTX_set_min_proto_version(ctx->native_handle(), TLS1_2_VERSION);
+    SSL_CTX_set_options(ctx->native_handle(), SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION);
+    if (SSL_CTX_set_cipher_list(ctx->native_handle(), kTls12Suites) != 1) {
+        throw Error("TLS: the cipher suites cannot be set");
+    }
     beast::error_code ec;
     ctx->use_certificate_chain_file(certFile, ec);
     if (ec) {
@@ -61,38 +77,138 @@ void OpenListeningAcceptor(tcp::acceptor& acceptor, const tcp::endpoint& endpoin
     }
 }
 
+bool BodyBudget::Take(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    if (held_ != 0 && held_ + bytes > budget_) {
+        return false;
+    }
+    held_ += bytes;
+    return true;
+}
+
+void BodyBudget::Give(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    held_ -= std::min(bytes, held_);
+}
+
+std::size_t BodyBudget::Held() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
 ConnectionCounter::Slot& ConnectionCounter::Slot::operator=(Slot&& other) noexcept {
     if (this != &other) {
         if (counter_) {
-            counter_->Release(address_);
+            counter_->Release(id_);
         }
         counter_ = std::move(other.counter_);
-        address_ = std::move(other.address_);
+        id_ = other.id_;
     }
     return *this;
 }
 
 ConnectionCounter::Slot::~Slot() {
     if (counter_) {
-        counter_->Release(address_);
+        counter_->Release(id_);
+    }
+}
+
+void ConnectionCounter::Slot::OnEvict(std::function<void()> evict) {
+    if (!counter_) {
+        return;
+    }
+    std::lock_guard lock(counter_->mutex_);
+    auto it = counter_->entries_.find(id_);
+    if (it != counter_->entries_.end()) {
+        it->second.evict = std::move(evict);
+    }
+}
+
+void ConnectionCounter::Slot::Waiting(bool waiting) {
+    if (!counter_) {
+        return;
+    }
+    std::lock_guard lock(counter_->mutex_);
+    auto it = counter_->entries_.find(id_);
+    if (it == counter_->entries_.end() || it->second.waiting == waiting) {
+        return;
+    }
+    it->second.waiting = waiting;
+    if (waiting) {
+        it->second.since = std::chrono::steady_clock::now();
+    } else {
+        it->second.served = true;
     }
 }
 
 std::optional<ConnectionCounter::Slot> ConnectionCounter::Acquire(const net::ip::address& address,
                                                                   std::string& why) {
-    std::lock_guard lock(mutex_);
-    if (maxTotal_ != 0 && total_ >= maxTotal_) {
-        why = std::to_string(total_) + " connections open, the most this port takes";
-        return std::nullopt;
+    std::function<void()> evict;
+    std::optional<Slot> slot;
+    {
+        std::lock_guard lock(mutex_);
+        auto mineIt = byAddress_.find(address);
+        std::size_t mine = mineIt == byAddress_.end() ? 0 : mineIt->second;
+        if (maxPerAddress_ != 0 && mine >= maxPerAddress_) {
+            // The address's own waiting connections make room, never another address's.
+            evict = EvictLocked(&address);
+            if (!evict) {
+                why = std::to_string(mine) +
+                      " connections open from this address, the most one address may have";
+                return std::nullopt;
+            }
+        } else if (maxTotal_ != 0 && total_ >= maxTotal_) {
+            evict = EvictLocked(nullptr);
+            if (!evict) {
+                why = std::to_string(total_) + " connections open, the most this port takes";
+                return std::nullopt;
+            }
+        }
+        std::uint64_t id = nextId_++;
+        Entry entry;
+        entry.address = address;
+        entry.since = std::chrono::steady_clock::now();
+        entries_.emplace(id, std::move(entry));
+        ++byAddress_[address];
+        ++total_;
+        slot.emplace(shared_from_this(), id);
     }
-    std::size_t& mine = byAddress_[address];
-    if (maxPerAddress_ != 0 && mine >= maxPerAddress_) {
-        why = std::to_string(mine) + " connections open from this address, the most one address may have";
-        return std::nullopt;
+    if (evict) {
+        evict();
     }
-    ++mine;
-    ++total_;
-    return Slot(shared_from_this(), address);
+    return slot;
+}
+
+std::function<void()> ConnectionCounter::EvictLocked(const net::ip::address* address) {
+    auto now = std::chrono::steady_clock::now();
+    auto best = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        const Entry& e = it->second;
+        if (!e.waiting || !e.evict || (address != nullptr && e.address != *address) ||
+            now - e.since < (e.served ? servedIdleGrace_ : idleGrace_)) {
+            continue;
+        }
+        // One that never sent a request goes before one that has been served; then the longest waiting.
+        if (best == entries_.end() || (!e.served && best->second.served) ||
+            (e.served == best->second.served && e.since < best->second.since)) {
+            best = it;
+        }
+    }
+    if (best == entries_.end()) {
+        return {};
+    }
+    std::function<void()> evict = std::move(best->second.evict);
+    ForgetLocked(best);
+    return evict;
+}
+
+void ConnectionCounter::ForgetLocked(std::map<std::uint64_t, Entry>::iterator it) {
+    --total_;
+    auto byAddress = byAddress_.find(it->second.address);
+    if (byAddress != byAddress_.end() && --byAddress->second == 0) {
+        byAddress_.erase(byAddress);
+    }
+    entries_.erase(it);
 }
 
 std::size_t ConnectionCounter::Open() const {
@@ -100,22 +216,22 @@ std::size_t ConnectionCounter::Open() const {
     return total_;
 }
 
-void ConnectionCounter::Release(const net::ip::address& address) {
+void ConnectionCounter::Release(std::uint64_t id) {
     std::lock_guard lock(mutex_);
-    --total_;
-    auto it = byAddress_.find(address);
-    if (it != byAddress_.end() && --it->second == 0) {
-        byAddress_.erase(it);
+    auto it = entries_.find(id);
+    if (it != entries_.end()) {
+        ForgetLocked(it);
     }
 }
 
 HttpListener::HttpListener(net::io_context& ioc, const tcp::endpoint& endpoint,
                            std::shared_ptr<const Router> router, HttpServerOptions options)
     : ioc_(ioc), acceptor_(net::make_strand(ioc)), pause_(acceptor_.get_executor()),
-      counter_(
-          std::make_shared<ConnectionCounter>(options.maxConnections, options.maxConnectionsPerAddress)) {
+      counter_(std::make_shared<ConnectionCounter>(options.maxConnections, options.maxConnectionsPerAddress,
+                                                   options.idleGrace, options.servedIdleGrace)) {
     auto shared = std::make_shared<SessionShared>();
     shared->router = std::move(router);
+    shared->bodies = std::make_shared<BodyBudget>(options.largeBodyBudget);
     shared->options = std::make_shared<const HttpServerOptions>(std::move(options));
     shared_ = std::move(shared);
     OpenListeningAcceptor(acceptor_, endpoint);

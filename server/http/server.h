@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,16 +19,37 @@
 #include <string>
 #include <vector>
 
+// A larger body limit for the paths under `prefix`, for requests that carry an "Authorization:
+// Bearer ..." header when `bearerOnly` (the key itself is checked by the path's handler).
+struct BodyLimitRule {
+    std::string prefix;
+    std::size_t limit = 0;
+    bool bearerOnly = true;
+};
+
 struct HttpServerOptions {
-    std::size_t bodyLimit = 16 * 1024 * 1024;      // larger bodies answer 413 (checked at the header)
+    std::size_t bodyLimit = 16 * 1024 * 1024; // larger bodies answer 413 (checked at the header)
+    std::vector<BodyLimitRule> largerBodies;  // exceptions to bodyLimit by path
+    // Bodies over `largeBody` bytes (by Content-Length, or the limit for a chunked one) are held
+    // in memory together up to `largeBodyBudget`; one more answers 503 until others are done.
+    // A single body over the budget is taken only while no other large body is held.
+    std::size_t largeBody = 1024 * 1024;
+    std::size_t largeBodyBudget = 64 * 1024 * 1024;
     std::chrono::milliseconds readTimeout{30000};  // to receive one whole request
     std::chrono::milliseconds idleTimeout{120000}; // a kept-alive connection waiting for its next request
     std::chrono::milliseconds writeTimeout{60000}; // to send one response
 
-    // Open connections of the listener, in all and from one address; 0 means no cap. A connection
-    // over a cap is closed at once.
+    // Open connections of the listener, in all and from one address; 0 means no cap. At a cap a
+    // new connection takes the place of one that has waited `idleGrace` without sending a
+    // request (one that never sent any first, then the longest waiting; one that has been served
+    // only after `servedIdleGrace`); with no such one it is closed at once.
     std::size_t maxConnections = 2000;
     std::size_t maxConnectionsPerAddress = 200;
+    std::chrono::milliseconds idleGrace{2000};
+    // A load balancer in front: for requests from this address the caller's address is the last
+    // one of their X-Forwarded-For header (the one the balancer added).
+    std::optional<boost::asio::ip::address> trustedProxy;
+    std::chrono::milliseconds servedIdleGrace{10000};
 
     // Requests for which `slowRequest` answers true are answered on `workers`, so that the I/O
     // threads keep accepting and answering small calls and the health check meanwhile. Without
@@ -47,10 +69,27 @@ struct HttpServerOptions {
     std::vector<boost::asio::io_context*> sessionContexts;
 };
 
+// The large request bodies a listener holds at once, in bytes. Thread-safe.
+class BodyBudget {
+public:
+    explicit BodyBudget(std::size_t budget) : budget_(budget) {}
+    // Takes `bytes` from the budget; false when they do not fit (a body larger than the whole
+    // budget fits only while nothing else is held).
+    bool Take(std::size_t bytes);
+    void Give(std::size_t bytes);
+    std::size_t Held() const;
+
+private:
+    const std::size_t budget_;
+    mutable std::mutex mutex_;
+    std::size_t held_ = 0;
+};
+
 // What every session of one listener shares.
 struct SessionShared {
     std::shared_ptr<const Router> router;
     std::shared_ptr<const HttpServerOptions> options;
+    std::shared_ptr<BodyBudget> bodies;
 };
 
 // A TLS server context with the PEM certificate chain and private key (TLS 1.2 and later).
@@ -62,39 +101,63 @@ std::shared_ptr<boost::asio::ssl::context> LoadTlsContext(const std::string& cer
 void OpenListeningAcceptor(boost::asio::ip::tcp::acceptor& acceptor,
                            const boost::asio::ip::tcp::endpoint& endpoint);
 
-// Counts the open connections of a listener, in all and by address. Thread-safe.
+// Counts the open connections of a listener, in all and by address, and knows which of them are
+// waiting for a request, so that at a cap a waiting one makes room for a new one. Thread-safe.
 class ConnectionCounter : public std::enable_shared_from_this<ConnectionCounter> {
 public:
-    ConnectionCounter(std::size_t maxTotal, std::size_t maxPerAddress)
-        : maxTotal_(maxTotal), maxPerAddress_(maxPerAddress) {}
+    ConnectionCounter(std::size_t maxTotal, std::size_t maxPerAddress, std::chrono::milliseconds idleGrace,
+                      std::chrono::milliseconds servedIdleGrace)
+        : maxTotal_(maxTotal), maxPerAddress_(maxPerAddress), idleGrace_(idleGrace),
+          servedIdleGrace_(servedIdleGrace) {}
 
     // Held by a session for as long as its connection is open; gives the place back when destroyed.
     class Slot {
     public:
         Slot() = default;
-        Slot(std::shared_ptr<ConnectionCounter> counter, boost::asio::ip::address address)
-            : counter_(std::move(counter)), address_(std::move(address)) {}
-        Slot(Slot&& other) noexcept = default;
+        Slot(std::shared_ptr<ConnectionCounter> counter, std::uint64_t id)
+            : counter_(std::move(counter)), id_(id) {}
+        Slot(Slot&& other) noexcept : counter_(std::move(other.counter_)), id_(other.id_) {}
         Slot& operator=(Slot&& other) noexcept;
         ~Slot();
 
+        // How the connection is closed to make room: called on any thread, once at most.
+        void OnEvict(std::function<void()> evict);
+        // The connection now waits for a request (true), or has one (false).
+        void Waiting(bool waiting);
+
     private:
         std::shared_ptr<ConnectionCounter> counter_;
-        boost::asio::ip::address address_;
+        std::uint64_t id_ = 0;
     };
 
-    // A slot for a new connection from `address`; empty with `why` set when a cap is reached.
+    // A slot for a new connection from `address`; empty with `why` set when a cap is reached and
+    // no waiting connection could make room.
     std::optional<Slot> Acquire(const boost::asio::ip::address& address, std::string& why);
     std::size_t Open() const;
 
 private:
-    void Release(const boost::asio::ip::address& address);
+    struct Entry {
+        boost::asio::ip::address address;
+        std::function<void()> evict;
+        bool waiting = true;
+        bool served = false;
+        std::chrono::steady_clock::time_point since;
+    };
+    void Release(std::uint64_t id);
+    // Takes a waiting connection (of `address`, or of any when null) out of the count and
+    // answers how to close it; empty when none has waited long enough. Under the lock.
+    std::function<void()> EvictLocked(const boost::asio::ip::address* address);
+    void ForgetLocked(std::map<std::uint64_t, Entry>::iterator it);
 
     const std::size_t maxTotal_;
     const std::size_t maxPerAddress_;
+    const std::chrono::milliseconds idleGrace_;
+    const std::chrono::milliseconds servedIdleGrace_;
     mutable std::mutex mutex_;
     std::size_t total_ = 0;
     std::map<boost::asio::ip::address, std::size_t> byAddress_;
+    std::map<std::uint64_t, Entry> entries_;
+    std::uint64_t nextId_ = 1;
 };
 
 // Accepts connections on one endpoint and gives each its own session (server/http/session.cpp)

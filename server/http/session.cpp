@@ -59,6 +59,66 @@ HttpResponse BodyTooLargeResponse(std::size_t limit) {
     return ClosingErrorResponse(HttpStatus::payload_too_large, "The request body is larger than " + text);
 }
 
+std::optional<std::string> FramingRefusal(const HttpRequest& request) {
+    std::size_t codings = request.count(http::field::transfer_encoding);
+    if (codings == 0) {
+        return std::nullopt;
+    }
+    if (request.count(http::field::content_length) != 0) {
+        return "Transfer-Encoding and Content-Length together are refused";
+    }
+    if (request.version() < 11) {
+        return "Transfer-Encoding is refused in an HTTP/1.0 request";
+    }
+    std::string_view value = request[http::field::transfer_encoding];
+    auto first = value.find_first_not_of(" \t");
+    auto last = value.find_last_not_of(" \t");
+    std::string_view coding =
+        first == std::string_view::npos ? std::string_view() : value.substr(first, last - first + 1);
+    if (codings != 1 || !beast::iequals(coding, "chunked")) {
+        return "Only the transfer coding \"chunked\", alone, is accepted";
+    }
+    return std::nullopt;
+}
+
+std::string CallerAddress(const HttpServerOptions& options, const HttpRequest& request,
+                          const std::string& peer) {
+    if (!options.trustedProxy || peer != options.trustedProxy->to_string()) {
+        return peer;
+    }
+    std::string_view forwarded = request["X-Forwarded-For"];
+    auto comma = forwarded.rfind(',');
+    auto last = comma == std::string_view::npos ? forwarded : forwarded.substr(comma + 1);
+    auto first = last.find_first_not_of(' ');
+    auto end = last.find_last_not_of(' ');
+    if (first == std::string_view::npos) {
+        return peer;
+    }
+    beast::error_code ec;
+    auto address = net::ip::make_address(std::string(last.substr(first, end - first + 1)), ec);
+    return ec ? peer : address.to_string();
+}
+
+std::size_t BodyLimitFor(const HttpServerOptions& options, const HttpRequest& request) {
+    std::string_view path = TargetPath(request.target());
+    auto authorization = request[http::field::authorization];
+    bool bearer = authorization.size() > 7 && beast::iequals(authorization.substr(0, 7), "Bearer ");
+    for (const BodyLimitRule& rule : options.largerBodies) {
+        if (path.starts_with(rule.prefix) && (bearer || !rule.bearerOnly)) {
+            return rule.limit;
+        }
+    }
+    return options.bodyLimit;
+}
+
+std::size_t LargestBodyLimit(const HttpServerOptions& options) {
+    std::size_t largest = options.bodyLimit;
+    for (const BodyLimitRule& rule : options.largerBodies) {
+        largest = std::max(largest, rule.limit);
+    }
+    return largest;
+}
+
 HttpResponse AnswerRequest(const Router& router, const HttpRequest& request) {
     HttpResponse response = router.Handle(request);
     response.version(request.version());
@@ -80,7 +140,26 @@ HttpSession<Stream>::HttpSession(tcp::socket&& socket, std::shared_ptr<const Ses
     buffer_.reserve(kReadBufferBytes);
 }
 
+template <class Stream> HttpSession<Stream>::~HttpSession() {
+    ReleaseBody();
+}
+
+template <class Stream> void HttpSession<Stream>::ReleaseBody() {
+    if (heldBody_ != 0) {
+        shared_->bodies->Give(heldBody_);
+        heldBody_ = 0;
+    }
+}
+
 template <class Stream> void HttpSession<Stream>::Run() {
+    // At a connection cap a new client may take this connection's place while it waits for a
+    // request: it is closed on its own thread.
+    slot_.OnEvict([weak = this->weak_from_this()] {
+        if (auto self = weak.lock()) {
+            net::post(self->stream_.get_executor(),
+                      [self] { beast::get_lowest_layer(self->stream_).close(); });
+        }
+    });
     net::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
         if constexpr (kTls) {
             beast::get_lowest_layer(self->stream_).expires_after(self->Options().readTimeout);
@@ -102,7 +181,10 @@ template <class Stream> void HttpSession<Stream>::OnHandshake(beast::error_code 
 
 template <class Stream> void HttpSession<Stream>::DoRead() {
     parser_.emplace();
-    parser_->body_limit(Options().bodyLimit);
+    // The largest limit of any path until the header tells which one applies.
+    bodyLimit_ = LargestBodyLimit(Options());
+    parser_->body_limit(bodyLimit_);
+    slot_.Waiting(true);
     // The first request must come soon; a kept-alive connection may wait longer for its next one.
     beast::get_lowest_layer(stream_).expires_after(response_ ? Options().idleTimeout : Options().readTimeout);
     http::async_read_header(stream_, buffer_, *parser_,
@@ -114,6 +196,33 @@ template <class Stream> void HttpSession<Stream>::OnReadHeader(beast::error_code
         // A Content-Length over the limit ends here already, before any of the body is read.
         OnRead(ec, bytes);
         return;
+    }
+    // A body whose end this server and a proxy in front could see differently is never read:
+    // what follows it on the connection could be taken for a request of its own.
+    if (std::optional<std::string> refusal = FramingRefusal(parser_->get())) {
+        SendResponse(ClosingErrorResponse(HttpStatus::bad_request, *refusal), false);
+        return;
+    }
+    slot_.Waiting(false);
+    bodyLimit_ = BodyLimitFor(Options(), parser_->get());
+    boost::optional<std::uint64_t> length = parser_->content_length();
+    if (length && *length > bodyLimit_) {
+        SendResponse(BodyTooLargeResponse(bodyLimit_), true);
+        return;
+    }
+    parser_->body_limit(bodyLimit_);
+    // A large body is held in memory until it is answered: only so many at once.
+    std::size_t expected = length ? static_cast<std::size_t>(*length) : parser_->chunked() ? bodyLimit_ : 0;
+    if (expected > Options().largeBody) {
+        if (!shared_->bodies->Take(expected)) {
+            HttpResponse busy = ClosingErrorResponse(
+                HttpStatus::service_unavailable, "The server is busy with other large requests: try again "
+                                                 "in a moment");
+            busy.set(http::field::retry_after, "2");
+            SendResponse(std::move(busy), true);
+            return;
+        }
+        heldBody_ = expected;
     }
     // Clients such as curl wait for "100 Continue" before they send a larger body.
     if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
@@ -138,7 +247,7 @@ template <class Stream> void HttpSession<Stream>::DoReadBody() {
 
 template <class Stream> void HttpSession<Stream>::OnRead(beast::error_code ec, std::size_t) {
     if (ec == http::error::body_limit) {
-        SendResponse(BodyTooLargeResponse(Options().bodyLimit), true);
+        SendResponse(BodyTooLargeResponse(bodyLimit_), true);
         return;
     }
     if (IsHttpSyntaxError(ec)) {
@@ -158,7 +267,7 @@ template <class Stream> void HttpSession<Stream>::OnRead(beast::error_code ec, s
         auto peer = beast::get_lowest_layer(stream_).socket().remote_endpoint(peerError);
         peer_ = peerError ? std::string() : peer.address().to_string();
     }
-    SetPeerAddress(parser_->get(), *peer_);
+    SetPeerAddress(parser_->get(), CallerAddress(Options(), parser_->get(), *peer_));
     const HttpServerOptions& options = Options();
     if (options.workers && options.slowRequest && options.slowRequest(parser_->get())) {
         // Answered on the worker pool; the answer comes back to this session's strand.
@@ -175,6 +284,8 @@ template <class Stream> void HttpSession<Stream>::OnRead(beast::error_code ec, s
 }
 
 template <class Stream> void HttpSession<Stream>::SendResponse(HttpResponse&& response, bool drainAfter) {
+    // The request and its body are gone by now.
+    ReleaseBody();
     response_ = std::make_shared<HttpResponse>(std::move(response));
     bool close = response_->need_eof();
     beast::get_lowest_layer(stream_).expires_after(Options().writeTimeout);
@@ -246,6 +357,14 @@ TransportProbe::TransportProbe(tcp::socket&& socket, std::shared_ptr<const Sessi
       slot_(std::move(slot)) {}
 
 void TransportProbe::Run() {
+    slot_.OnEvict([weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            net::post(self->socket_.get_executor(), [self] {
+                beast::error_code ignored;
+                self->socket_.close(ignored);
+            });
+        }
+    });
     net::dispatch(socket_.get_executor(), [self = shared_from_this()] {
         self->timer_.expires_after(self->shared_->options->readTimeout);
         self->timer_.async_wait([self](beast::error_code ec) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // True for an error of the HTTP parser about the request's form (not a connection that ended).
@@ -22,6 +23,21 @@ HttpResponse ClosingErrorResponse(HttpStatus status, std::string_view text);
 
 // The answer to a body over the limit (413), naming the limit.
 HttpResponse BodyTooLargeResponse(std::size_t limit);
+
+// Why a request's framing is refused, or nothing when it is sound: a Transfer-Encoding is taken
+// only as the single coding "chunked" of an HTTP/1.1 request without a Content-Length, so that
+// a proxy in front and this server always agree where the body ends.
+std::optional<std::string> FramingRefusal(const HttpRequest& request);
+
+// The caller's address of a request that came from `peer`: the last X-Forwarded-For address when
+// `peer` is the trusted load balancer, `peer` otherwise.
+std::string CallerAddress(const HttpServerOptions& options, const HttpRequest& request,
+                          const std::string& peer);
+
+// The body limit of a request by its path and Authorization header (the options' exceptions),
+// and the largest of all.
+std::size_t BodyLimitFor(const HttpServerOptions& options, const HttpRequest& request);
+std::size_t LargestBodyLimit(const HttpServerOptions& options);
 
 // The router's answer to one request, ready to send: the request's version and keep-alive,
 // the length set, no body for HEAD.
@@ -39,9 +55,13 @@ public:
 
     HttpSession(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<const SessionShared> shared,
                 ConnectionCounter::Slot slot);
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
     void Run();
 
 private:
+    void ReleaseBody();
     void OnHandshake(boost::beast::error_code ec);
     void DoRead();
     void OnReadHeader(boost::beast::error_code ec, std::size_t bytes);
@@ -63,6 +83,8 @@ private:
     std::size_t drained_ = 0;
     std::unique_ptr<std::array<char, 16384>> drainBuffer_;
     std::optional<std::string> peer_; // the caller's address, asked of the socket once
+    std::size_t bodyLimit_ = 0;       // of the request being read
+    std::size_t heldBody_ = 0;        // bytes of the large-body budget the request holds
 };
 
 using PlainHttpSession = HttpSession<boost::beast::tcp_stream>;

@@ -39,6 +39,8 @@ RpcAnswer Dispatch(const Registry& registry, std::string_view method, const std:
             return Failure(401, e.what());
         } catch (const ForbiddenError& e) {
             return Failure(403, e.what());
+        } catch (const TooManyError& e) {
+            return Failure(429, e.what());
         } catch (const BadRequestError& e) {
             return Failure(400, e.what());
         } catch (const NotFoundError& e) {

@@ -17,6 +17,7 @@ ZUBRA_DECLARE_ERROR(NotFoundError, Error);     // 404
 ZUBRA_DECLARE_ERROR(NotAvailableError, Error); // 501: a catalogue method this server does not answer yet
 ZUBRA_DECLARE_ERROR(UnauthorizedError, Error); // 401: no valid session
 ZUBRA_DECLARE_ERROR(ForbiddenError, Error);    // 403: an account or document the caller may not see
+ZUBRA_DECLARE_ERROR(TooManyError, Error);      // 429: the caller must wait (a locked login)
 
 // What a handler knows of the call beyond its parameters, and what it adds to the answer.
 struct CallContext {
@@ -34,6 +35,13 @@ struct CallContext {
 using Handler = std::function<std::vector<Value>(const std::vector<Value>& inputs, CallContext& call)>;
 // A handler that needs nothing of the call but its parameters.
 using PlainHandler = std::function<std::vector<Value>(const std::vector<Value>& inputs)>;
+
+// The handler of the API's logout address (no method of the catalogue, so never called through
+// TServerMethods1).
+inline constexpr std::string_view kLogoutHandler = "logout";
+// The handler of the API's address that signs a card payment link; its one input is the request
+// body (JSON), its one output the answer body.
+inline constexpr std::string_view kCardLinkHandler = "cardlink";
 
 // Method name -> handler, filled once at start-up, read-only afterwards.
 class Registry {

@@ -326,9 +326,8 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
             Params().Add("r", ids.reps[1]).Add("a", ids.accounts[0]));
 
     ids.accountUsers.assign(ids.accounts.size(), 0);
-    // Every demo user has the published demo password: one salted hash serves them all (a hash
-    // takes about 50 ms, and the password is no secret).
-    const std::string passwordHash = HashPassword(kDemoPassword);
+    // Every demo user has the published demo password, each under a hash of his own salt, as a
+    // real user's: a shared hash would tell whoever reads the table that the users share a password.
     auto addUser = [&](std::string_view identity, std::string_view userName, int type, bool active,
                        long long account, long long rep) {
         std::string mail = std::string(userName) + "@kullanici.example.com.tr";
@@ -336,7 +335,7 @@ void SeedPeople(soci::session& sql, const SeedClock& clock, Ids& ids) {
                        [](unsigned char c) { return std::tolower(c); });
         Params p;
         p.Add("name", std::string(userName))
-            .Add("pw", passwordHash)
+            .Add("pw", HashPassword(kDemoPassword))
             .Add("mail", mail)
             .Add("type", type)
             .Add("active", active ? 1 : 0)

@@ -49,9 +49,13 @@ std::string FormatQuantity(double quantity) {
 
 void AuditRepChange(const ServiceContext& ctx, soci::session& sql, const Caller& caller, std::int64_t account,
                     const AuditEntry& entry) {
-    if (!caller.IsRep()) {
-        return;
+    if (caller.IsRep()) {
+        AuditChange(ctx, sql, caller, account, entry);
     }
+}
+
+void AuditChange(const ServiceContext& ctx, soci::session& sql, const Caller& caller, std::int64_t account,
+                 const AuditEntry& entry) {
     Execute(
         sql,
         "INSERT INTO rep_audit (happened_at, user_id, user_name, account_id, action, stock_id, document_id, "

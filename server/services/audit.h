@@ -23,6 +23,11 @@ struct AuditEntry {
 void AuditRepChange(const ServiceContext& ctx, soci::session& sql, const Caller& caller, std::int64_t account,
                     const AuditEntry& entry);
 
+// Records the change whoever the caller is: for changes a dealer makes himself that the office
+// must be able to trace.
+void AuditChange(const ServiceContext& ctx, soci::session& sql, const Caller& caller, std::int64_t account,
+                 const AuditEntry& entry);
+
 // The values of the account's basket line of a stock item as the record keeps them
 // ("quantity 2; price 100.00; discounts 10+5"); "" when there is no such line.
 std::string BasketLineText(soci::session& sql, std::int64_t account, std::int64_t stock);

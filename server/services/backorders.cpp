@@ -1,6 +1,7 @@
 // Back-order balances: the account's order lines still to be delivered, and the changes a user
 // makes to them (cancel the balance, set a new balance, set a new price and discount).
 #include "server/services/audit.h"
+#include "server/services/basketlines.h"
 #include "server/services/context.h"
 #include "server/services/feed.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 // The status of a cancelled order; its lines are no balances any more.
 constexpr int kStatusCancelled = 8;
+// The status of a shipped order: nothing of it is changed any more.
+constexpr int kStatusShipped = 7;
 // The largest balance one line takes.
 constexpr double kMaxBalance = 1000000;
 
@@ -26,10 +29,10 @@ std::vector<Value> BakiyelerVer2(const ServiceContext& ctx, const Caller& caller
 // Runs `change` on the order line `siparissirano` in one transaction when the caller may act for
 // the account of the login record and the line belongs to that account; answers the rows changed
 // (1), or 0 when nothing was allowed or found.
-// A sales representative's change is recorded as `action`.
+// A sales representative's change is recorded as `action`; with `auditDealer` a dealer's too.
 template <class Change>
 std::int32_t ChangeLine(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in,
-                        const char* action, Change change) {
+                        const char* action, Change change, bool auditDealer = false) {
     auto record = ArgLogin(in, 0);
     std::int32_t line = ArgInt(in, 3);
     long long changed = 0;
@@ -49,16 +52,17 @@ std::int32_t ChangeLine(const ServiceContext& ctx, const Caller& caller, const s
                 Params().Add("l", line).Add("acc", account).Add("cancelled", kStatusCancelled)) == 0) {
             return;
         }
-        std::string before = caller.IsRep() ? OrderLineText(sql, line) : std::string();
+        bool audited = caller.IsRep() || auditDealer;
+        std::string before = audited ? OrderLineText(sql, line) : std::string();
         changed = change(sql, caller, line);
         if (changed > 0) {
             FeedOrderLineChange(sql, line, action, caller, ctx.Now());
         }
-        if (changed > 0 && caller.IsRep()) {
+        if (changed > 0 && audited) {
             std::int64_t stock =
                 QueryInt(sql, "SELECT stock_id FROM order_lines WHERE id = :l", Params().Add("l", line));
-            AuditRepChange(ctx, sql, caller, account,
-                           {action, stock, line, StockSubject(sql, stock), before, OrderLineText(sql, line)});
+            AuditChange(ctx, sql, caller, account,
+                        {action, stock, line, StockSubject(sql, stock), before, OrderLineText(sql, line)});
         }
     });
     return static_cast<std::int32_t>(changed);
@@ -74,8 +78,10 @@ std::vector<Value> BakiyeDuzenle(const ServiceContext& ctx, const Caller& caller
         })};
 }
 
-// Sets a new balance (a whole number from 0); the ordered quantity grows with it when the new
-// balance is more than was left to deliver, so delivered + remaining never exceeds it.
+// Sets a new balance (a whole number from 0) of a line still to be delivered in an order that is
+// neither shipped nor cancelled. A sales representative may raise it past the ordered quantity,
+// which then grows with it so delivered + remaining never exceeds it; a dealer only lowers what is
+// left of his order. Every change is recorded, a dealer's as well.
 std::vector<Value> BakiyeDegistir(const ServiceContext& ctx, const Caller& caller,
                                   const std::vector<Value>& in) {
     double balance = ArgDouble(in, 5);
@@ -85,13 +91,24 @@ std::vector<Value> BakiyeDegistir(const ServiceContext& ctx, const Caller& calle
     }
     return {ChangeLine(
         ctx, caller, in, "back-order-balance",
-        [balance](soci::session& sql, const Caller&, std::int32_t line) {
+        [balance](soci::session& sql, const Caller& caller, std::int32_t line) {
             return Execute(
                 sql,
                 "UPDATE order_lines SET remaining = :b1, quantity = CASE WHEN delivered + :b2 > quantity "
-                "THEN delivered + :b3 ELSE quantity END WHERE id = :l",
-                Params().Add("b1", balance).Add("b2", balance).Add("b3", balance).Add("l", line));
-        })};
+                "THEN delivered + :b3 ELSE quantity END WHERE id = :l AND remaining > 0 AND "
+                "(:rep = 1 OR delivered + :b4 <= quantity) AND order_id IN (SELECT id FROM orders WHERE "
+                "status NOT IN (:shipped, :cancelled))",
+                Params()
+                    .Add("b1", balance)
+                    .Add("b2", balance)
+                    .Add("b3", balance)
+                    .Add("l", line)
+                    .Add("rep", caller.IsRep() ? 1 : 0)
+                    .Add("b4", balance)
+                    .Add("shipped", kStatusShipped)
+                    .Add("cancelled", kStatusCancelled));
+        },
+        true)};
 }
 
 // A new unit price and discount rate; only a sales representative of customer type 2 (as the
@@ -101,7 +118,8 @@ std::vector<Value> BakiyeFiyatDegistir(const ServiceContext& ctx, const Caller& 
     double price = ArgDouble(in, 7);
     double rate = ArgDouble(in, 8);
     // No price is a price of 0: an empty field sent as 0, or a negative one, changes nothing.
-    if (!std::isfinite(price) || price <= 0 || !std::isfinite(rate) || rate < 0 || rate > 100) {
+    if (!std::isfinite(price) || price <= 0 || price > kLargestUnitPrice || !std::isfinite(rate) ||
+        rate < 0 || rate > 100) {
         CheckRecord(caller, *ArgLogin(in, 0));
         return {std::int32_t{0}};
     }

@@ -165,7 +165,7 @@ std::vector<Value> SepetVer2(const ServiceContext& ctx, const Caller& caller, co
 }
 
 bool ValidPrice(double price, const DiscountRates& rates) {
-    if (!std::isfinite(price) || price < 0) {
+    if (!std::isfinite(price) || price < 0 || price > kLargestUnitPrice) {
         return false;
     }
     for (double r : rates.rates) {

@@ -10,6 +10,9 @@
 
 // The largest quantity one basket line takes.
 inline constexpr double kMaxBasketQuantity = 1000000;
+// The largest unit price a sales representative sets: with the largest quantity a line's amount
+// stays a number the totals and the amount columns hold to the kuruş.
+inline constexpr double kLargestUnitPrice = 10000000;
 
 // A whole quantity above 0 and at most kMaxBasketQuantity.
 bool ValidQuantity(double quantity);

@@ -107,6 +107,9 @@ std::string OpenSession(const ServiceContext& ctx, soci::session& sql, std::int6
 // no token, it is unknown or idle longer than the configured time, or its user is no longer
 // active (the last two also delete the session).
 Caller SessionCaller(const ServiceContext& ctx, const std::string& authorization);
+// Ends the session of the Authorization header ("Bearer <token>") at once; throws
+// UnauthorizedError when there is none or it has already ended.
+void EndSession(const ServiceContext& ctx, const std::string& authorization);
 
 // Registration of each subject's handlers, one file per subject; RegisterServices calls them in
 // turn, and each replaces the "not available yet" answers of the methods it serves.

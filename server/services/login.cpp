@@ -10,8 +10,11 @@
 
 namespace {
 
-// Failed logins after which each further one locks the subject for a while.
-constexpr int kFreeFailures = 5;
+// Failed logins of one user from one address after which each further one locks that pair for a
+// while; an address (all users behind it together) has many more, so that one person's typing
+// never locks out an office.
+constexpr int kFreePairFailures = 5;
+constexpr int kFreeAddressFailures = 50;
 // The first lock; each further failure doubles it, up to the longest.
 constexpr std::int64_t kFirstLockSeconds = 2;
 constexpr std::int64_t kLongestLockSeconds = 15 * 60;
@@ -25,23 +28,25 @@ const std::string& DecoyHash() {
     return hash;
 }
 
-std::string ComputerSubject(const std::string& identity) {
-    return "computer:" + ClipText(identity, 200);
+// The guessed user (the one recorded for the computer) from the guessing address.
+std::string PairSubject(std::int64_t userId, const std::string& address) {
+    return "pair:" + std::to_string(userId) + "@" + ClipText(address, 64);
 }
 
 std::string AddressSubject(const std::string& address) {
     return "address:" + ClipText(address, 64);
 }
 
-// True while a subject is locked after too many failures.
-bool Locked(soci::session& sql, const std::string& subject, std::int64_t now) {
-    return QueryInt(sql, "SELECT locked_until FROM login_failures WHERE subject = :s",
-                    Params().Add("s", subject)) > now;
+// The seconds a subject stays locked after too many failures; 0 when it is not locked.
+std::int64_t LockedFor(soci::session& sql, const std::string& subject, std::int64_t now) {
+    std::int64_t until = QueryInt(sql, "SELECT locked_until FROM login_failures WHERE subject = :s",
+                                  Params().Add("s", subject));
+    return until > now ? until - now : 0;
 }
 
-// Counts one failure of the subject; from the sixth on the subject is locked, for 2 s, then 4,
-// 8, ... up to 15 minutes. Answers the failures counted.
-std::int64_t CountFailure(soci::session& sql, const std::string& subject, std::int64_t now) {
+// Counts one failure of the subject; after `free` failures the subject is locked, for 2 s, then
+// 4, 8, ... up to 15 minutes. Answers the failures counted.
+std::int64_t CountFailure(soci::session& sql, const std::string& subject, std::int64_t now, int free) {
     auto p =
         QueryPacket(sql, "SELECT failures, last_failure_at FROM login_failures WHERE subject = :s",
                     Params().Add("s", subject), {{"n", FieldType::LargeInt}, {"at", FieldType::LargeInt}});
@@ -50,9 +55,9 @@ std::int64_t CountFailure(soci::session& sql, const std::string& subject, std::i
         failures = p->AsInt(0, 0) + 1;
     }
     std::int64_t lockedUntil = 0;
-    if (failures > kFreeFailures) {
+    if (failures > free) {
         std::int64_t lock = kFirstLockSeconds;
-        for (std::int64_t i = kFreeFailures + 1; i < failures && lock < kLongestLockSeconds; ++i) {
+        for (std::int64_t i = free + 1; i < failures && lock < kLongestLockSeconds; ++i) {
             lock *= 2;
         }
         lockedUntil = now + std::min(lock, kLongestLockSeconds);
@@ -63,6 +68,15 @@ std::int64_t CountFailure(soci::session& sql, const std::string& subject, std::i
             ":at, :until)",
             Params().Add("s", subject).Add("n", failures).Add("at", now).Add("until", lockedUntil));
     return failures;
+}
+
+// True when the user has logged in before from this computer at this address.
+bool KnownComputer(soci::session& sql, std::int64_t userId, const std::string& identity,
+                   const std::string& address) {
+    return QueryInt(
+               sql, "SELECT COUNT(*) FROM login_known WHERE user_id = :u AND identity = :i AND address = :a",
+               Params().Add("u", userId).Add("i", ClipText(identity, 200)).Add("a", ClipText(address, 64))) >
+           0;
 }
 
 void Log(const ServiceContext& ctx, const std::string& text) {
@@ -98,7 +112,7 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
     std::optional<BasicCredentials> credentials = ParseBasicAuthorization(call.authorization);
     std::int64_t now = ctx.EpochSeconds();
     PacketPtr p;
-    bool locked = false;
+    std::int64_t lockedFor = 0;
     {
         Store::Lease lease = ctx.store->Acquire();
         soci::session& sql = lease.Session();
@@ -128,9 +142,14 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
                          {"repPhone", FieldType::String},
                          {"repMail", FieldType::String},
                          {"computer", FieldType::String}});
-        if (credentials) {
-            locked = Locked(sql, ComputerSubject(identity), now) ||
-                     (!call.peerAddress.empty() && Locked(sql, AddressSubject(call.peerAddress), now));
+        // A login is locked by the failures of its own user from its own address, and by those
+        // of everyone behind that address unless the user is known on this computer there.
+        if (credentials && p->RowCount() == 1) {
+            lockedFor = LockedFor(sql, PairSubject(p->AsInt(0, 0), call.peerAddress), now);
+        }
+        if (credentials && lockedFor == 0 &&
+            !(p->RowCount() == 1 && KnownComputer(sql, p->AsInt(0, 0), identity, call.peerAddress))) {
+            lockedFor = LockedFor(sql, AddressSubject(call.peerAddress), now);
         }
     }
     bool known = p->RowCount() == 1;
@@ -140,9 +159,11 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
         return {ObjectPtr(record)};
     }
     std::string where = "computer " + Printable(identity) + " from " + Printable(call.peerAddress);
-    if (locked) {
+    if (lockedFor > 0) {
+        // Told as it is, with the wait: the right password would not be taken now either.
         Log(ctx, "login refused (too many failed logins): " + where);
-        return {ObjectPtr(record)};
+        throw TooManyError("Çok fazla hatalı deneme. Lütfen " + std::to_string(lockedFor) +
+                           " saniye sonra tekrar deneyin.");
     }
     // The login dialog types "i" as the dotted "İ"; users recorded before typed it as "I". The
     // two count as the same letter in the user name and in the password.
@@ -157,11 +178,11 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
         std::int64_t failures = 0;
         ctx.store->Write([&](soci::session& sql) {
             if (known) {
-                failures = CountFailure(sql, ComputerSubject(identity), now);
+                failures =
+                    CountFailure(sql, PairSubject(p->AsInt(0, 0), call.peerAddress), now, kFreePairFailures);
             }
-            if (!call.peerAddress.empty()) {
-                failures = std::max(failures, CountFailure(sql, AddressSubject(call.peerAddress), now));
-            }
+            failures = std::max(
+                failures, CountFailure(sql, AddressSubject(call.peerAddress), now, kFreeAddressFailures));
         });
         Log(ctx, "login failed: " + where + " (" + std::to_string(failures) + " failures)");
         return {ObjectPtr(record)};
@@ -170,7 +191,11 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
     auto i32 = [&](size_t col) { return static_cast<std::int32_t>(p->AsInt(0, col)); };
     record->SetSirano(i32(0));
     record->SetADI(p->AsString(0, 1));
-    record->SetSIFRE(credentials->password);
+    // The typed password goes back only to a user who gets a session: an inactive user's record
+    // must not hand it to whoever typed it.
+    if (i32(5) == 1) {
+        record->SetSIFRE(credentials->password);
+    }
     record->SetKullanicimail(p->AsString(0, 3));
     record->SetMusteriTipi(i32(4));
     record->SetAKTIF(i32(5));
@@ -184,7 +209,19 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
     record->SetBilgiSayarAdi(p->AsString(0, 13));
     ctx.store->Write([&](soci::session& sql) {
         Execute(sql, "DELETE FROM login_failures WHERE subject = :s",
-                Params().Add("s", ComputerSubject(identity)));
+                Params().Add("s", PairSubject(record->Sirano(), call.peerAddress)));
+        Execute(sql, "DELETE FROM login_known WHERE user_id = :u AND identity = :i AND address = :a",
+                Params()
+                    .Add("u", record->Sirano())
+                    .Add("i", ClipText(identity, 200))
+                    .Add("a", ClipText(call.peerAddress, 64)));
+        Execute(sql,
+                "INSERT INTO login_known (user_id, identity, address, last_login_at) VALUES (:u, :i, :a, :t)",
+                Params()
+                    .Add("u", record->Sirano())
+                    .Add("i", ClipText(identity, 200))
+                    .Add("a", ClipText(call.peerAddress, 64))
+                    .Add("t", now));
         // An inactive user sees his record (the dialog tells him so) but gets no session.
         if (record->AKTIF() == 1) {
             call.newSession = OpenSession(ctx, sql, record->Sirano(), identity, call.peerAddress);
@@ -200,5 +237,10 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
 void RegisterLogin(Registry& registry, ContextPtr ctx) {
     registry.Add("BuyukGetir", Handler([ctx](const std::vector<Value>& in, CallContext& call) {
                      return BuyukGetir(*ctx, in, call);
+                 }));
+    // Not a catalogue method: the API's logout address calls it by this name.
+    registry.Add(kLogoutHandler, Handler([ctx](const std::vector<Value>&, CallContext& call) {
+                     EndSession(*ctx, call.authorization);
+                     return std::vector<Value>{};
                  }));
 }

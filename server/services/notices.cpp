@@ -4,6 +4,7 @@
 
 #include "common/codec.h"
 #include "common/dates.h"
+#include "common/links.h"
 #include "common/numbers.h"
 
 #include <algorithm>
@@ -52,7 +53,9 @@ std::vector<Value> BalonGetir(const ServiceContext& ctx, const Caller& caller, c
 
 std::vector<Value> KayanYaziGetir(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
     Store::Lease lease = ctx.store->Acquire();
-    return {QueryText(lease.Session(), "SELECT value FROM settings WHERE name = 'notice_line'", Params())};
+    // Served with web links only, whoever stored it.
+    return {WithWebLinksOnly(
+        QueryText(lease.Session(), "SELECT value FROM settings WHERE name = 'notice_line'", Params()))};
 }
 
 // The warning shown on the basket page when the account has debts past their due date: the

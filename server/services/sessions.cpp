@@ -85,6 +85,21 @@ Caller SessionCaller(const ServiceContext& ctx, const std::string& authorization
     return c;
 }
 
+void EndSession(const ServiceContext& ctx, const std::string& authorization) {
+    std::string token = ParseBearerAuthorization(authorization);
+    if (token.empty() || token.size() > 256) {
+        throw UnauthorizedError("No session: log in first");
+    }
+    long long ended = 0;
+    ctx.store->Write([&](soci::session& sql) {
+        ended =
+            Execute(sql, "DELETE FROM sessions WHERE token_hash = :t", Params().Add("t", Sha256Hex(token)));
+    });
+    if (ended == 0) {
+        throw UnauthorizedError("The session has ended: log in again");
+    }
+}
+
 void AddService(Registry& registry, const ContextPtr& ctx, const char* name, ServiceFunction fn) {
     registry.Add(name, Handler([ctx, fn](const std::vector<Value>& in, CallContext& call) {
                      Caller caller = SessionCaller(*ctx, call.authorization);

@@ -4,6 +4,9 @@
 
 #include "common/numbers.h"
 #include "server/reports/reportqueries.h"
+#include "server/store/cardlinks.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -200,15 +203,61 @@ std::vector<Value> SAnalPosPdfVer(const ServiceContext& ctx, const Caller& calle
 }
 
 // The account's balance as text, debit minus credit ("1.250,00", "-9,50").
+// The account's balance as CariDurumVer answers it.
+std::string BalanceText(soci::session& sql, std::int64_t account) {
+    double balance =
+        QueryDouble(sql, "SELECT SUM(debit - credit) FROM account_movements WHERE account_id = :acc",
+                    Params().Add("acc", account));
+    return FormatAmount(IkiHaneYuvarla(balance), NumberSeparators{U',', U'.'});
+}
+
 std::vector<Value> CariDurumVer(const ServiceContext& ctx, const Caller& caller,
                                 const std::vector<Value>& in) {
     std::int32_t account = ArgInt(in, 0);
     Store::Lease lease = ctx.store->Acquire();
     CheckAccount(lease.Session(), caller, account);
-    double balance = QueryDouble(lease.Session(),
-                                 "SELECT SUM(debit - credit) FROM account_movements WHERE account_id = :acc",
-                                 Params().Add("acc", account));
-    return {FormatAmount(IkiHaneYuvarla(balance), NumberSeparators{U',', U'.'})};
+    return {BalanceText(lease.Session(), account)};
+}
+
+// The expiry and signature of the card payment page's address for the caller's account: the
+// client adds them to the address it opens. The balance in the address must be the account's
+// balance now; the name is signed as the client shows it.
+std::vector<Value> CardLinkSign(const ServiceContext& ctx, const Caller& caller,
+                                const std::vector<Value>& in) {
+    nlohmann::json request = nlohmann::json::parse(ArgString(in, 0), nullptr, false);
+    if (!request.is_object() || !request.contains("carino") || !request["carino"].is_number_integer() ||
+        !request.contains("firmasi") || !request["firmasi"].is_string() || !request.contains("bakiye") ||
+        !request["bakiye"].is_string()) {
+        throw BadRequestError("the body must be {\"carino\":N,\"firmasi\":\"...\",\"bakiye\":\"...\"}");
+    }
+    std::int64_t account = request["carino"].get<std::int64_t>();
+    if (account <= 0 || account > 2147483647) {
+        throw BadRequestError("carino must be an account number");
+    }
+    CardLink link;
+    link.carino = std::to_string(account);
+    // As the page reads them from its address: without blanks around.
+    auto trimmed = [](std::string text) {
+        auto first = text.find_first_not_of(" \t");
+        auto last = text.find_last_not_of(" \t");
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    link.firmasi = trimmed(request["firmasi"].get<std::string>());
+    link.bakiye = trimmed(request["bakiye"].get<std::string>());
+    link.expires = ctx.EpochSeconds() + kCardLinkSeconds;
+    if (link.firmasi.size() > 800 || link.firmasi.find_first_of("\r\n") != std::string::npos) {
+        throw BadRequestError("firmasi is not an account name");
+    }
+    std::string key;
+    ctx.store->Write([&](soci::session& sql) {
+        CheckAccount(sql, caller, static_cast<std::int32_t>(account));
+        if (BalanceText(sql, account) != link.bakiye) {
+            throw BadRequestError("bakiye is not the account's balance");
+        }
+        key = CardLinkKey(sql);
+    });
+    nlohmann::json answer = {{"son", link.expires}, {"imza", SignCardLink(key, link)}};
+    return {answer.dump()};
 }
 
 } // namespace
@@ -222,4 +271,5 @@ void RegisterStatement(Registry& registry, ContextPtr ctx) {
     add("SanalposSiranoVer", SanalposSiranoVer);
     add("SAnalPosPdfVer", SAnalPosPdfVer);
     add("CariDurumVer", CariDurumVer);
+    add(kCardLinkHandler.data(), CardLinkSign);
 }

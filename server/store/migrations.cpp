@@ -791,6 +791,16 @@ std::vector<Migration> Build(Dialect dialect) {
         mailDelivery.statements.emplace_back(st);
     }
     all.push_back(std::move(mailDelivery));
+
+    // The addresses and computers each user has logged in from: failures of others behind the
+    // same address never lock a user out where he is known.
+    Migration thirteenth{13, "computers users have logged in from", {R"(CREATE TABLE login_known (
+        user_id BIGINT NOT NULL,
+        identity TEXT NOT NULL,
+        address TEXT NOT NULL,
+        last_login_at BIGINT NOT NULL,
+        PRIMARY KEY (user_id, identity, address)))"}};
+    all.push_back(std::move(thirteenth));
     return all;
 }
 

@@ -4,6 +4,7 @@ add_library(server_store STATIC
   ${CMAKE_CURRENT_LIST_DIR}/store.cpp ${CMAKE_CURRENT_LIST_DIR}/store.h
   ${CMAKE_CURRENT_LIST_DIR}/migrations.cpp ${CMAKE_CURRENT_LIST_DIR}/migrations.h
   ${CMAKE_CURRENT_LIST_DIR}/passwords.cpp ${CMAKE_CURRENT_LIST_DIR}/passwords.h
+  ${CMAKE_CURRENT_LIST_DIR}/cardlinks.cpp ${CMAKE_CURRENT_LIST_DIR}/cardlinks.h
   ${CMAKE_CURRENT_LIST_DIR}/query.cpp ${CMAKE_CURRENT_LIST_DIR}/query.h
   ${CMAKE_CURRENT_LIST_DIR}/searchtext.cpp ${CMAKE_CURRENT_LIST_DIR}/searchtext.h
   ${CMAKE_CURRENT_LIST_DIR}/stocksearch.cpp ${CMAKE_CURRENT_LIST_DIR}/stocksearch.h

@@ -101,7 +101,15 @@ std::string SearchItemColumns(const std::string& alias) {
 
 StockSearchSql BuildStockSearch(Dialect dialect, std::string_view text, int cap) {
     StockSearchSql out;
-    std::string folded = FoldSearchText(Truncate(text, kSearchMaxChars));
+    // Control characters (a NUL among them, which neither database takes inside a text) separate
+    // words like a blank.
+    std::string plain(Truncate(text, kSearchMaxChars));
+    for (char& c : plain) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    std::string folded = FoldSearchText(plain);
     if (folded.empty() || cap <= 0) {
         out.sql = "SELECT id, 0 AS rnk" + SearchItemColumns("") + " FROM stock_items WHERE 1 = 0";
         return out;

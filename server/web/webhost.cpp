@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "server/services/feed.h"
+#include "server/store/cardlinks.h"
 #include "server/store/passwords.h"
 #include "server/store/query.h"
 #include "server/store/store.h"
@@ -12,12 +13,16 @@
 #include <boost/beast/http/verb.hpp>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 
@@ -28,6 +33,17 @@ namespace {
 constexpr std::size_t kFieldLimit = 200;    // characters of one form field
 constexpr double kLargestPayment = 1000000; // TL
 constexpr const char* kSetupFileName = "ZubraGroupSetup.exe";
+// The request form costs a password hash and an outbox entry per post: a few posts a minute from
+// one address, a few hashes at once, and a bounded pile of requests nobody has handled yet.
+constexpr std::size_t kRequestsPerAddress = 3;
+constexpr std::chrono::seconds kRequestWindow{60};
+constexpr int kHashesAtOnce = 2;
+constexpr std::int64_t kPendingRequests = 1000;
+constexpr const char* kTooManyRequests =
+    "Bu adresten çok fazla istek gönderildi. Lütfen bir dakika sonra tekrar deneyiniz.";
+constexpr const char* kRequestsBusy = "Şu anda yeni istek alınamıyor. Lütfen daha sonra tekrar deneyiniz.";
+constexpr const char* kUnsignedPayment =
+    "Bu ödeme bağlantısı geçersiz ya da süresi dolmuş. Lütfen ödeme sayfasını programdan yeniden açınız.";
 
 const char* const kStyle =
     "body{font-family:'DejaVu Sans',Verdana,sans-serif;background:#f3f4f6;color:#1f2937;margin:0}"
@@ -166,6 +182,8 @@ std::string LabelWithoutColon(const char* label) {
     return text;
 }
 
+struct PaymentAddress;
+
 // The pages, sharing the store and the options.
 class WebPages {
 public:
@@ -184,13 +202,39 @@ public:
 private:
     HttpResponse RequestFormPage(HttpStatus status, const std::string& identity, const FormFields& values,
                                  const std::string& message) const;
+    bool SignedPaymentAddress(const PaymentAddress& address) const;
     HttpResponse CardPaymentPage(HttpStatus status, const std::string& carino, const std::string& firm,
                                  const std::string& balance, const FormFields& values,
                                  const std::string& message) const;
 
+    // False when the address has posted the request form too often lately; counts this post.
+    bool RequestAllowed(const std::string& address) const;
+
     std::shared_ptr<Store> store_;
     WebHostOptions options_;
+    mutable std::mutex requestsMutex_;
+    mutable std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> requestsByAddress_;
+    mutable std::atomic<int> hashing_{0};
 };
+
+bool WebPages::RequestAllowed(const std::string& address) const {
+    auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(requestsMutex_);
+    // Addresses quiet for the whole window are forgotten now and then, so the map stays small.
+    if (requestsByAddress_.size() > 10000) {
+        std::erase_if(requestsByAddress_,
+                      [&](const auto& entry) { return now - entry.second.back() > kRequestWindow; });
+    }
+    auto& times = requestsByAddress_[address];
+    while (!times.empty() && now - times.front() > kRequestWindow) {
+        times.pop_front();
+    }
+    if (times.size() >= kRequestsPerAddress) {
+        return false;
+    }
+    times.push_back(now);
+    return true;
+}
 
 HttpResponse WebPages::Picture(const HttpRequest& request) const {
     if (!IsRead(request)) {
@@ -296,6 +340,31 @@ HttpResponse WebPages::RequestForm(const HttpRequest& request) const {
     if (!store_) {
         return ErrorPage(HttpStatus::service_unavailable, "Veritabanı kullanılamıyor.");
     }
+    if (!RequestAllowed(PeerAddress(request))) {
+        HttpResponse response = ErrorPage(HttpStatus::too_many_requests, kTooManyRequests);
+        response.set(http::field::retry_after, std::to_string(kRequestWindow.count()));
+        return response;
+    }
+    {
+        Store::Lease lease = store_->Acquire();
+        if (QueryInt(lease.Session(),
+                     "SELECT COUNT(*) FROM outbox WHERE kind = 'istekformu' AND status = 'pending'",
+                     Params()) >= kPendingRequests) {
+            return ErrorPage(HttpStatus::service_unavailable, kRequestsBusy);
+        }
+    }
+    // Only so many hashes at once; the others are told to come back rather than queue up.
+    struct Hashing {
+        std::atomic<int>& count;
+        bool admitted;
+        explicit Hashing(std::atomic<int>& c) : count(c), admitted(++c <= kHashesAtOnce) {}
+        ~Hashing() { --count; }
+    } hashing(hashing_);
+    if (!hashing.admitted) {
+        HttpResponse response = ErrorPage(HttpStatus::service_unavailable, kRequestsBusy);
+        response.set(http::field::retry_after, "5");
+        return response;
+    }
 
     // The request as MailGonserCari records it: every field as typed (the wanted password only
     // as its salted hash), the computer identity and the time; the office reads it from the
@@ -341,6 +410,7 @@ HttpResponse WebPages::RequestForm(const HttpRequest& request) const {
 // "&bakiye=" that follows it.
 struct PaymentAddress {
     std::string carino, sube, firmasi, bakiye;
+    std::string son, imza; // the expiry and signature the API gave the dealer's client
 };
 std::optional<PaymentAddress> ParsePaymentAddress(std::string_view query) {
     // The first part that starts with "firmasi=".
@@ -382,6 +452,8 @@ std::optional<PaymentAddress> ParsePaymentAddress(std::string_view query) {
     address.sube = Trim(FieldValue(*head, "sube").value_or(""));
     address.bakiye = Trim(FieldValue(*head, "bakiye").value_or(""));
     address.firmasi = Trim(firm.value_or(""));
+    address.son = FieldValue(*head, "son").value_or("");
+    address.imza = FieldValue(*head, "imza").value_or("");
     return address;
 }
 
@@ -427,6 +499,23 @@ HttpResponse WebPages::CardPaymentPage(HttpStatus status, const std::string& car
     return Page(status, "Zubra Group Sanal Pos", html);
 }
 
+bool WebPages::SignedPaymentAddress(const PaymentAddress& address) const {
+    std::optional<std::int64_t> expires = PositiveId(address.son);
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                   (options_.clock ? options_.clock() : std::chrono::system_clock::now()).time_since_epoch())
+                   .count();
+    if (!expires || *expires < now || *expires > now + kCardLinkSeconds + 60 || !store_) {
+        return false;
+    }
+    std::string key;
+    {
+        Store::Lease lease = store_->Acquire();
+        key = ExistingCardLinkKey(lease.Session());
+    }
+    return CardLinkSigned(key, CardLink{address.carino, address.firmasi, address.bakiye, *expires},
+                          address.imza);
+}
+
 HttpResponse WebPages::CardPayment(const HttpRequest& request) const {
     bool post = request.method() == http::verb::post;
     if (!IsRead(request) && !post) {
@@ -444,6 +533,15 @@ HttpResponse WebPages::CardPayment(const HttpRequest& request) const {
         return ErrorPage(HttpStatus::bad_request, "Adres okunamadı.");
     }
     std::string number = std::to_string(*carino);
+    // Only an address the API signed for a dealer's session, and only for a while: the page
+    // neither shows nor takes anything for another.
+    address->carino = number;
+    if (!store_) {
+        return ErrorPage(HttpStatus::service_unavailable, "Veritabanı kullanılamıyor.");
+    }
+    if (!SignedPaymentAddress(*address)) {
+        return ErrorPage(HttpStatus::forbidden, kUnsignedPayment);
+    }
     if (!post) {
         return CardPaymentPage(HttpStatus::ok, number, address->firmasi, address->bakiye, {}, "");
     }

@@ -336,8 +336,12 @@ void StatementRoad::Road() {
     form.sPageControl1->setCurrentWidget(form.ss);
     ASSERT_EQ(shell.targets.size(), 3);
     EXPECT_EQ(shell.targets.at(2), QStringLiteral("/usr/bin/google-chrome"));
-    EXPECT_TRUE(shell.parameters_.at(2).endsWith(
-        QStringLiteral("&bakiye=") + QString::fromStdString(proxy->CariDurumVer(form.sbilgi.CARINO()))));
+    // The balance, then the expiry and signature the server gave for the address.
+    const QString opened = shell.parameters_.at(2);
+    const QString balance =
+        QStringLiteral("&bakiye=") + QString::fromStdString(proxy->CariDurumVer(form.sbilgi.CARINO()));
+    EXPECT_TRUE(opened.contains(balance + QStringLiteral("&son="))) << opened.toStdString();
+    EXPECT_TRUE(opened.contains(QStringLiteral("&imza="))) << opened.toStdString();
     EXPECT_TRUE(messages.Messages().empty());
 }
 
@@ -531,12 +535,15 @@ TEST_F(StatementRoad, PaymentPageOpensInChromeWithTheAccountAndItsBalance) {
 
     form.sPageControl1->setCurrentWidget(form.ss);
     ASSERT_EQ(shell.targets, QStringList{QStringLiteral("/usr/bin/chromium")});
-    EXPECT_EQ(shell.parameters_.at(0), address);
+    // The address, then the expiry and signature the server gave for it.
+    const QString opened = shell.parameters_.at(0);
+    EXPECT_TRUE(opened.startsWith(address + QStringLiteral("&son="))) << opened.toStdString();
+    EXPECT_TRUE(opened.contains(QStringLiteral("&imza="))) << opened.toStdString();
     EXPECT_EQ(form.sPageControl1->currentWidget(), form.ss);
     EXPECT_TRUE(messages.Messages().empty());
 
     // The page reads the name and the balance from that address.
-    const QString html = Fetch(address);
+    const QString html = Fetch(opened);
     EXPECT_TRUE(html.contains(QStringLiteral("<td>ÖZTÜRK OTO YEDEK PARÇA LTD. ŞTİ.</td>")))
         << html.toStdString();
     EXPECT_TRUE(

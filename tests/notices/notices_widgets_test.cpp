@@ -10,6 +10,7 @@
 #include "notices/tacilisreklam.h"
 #include "server/seed/demofiles.h"
 #include "tests/client/support/fakes.h"
+#include "tests/client/support/shellfake.h"
 #include "tests/server/inprocessserver.h"
 #include "window/tabdrawing.h"
 #include "window/tform1.h"
@@ -145,6 +146,33 @@ TEST_F(NoticeSteps, BadgeRowNoticeLineAndBannersAfterTheStartUp) {
     EXPECT_EQ(form.Panel5->height(), 88) << "the picture's height and the notice line";
     EXPECT_EQ(form.duyuruModulu->RealTimeMarquee1DrawItem().cacheKey(), form.Image3->pixmap().cacheKey());
     EXPECT_EQ(messages.Count(), 0u);
+}
+
+TEST_F(NoticeSteps, AClickedLinkOpensOnlyWebAndMailAddresses) {
+    RecordingShellPoint shell;
+    const struct {
+        const char* href;
+        bool opened;
+    } clicks[] = {
+        {"https://www.zubragroup.com.tr/kampanya", true},
+        {"http://b2b.example.com/", true},
+        {"mailto:satis@zubragroup.com.tr", true},
+        {"file:///C:/Windows/System32/calc.exe", false},
+        {"\\\\server\\share\\setup.exe", false},
+        {"C:\\Windows\\System32\\cmd.exe", false},
+        {"ms-settings:", false},
+        {"javascript:alert(1)", false},
+        {"calc.exe", false},
+        {"", false},
+    };
+    QStringList expected;
+    for (const auto& click : clicks) {
+        emit form.kayanyazi->BaglantiTiklandi(QString::fromUtf8(click.href));
+        if (click.opened) {
+            expected.append(QString::fromUtf8(click.href));
+        }
+    }
+    EXPECT_EQ(shell.targets, expected);
 }
 
 TEST_F(NoticeSteps, BlankNoticeNoBadgeRowEmptyAndSmallBannersChangeNothing) {

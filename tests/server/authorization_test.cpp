@@ -416,8 +416,8 @@ TEST_P(Authorization, ForgedRecordsAndMissingOrEndedSessionsAreRefused) {
 
 // The login: the right password opens a session and answers the record with the typed password;
 // a wrong user name and a wrong password get the same record with an empty FSIFRE and no
-// session; no answer carries the stored hash; after five failures the computer is locked for a
-// while, even for the right password.
+// session; no answer carries the stored hash; after five failures of the user from this address
+// the login is locked for a while, even for the right password, and says so.
 TEST_P(Authorization, LoginAnswersNoHashAndSlowsDownGuessing) {
     std::string hash;
     {
@@ -448,7 +448,8 @@ TEST_P(Authorization, LoginAnswersNoHashAndSlowsDownGuessing) {
     EXPECT_EQ(right->ADI(), "BAYI4");
     EXPECT_FALSE(token.empty());
 
-    for (int i = 0; i < 5; ++i) {
+    // Six failures: the sixth locks the user at this address.
+    for (int i = 0; i < 3; ++i) {
         std::string none;
         auto wrongPassword = login("BAYI4", "4321", &none);
         std::string wrongPasswordAnswer = lastBody;
@@ -460,11 +461,19 @@ TEST_P(Authorization, LoginAnswersNoHashAndSlowsDownGuessing) {
         EXPECT_EQ(wrongUser->SIFRE(), "");
         EXPECT_EQ(lastBody, wrongPasswordAnswer) << "the answers tell which was wrong";
     }
-    // Locked now: the right password is refused too, for a while.
-    EXPECT_EQ(login("BAYI4", "1234")->SIFRE(), "");
+    // Locked now: the right password is refused too, for a while, and the answer says so.
+    {
+        auto proxy = server_->Proxy();
+        proxy.connection->SetLogin("BAYI4", "1234");
+        HttpAnswer answer = Raw(*proxy.connection, "BuyukGetir", {std::string("DEMO-BAYI4")});
+        EXPECT_EQ(answer.status, 429) << answer.body;
+        EXPECT_NE(answer.body.find("Çok fazla hatalı deneme. Lütfen "), std::string::npos) << answer.body;
+        EXPECT_EQ(answer.body.find("1234"), std::string::npos) << answer.body;
+        EXPECT_EQ(proxy.connection->Session()->Get(), "");
+    }
     Store::Lease lease = store_->Acquire();
     EXPECT_GE(QueryInt(lease.Session(),
-                       "SELECT failures FROM login_failures WHERE subject = 'computer:DEMO-BAYI4'", Params()),
+                       "SELECT failures FROM login_failures WHERE subject LIKE 'pair:%@127.0.0.1'", Params()),
               5);
     EXPECT_GE(QueryInt(lease.Session(),
                        "SELECT failures FROM login_failures WHERE subject = 'address:127.0.0.1'", Params()),

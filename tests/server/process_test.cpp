@@ -129,12 +129,12 @@ TEST_F(ProcessTest, UnknownMethodThroughTheTransportIsACallError) {
     }
 }
 
-TEST_F(ProcessTest, BodyOver16MiBIs413AndEndsOnlyThatConnection) {
+TEST_F(ProcessTest, BodyOverTheLimitIs413AndEndsOnlyThatConnection) {
     auto proxy = server_->LoginProxy("DEMO-BAYI3");
     std::string body = R"({"_parameters":[")" + std::string(20 * 1024 * 1024, 'a') + R"("]})";
     HttpAnswer answer = PostJson(*proxy.connection, MethodTarget(*proxy.connection, "BuyukGetir"), body);
     EXPECT_EQ(answer.status, 413);
-    EXPECT_NE(answer.body.find("larger than 16 MiB"), std::string::npos) << answer.body;
+    EXPECT_NE(answer.body.find("larger than 4 MiB"), std::string::npos) << answer.body;
     EXPECT_FALSE(proxy.connection->Connected());
 
     // Through the proxy the same is an error of the call.
@@ -143,7 +143,7 @@ TEST_F(ProcessTest, BodyOver16MiBIs413AndEndsOnlyThatConnection) {
         second->BuyukGetir(std::string(20 * 1024 * 1024, 'b'));
         FAIL() << "no error";
     } catch (const CallError& e) {
-        EXPECT_NE(std::string(e.what()).find("larger than 16 MiB"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("larger than 4 MiB"), std::string::npos) << e.what();
     }
     EXPECT_NE(server_->LoginProxy("DEMO-BAYI3")->KargoVer(), nullptr);
 }

@@ -247,7 +247,8 @@ TEST_F(ServicesTest, BuyukGetirAnswersTheRecordOfEachDemoComputer) {
         auto r = Login(c.identity);
         EXPECT_TRUE(r->Varmi()) << c.identity;
         EXPECT_EQ(r->ADI(), c.user);
-        EXPECT_EQ(r->SIFRE(), "1234");
+        // The typed password comes back only to a user who may log in.
+        EXPECT_EQ(r->SIFRE(), c.active == 1 ? "1234" : "");
         EXPECT_EQ(r->MusteriTipi(), c.type);
         EXPECT_EQ(r->AKTIF(), c.active);
         EXPECT_EQ(r->Version(), 4);

@@ -105,3 +105,41 @@ TEST_F(TlsTest, RefusedWithoutTrustOrOverPlainHttp) {
 }
 
 } // namespace
+
+namespace {
+
+// The suites and versions a client may offer, and whether the server takes them.
+struct Offer {
+    const char* name;
+    const char* options; // openssl s_client's
+    bool accepted;
+};
+
+void PrintTo(const Offer& offer, std::ostream* os) {
+    *os << offer.name;
+}
+
+class TlsSuites : public TlsTest, public ::testing::WithParamInterface<Offer> {};
+
+TEST_P(TlsSuites, OnlyForwardSecretAeadSuitesAreAccepted) {
+    std::string command = "openssl s_client -brief -connect 127.0.0.1:" + std::to_string(server_->Port()) +
+                          " " + GetParam().options + " </dev/null >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    EXPECT_EQ(status == 0, GetParam().accepted) << command;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TlsTest, TlsSuites,
+    ::testing::Values(Offer{"Tls13", "-tls1_3", true},
+                      Offer{"EcdheAesGcm", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", true},
+                      Offer{"EcdheAes256Gcm", "-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384", true},
+                      Offer{"EcdheChacha20", "-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", true},
+                      Offer{"StaticRsaGcm", "-tls1_2 -cipher AES128-GCM-SHA256", false},
+                      Offer{"StaticRsaCbc", "-tls1_2 -cipher AES256-SHA256", false},
+                      Offer{"EcdheCbcSha", "-tls1_2 -cipher ECDHE-RSA-AES128-SHA", false},
+                      Offer{"EcdheCbcSha384", "-tls1_2 -cipher ECDHE-RSA-AES256-SHA384", false},
+                      Offer{"DheGcm", "-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256", false},
+                      Offer{"Tls11", "-tls1_1 -cipher DEFAULT@SECLEVEL=0", false}),
+    [](const ::testing::TestParamInfo<Offer>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -2,6 +2,7 @@
 // SQLite store, and the web port of the real binary over HTTP and HTTPS.
 
 #include "server/reports/reportqueries.h"
+#include "server/store/cardlinks.h"
 #include "server/store/query.h"
 #include "server/web/webhost.h"
 #include "server/web/webtext.h"
@@ -99,6 +100,17 @@ protected:
         AddWebHostRoutes(router_, fixture_.SharedStore(), options);
     }
     HttpResponse Handle(const HttpRequest& request) { return router_.Handle(request); }
+    // The card payment page's address values with the expiry and signature the API adds.
+    std::string Signed(const std::string& query, const std::string& carino, const std::string& firmasi,
+                       const std::string& bakiye, std::int64_t seconds = 600) {
+        std::string key;
+        fixture_.GetStore().Write([&](soci::session& sql) { key = CardLinkKey(sql); });
+        std::int64_t son =
+            std::chrono::duration_cast<std::chrono::seconds>(FixedTime().time_since_epoch()).count() +
+            seconds;
+        return query + "&son=" + std::to_string(son) +
+               "&imza=" + SignCardLink(key, {carino, firmasi, bakiye, son});
+    }
     std::int64_t Count(const std::string& table) {
         Store::Lease lease = fixture_.GetStore().Acquire();
         return QueryInt(lease.Session(), "SELECT COUNT(*) FROM " + table, Params());
@@ -240,22 +252,39 @@ TEST_F(WebHostTest, BadRequestsStoreNothing) {
 TEST_F(WebHostTest, CardPaymentPageShowsTheAddressValues) {
     struct Case {
         std::string query;
+        std::string carino, firmasi, bakiye; // as the page reads them, for the signature
         std::vector<std::string> texts;
     } cases[] = {
         {"carino=57&sube=MERKEZ&firmasi=%C3%96Z%20OTO&bakiye=9,50",
+         "57",
+         "ÖZ OTO",
+         "9,50",
          {"<td>57</td>", "<td>ÖZ OTO</td>", "<td>9,50</td>"}},
         // A name whose "&" and "+" come unencoded still reads up to "&bakiye=".
         {"carino=1&sube=MERKEZ&firmasi=A&B%20OTO+1&bakiye=1.234,50",
+         "1",
+         "A&B OTO+1",
+         "1.234,50",
          {"<td>A&amp;B OTO+1</td>", "<td>1.234,50</td>"}},
         // The client encodes "&", "#", "%" and the double quote of the name.
         {"carino=1&sube=MERKEZ&firmasi=A%26B%20%235%20%2520%20%22%C3%87%C4%B0%C4%9E%22&bakiye=-9,50",
+         "1",
+         "A&B #5 %20 \"ÇİĞ\"",
+         "-9,50",
          {"<td>A&amp;B #5 %20 &quot;ÇİĞ&quot;</td>", "<td>-9,50</td>"}},
         {"carino=1&sube=MERKEZ&firmasi=%3Cscript%3E&bakiye=%22%3E",
+         "1",
+         "<script>",
+         "\">",
          {"&lt;script&gt;", "<td>&quot;&gt;</td>"}},
-        {"carino=1&sube=MERKEZ&firmasi=&bakiye=", {"<td>1</td>", "Ödeme Tutarı (TL):", "Kart Sahibi:"}},
+        {"carino=1&sube=MERKEZ&firmasi=&bakiye=",
+         "1",
+         "",
+         "",
+         {"<td>1</td>", "Ödeme Tutarı (TL):", "Kart Sahibi:"}},
     };
     for (const Case& c : cases) {
-        HttpResponse r = Handle(Get("/dodivakart.html?" + c.query));
+        HttpResponse r = Handle(Get("/dodivakart.html?" + Signed(c.query, c.carino, c.firmasi, c.bakiye)));
         EXPECT_EQ(r.result(), HttpStatus::ok) << c.query;
         for (const std::string& t : c.texts) {
             EXPECT_TRUE(Has(r, t)) << t << " for " << c.query;
@@ -271,7 +300,9 @@ TEST_F(WebHostTest, CardPaymentPageShowsTheAddressValues) {
 }
 
 TEST_F(WebHostTest, CardPaymentIsRecordedWithAReceipt) {
-    const std::string target = "/dodivakart.html?carino=1&sube=MERKEZ&firmasi=%C3%96Z%20OTO&bakiye=9,50";
+    const std::string target =
+        "/dodivakart.html?" +
+        Signed("carino=1&sube=MERKEZ&firmasi=%C3%96Z%20OTO&bakiye=9,50", "1", "ÖZ OTO", "9,50");
     struct Bad {
         std::string body;
         std::string text;
@@ -294,7 +325,8 @@ TEST_F(WebHostTest, CardPaymentIsRecordedWithAReceipt) {
         EXPECT_TRUE(Has(r, "<td>ÖZ OTO</td>")) << b.body;
     }
     HttpResponse unknown =
-        Handle(Post("/dodivakart.html?carino=99&sube=MERKEZ&firmasi=X&bakiye=1", "tutar=10&kartsahibi=Ali"));
+        Handle(Post("/dodivakart.html?" + Signed("carino=99&sube=MERKEZ&firmasi=X&bakiye=1", "99", "X", "1"),
+                    "tutar=10&kartsahibi=Ali"));
     EXPECT_EQ(unknown.result(), HttpStatus::not_found);
     EXPECT_EQ(Count("card_payments"), before);
 
@@ -329,6 +361,23 @@ TEST_F(WebHostTest, CardPaymentIsRecordedWithAReceipt) {
     EXPECT_NE(text.find("Deneme ödemesi"), std::string::npos);
 }
 
+TEST_F(WebHostTest, CardPaymentRefusesALinkOutOfTimeOrAltered) {
+    const std::int64_t before = Count("card_payments");
+    const std::string query = "carino=1&sube=MERKEZ&firmasi=X&bakiye=9,50";
+    const std::string good = Signed(query, "1", "X", "9,50");
+    std::string differentName = good;
+    differentName.replace(differentName.find("firmasi=X"), 9, "firmasi=Y");
+    for (const std::string& bad : {Signed(query, "1", "X", "9,50", -1), Signed(query, "1", "X", "9,50", 3600),
+                                   Signed(query, "1", "X", "9,51"), differentName, query}) {
+        EXPECT_EQ(Handle(Get("/dodivakart.html?" + bad)).result(), HttpStatus::forbidden) << bad;
+        EXPECT_EQ(Handle(Post("/dodivakart.html?" + bad, "tutar=10&kartsahibi=Ali")).result(),
+                  HttpStatus::forbidden)
+            << bad;
+    }
+    EXPECT_EQ(Count("card_payments"), before);
+    EXPECT_EQ(Handle(Get("/dodivakart.html?" + good)).result(), HttpStatus::ok);
+}
+
 TEST_F(WebHostTest, SetupDownload) {
     const std::string target = "/exe/ZubraGroupSetup.exe";
     EXPECT_EQ(Handle(Get(target)).result(), HttpStatus::not_found);
@@ -360,7 +409,8 @@ TEST(WebHostWithoutStore, PagesThatNeedTheDatabaseAnswer503) {
     Router router;
     AddWebHostRoutes(router, nullptr, {});
     EXPECT_EQ(router.Handle(Get("/resimgoster.ashx?id=1")).result(), HttpStatus::service_unavailable);
-    EXPECT_EQ(router.Handle(Get("/dodivakart.html?carino=1&firmasi=X&bakiye=1")).result(), HttpStatus::ok);
+    EXPECT_EQ(router.Handle(Get("/dodivakart.html?carino=1&firmasi=X&bakiye=1")).result(),
+              HttpStatus::service_unavailable);
 }
 
 // One request over a fresh connection to the web port, over TLS when asked. With `announced`, a
@@ -427,10 +477,14 @@ TEST_F(WebPortTest, PlainAndTlsOnOnePort) {
         EXPECT_EQ(setup.result(), http::status::ok);
         EXPECT_EQ(setup[http::field::content_length], std::to_string(setup_.size()));
         EXPECT_EQ(setup.body(), setup_);
-        auto page = Fetch(server.WebPort(),
-                          "/dodivakart.html?carino=57&sube=MERKEZ&firmasi=%C3%96Z%20OTO&bakiye=9,50", tls);
+        auto page = Fetch(server.WebPort(), "/formmailgonder.aspx?carino=0&kullanici=%20&id=%C3%96Z-1", tls);
         EXPECT_EQ(page.result(), http::status::ok);
-        EXPECT_NE(page.body().find("<td>ÖZ OTO</td>"), std::string::npos);
+        EXPECT_NE(page.body().find("<b>ÖZ-1</b>"), std::string::npos);
+        // The card payment page without the API's signature shows nothing on either.
+        auto card = Fetch(server.WebPort(),
+                          "/dodivakart.html?carino=57&sube=MERKEZ&firmasi=%C3%96Z%20OTO&bakiye=9,50", tls);
+        EXPECT_EQ(card.result(), http::status::forbidden);
+        EXPECT_EQ(card.body().find("<td>ÖZ OTO</td>"), std::string::npos);
         EXPECT_EQ(Fetch(server.WebPort(), "/resimgoster.ashx?id=1", tls).result(), http::status::not_found);
     }
 }
