@@ -83,8 +83,9 @@ TEST_F(StoreTest, MigrationsAreIdempotentAndRecordTheirVersion) {
     EXPECT_EQ(again->SchemaVersion(), Store::LatestSchemaVersion());
     again->Migrate();
     auto lease = again->Acquire();
+    // One row per migration (version numbers may leave gaps).
     EXPECT_EQ(QueryInt(lease.Session(), "SELECT COUNT(*) FROM schema_version", Params()),
-              Store::LatestSchemaVersion());
+              static_cast<std::int64_t>(Migrations(Dialect::Sqlite).size()));
     EXPECT_EQ(QueryText(lease.Session(), "PRAGMA journal_mode", Params()), "wal");
     EXPECT_EQ(QueryInt(lease.Session(), "PRAGMA foreign_keys", Params()), 1);
     EXPECT_EQ(QueryInt(lease.Session(), "PRAGMA synchronous", Params()), 2) << "FULL: a commit is synced";
