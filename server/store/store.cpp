@@ -267,7 +267,20 @@ void Store::ConfigureSession(soci::session& sql) {
 }
 
 Store::Lease Store::Acquire() {
-    return Lease(*this, pool_->lease());
+    Lease lease(*this, pool_->lease());
+    if (dialect_ == Dialect::Postgresql && PQstatus(PostgresHandle(lease.Session())) == CONNECTION_BAD) {
+        // The database went away since this session was last used (a restart, a fail-over): a
+        // new connection in its place, with the session's settings and none of the statements
+        // kept on the old one. Without this a pooled session would fail every call from then on.
+        // When the database is still away, the call's own query fails and says so.
+        try {
+            lease.Session().reconnect();
+            statements_.at(lease.Position()).reset();
+            ConfigureSession(lease.Session());
+        } catch (const std::exception&) {
+        }
+    }
+    return lease;
 }
 
 void Store::Begin(soci::session& sql) {

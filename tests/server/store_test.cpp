@@ -399,3 +399,44 @@ TEST(KeptQuery, AnswersAsAOneTimeQueryAndLeavesTheSessionAsItWas) {
             << "a session keeps a bounded number of them";
     }
 }
+
+// PostgreSQL drops the pool's connections (a restart, a fail-over, an administrator): each pooled
+// session fails at most the one call that finds its connection gone, then works again.
+TEST(StorePostgresql, APooledSessionReconnectsAfterTheDatabaseDroppedIt) {
+    if (!PgDatabase::Available()) {
+        GTEST_SKIP() << "no PostgreSQL (ZUBRA_TEST_PG_ADMIN)";
+    }
+    PgDatabase database;
+    auto store = Store::Open(database.Url(), 1);
+    {
+        auto lease = store->Acquire();
+        ASSERT_EQ(QueryInt(lease.Session(), "SELECT 1", Params()), 1);
+    }
+    auto other = Store::Open(database.Url(), 1);
+    {
+        auto lease = other->Acquire();
+        const char* others = "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                             "pid <> pg_backend_pid()";
+        QueryInt(lease.Session(),
+                 "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = "
+                 "current_database() AND pid <> pg_backend_pid()",
+                 Params());
+        for (int i = 0; i < 100 && QueryInt(lease.Session(), others, Params()) > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    int failures = 0;
+    for (int i = 0; i < 2; ++i) {
+        auto lease = store->Acquire();
+        try {
+            QueryInt(lease.Session(), "SELECT 1", Params());
+        } catch (const std::exception&) {
+            ++failures;
+        }
+    }
+    EXPECT_LE(failures, 1);
+    for (int i = 0; i < 3; ++i) {
+        auto lease = store->Acquire();
+        EXPECT_EQ(QueryInt(lease.Session(), "SELECT 1", Params()), 1) << "the session works again";
+    }
+}
