@@ -45,14 +45,21 @@ db=$ZUBRA_TEST_PG
 source "$ZUBRA_PG_STATE"
 
 ports=("$(free_port)" "$(free_port)" "$(free_port)")
+# Starts instance i (as systemd's Restart=on-failure would: again when it ends before listening,
+# for instance while PostgreSQL restarts).
 start_instance() { # index seed
-  local i=$1 seed=$2
-  "$server" --db "$db" --port "${ports[$i]}" --web-port 0 --bind 127.0.0.1 --seed "$seed" --quiet \
-    >>"$work/instance$i.out" 2>>"$work/instance$i.log" &
-  pids[$i]=$!
-  for _ in $(seq 600); do
-    grep -q "listening on port ${ports[$i]}" "$work/instance$i.out" 2>/dev/null && return 0
-    sleep 0.1
+  local i=$1 seed=$2 try
+  for try in 1 2 3 4 5; do
+    : >"$work/instance$i.out"
+    "$server" --db "$db" --port "${ports[$i]}" --web-port 0 --bind 127.0.0.1 --seed "$seed" --quiet \
+      >>"$work/instance$i.out" 2>>"$work/instance$i.log" &
+    pids[$i]=$!
+    for _ in $(seq 600); do
+      grep -q "listening on port ${ports[$i]}" "$work/instance$i.out" 2>/dev/null && return 0
+      kill -0 "${pids[$i]}" 2>/dev/null || break
+      sleep 0.1
+    done
+    sleep 2
   done
   echo "soak: instance $i did not start" >&2
   return 1
@@ -115,7 +122,8 @@ while kill -0 "$driver_pid" 2>/dev/null; do
     started[i]=$(date +%s)
     kills=$((kills + 1))
   fi
-  if ((pg_restarted == 0 && elapsed >= seconds / 2)); then
+  # Half-way, between two kills.
+  if ((pg_restarted == 0 && elapsed >= seconds / 2 && elapsed % 60 >= 25 && elapsed % 60 <= 45)); then
     runuser -u postgres -- "$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)/pg_ctl" -D "$PG_DIR" -m fast -w restart >/dev/null 2>&1 ||
       echo "soak: PostgreSQL restart failed" >&2
     echo "soak: restarted PostgreSQL at ${elapsed}s" | tee -a "$work/faults.txt"
