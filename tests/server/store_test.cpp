@@ -400,7 +400,8 @@ TEST(KeptQuery, AnswersAsAOneTimeQueryAndLeavesTheSessionAsItWas) {
     }
 }
 
-// PostgreSQL drops the pool's connections (a restart, a fail-over, an administrator): each pooled
+// PostgreSQL drops the pool's connections (a restart, a fail-over, an administrator) and for a
+// while takes no new ones: calls fail meanwhile, and once it takes connections again each pooled
 // session fails at most the one call that finds its connection gone, then works again.
 TEST(StorePostgresql, APooledSessionReconnectsAfterTheDatabaseDroppedIt) {
     if (!PgDatabase::Available()) {
@@ -408,35 +409,47 @@ TEST(StorePostgresql, APooledSessionReconnectsAfterTheDatabaseDroppedIt) {
     }
     PgDatabase database;
     auto store = Store::Open(database.Url(), 1);
-    {
+    auto select = [&] {
         auto lease = store->Acquire();
-        ASSERT_EQ(QueryInt(lease.Session(), "SELECT 1", Params()), 1);
-    }
-    auto other = Store::Open(database.Url(), 1);
-    {
-        auto lease = other->Acquire();
-        const char* others = "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                             "pid <> pg_backend_pid()";
+        return QueryInt(lease.Session(), "SELECT 1", Params());
+    };
+    ASSERT_EQ(select(), 1);
+    std::string name = QueryText(store->Acquire().Session(), "SELECT current_database()", Params());
+    // The administrator's side, from the server's own database.
+    auto other = Store::Open(std::getenv("ZUBRA_TEST_PG_ADMIN"), 1);
+    auto lease = other->Acquire();
+    auto dropOthers = [&] {
+        const char* others = "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = :d";
         QueryInt(lease.Session(),
-                 "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = "
-                 "current_database() AND pid <> pg_backend_pid()",
-                 Params());
-        for (int i = 0; i < 100 && QueryInt(lease.Session(), others, Params()) > 0; ++i) {
+                 "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = :d",
+                 Params().Add("d", name));
+        for (int i = 0; i < 100 && QueryInt(lease.Session(), others, Params().Add("d", name)) > 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-    }
-    int failures = 0;
-    for (int i = 0; i < 2; ++i) {
-        auto lease = store->Acquire();
-        try {
-            QueryInt(lease.Session(), "SELECT 1", Params());
-        } catch (const std::exception&) {
-            ++failures;
+    };
+    for (bool away : {false, true}) {
+        SCOPED_TRACE(away ? "the database takes no connections for a while" : "the connection dropped");
+        if (away) {
+            lease.Session() << "ALTER DATABASE " + name + " WITH ALLOW_CONNECTIONS false";
         }
-    }
-    EXPECT_LE(failures, 1);
-    for (int i = 0; i < 3; ++i) {
-        auto lease = store->Acquire();
-        EXPECT_EQ(QueryInt(lease.Session(), "SELECT 1", Params()), 1) << "the session works again";
+        dropOthers();
+        if (away) {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_ANY_THROW(select()) << "no connection while the database takes none";
+            }
+            lease.Session() << "ALTER DATABASE " + name + " WITH ALLOW_CONNECTIONS true";
+        }
+        int failures = 0;
+        for (int i = 0; i < 2; ++i) {
+            try {
+                select();
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+        EXPECT_LE(failures, 1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(select(), 1) << "the session works again";
+        }
     }
 }
