@@ -13,6 +13,9 @@ if [[ ! -f "$build_dir/build.ninja" ]]; then
 fi
 jobs=$(nproc)
 cmake --build "$build_dir" -j "$jobs"
+# The Debian packages of the server and the client, into the build folder (the package test
+# checks them).
+(cd "$build_dir" && cpack -G DEB >/dev/null)
 
 export QT_QPA_PLATFORM=offscreen
 export ZUBRA_SOURCE_DIR=$PWD

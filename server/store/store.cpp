@@ -267,7 +267,31 @@ void Store::ConfigureSession(soci::session& sql) {
 }
 
 Store::Lease Store::Acquire() {
-    return Lease(*this, pool_->lease());
+    Lease lease(*this, pool_->lease());
+    if (dialect_ != Dialect::Postgresql) {
+        return lease;
+    }
+    // The database went away since this session was last used (a restart, a fail-over), or an
+    // earlier attempt to connect again failed and left the session without a connection: a new
+    // connection in its place, with the session's settings and none of the statements kept on
+    // the old one. Without this a pooled session would fail every call from then on. When the
+    // database is still away, the call's own query fails and says so, and the next lease tries
+    // again.
+    bool broken = false;
+    try {
+        broken = PQstatus(PostgresHandle(lease.Session())) == CONNECTION_BAD;
+    } catch (const std::exception&) {
+        broken = true;
+    }
+    if (broken) {
+        statements_.at(lease.Position()).reset();
+        try {
+            lease.Session().reconnect();
+            ConfigureSession(lease.Session());
+        } catch (const std::exception&) {
+        }
+    }
+    return lease;
 }
 
 void Store::Begin(soci::session& sql) {

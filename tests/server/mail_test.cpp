@@ -187,26 +187,37 @@ TEST(Mail, RequestMailAndOrderConfirmationArriveWithTurkishLetters) {
     ASSERT_GT(request, 0);
     ASSERT_GT(mail, 0);
 
-    // An order of one line: its confirmation goes to the dealer's address.
-    auto found = proxy->StokAraGetir("YAG FILTRESI", *proxy.login);
-    ASSERT_GE(found->RowCount(), 1u);
+    // An order of one line by the dealer: its confirmation goes to the dealer's address. One by
+    // his representative: to the representative as well.
     std::int32_t account = proxy.login->CARINO();
-    proxy->SepetHepsiniSil(*proxy.login);
-    auto stock =
-        static_cast<std::int32_t>(found->AsInt(0, static_cast<size_t>(found->ColumnIndex("STOK_STOKNO"))));
-    ASSERT_EQ(proxy->SepetEkle2(
-                  *proxy.login, account, stock, "", "", 3, 20, 0, 0, proxy.login->Sirano(),
-                  static_cast<std::int32_t>(found->AsInt(0, static_cast<size_t>(found->ColumnIndex("K")))), 0,
-                  0, 0),
-              1);
-    auto basket = proxy->SepetVer2(account);
-    proxy->SepetSecimGuncelle(
-        static_cast<std::int32_t>(basket->AsInt(0, static_cast<size_t>(basket->ColumnIndex("SIRANO")))), 1);
-    auto cargoType = static_cast<std::int32_t>(proxy->KargoVer()->AsInt(0, 0));
-    auto company = static_cast<std::int32_t>(proxy->KargolarVer(cargoType)->AsInt(0, 0));
-    auto delivery = static_cast<std::int32_t>(proxy->TeslimVer()->AsInt(0, 0));
-    ASSERT_TRUE(proxy->SiparisKaydet(*proxy.login, account, delivery, cargoType, "Acele lütfen",
-                                     proxy.login->Sirano(), company));
+    auto placeOrder = [&](const ServerProxy& by, const std::string& message) {
+        const TSonucBilgisi& record = *by.login;
+        auto found = by->StokAraGetir("YAG FILTRESI", record);
+        ASSERT_GE(found->RowCount(), 1u);
+        auto column = [](const DataPacket& p, const char* name) {
+            return static_cast<size_t>(p.ColumnIndex(name));
+        };
+        if (&by == &proxy) {
+            by->SepetHepsiniSil(record); // the demo basket's lines
+        }
+        ASSERT_EQ(by->SepetEkle2(record, account,
+                                 static_cast<std::int32_t>(found->AsInt(0, column(*found, "STOK_STOKNO"))),
+                                 "", "", 3, 20, 0, 0, record.Sirano(),
+                                 static_cast<std::int32_t>(found->AsInt(0, column(*found, "K"))), 0, 0, 0),
+                  1);
+        auto basket = by->SepetVer2(account);
+        for (size_t r = 0; r < basket->RowCount(); ++r) {
+            by->SepetSecimGuncelle(static_cast<std::int32_t>(basket->AsInt(r, column(*basket, "SIRANO"))), 1);
+        }
+        auto cargoType = static_cast<std::int32_t>(by->KargoVer()->AsInt(0, 0));
+        auto company = static_cast<std::int32_t>(by->KargolarVer(cargoType)->AsInt(0, 0));
+        auto delivery = static_cast<std::int32_t>(by->TeslimVer()->AsInt(0, 0));
+        ASSERT_TRUE(
+            by->SiparisKaydet(record, account, delivery, cargoType, message, record.Sirano(), company));
+    };
+    placeOrder(proxy, "Acele lütfen");
+    ServerProxy rep = server.LoginProxy("DEMO-TEMSILCI1");
+    placeOrder(rep, "Temsilciden");
     auto details = proxy->MobilCariBilgisiGetir(0, "DEMO-BAYI3");
     std::string dealerMail = details->EMAIL();
     ASSERT_FALSE(dealerMail.empty());
@@ -214,9 +225,9 @@ TEST(Mail, RequestMailAndOrderConfirmationArriveWithTurkishLetters) {
     nlohmann::json messages;
     ASSERT_TRUE(WaitFor([&] {
         messages = smtp.Messages();
-        return messages.size() >= 3;
+        return messages.size() >= 4;
     })) << server.Log();
-    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages.size(), 4u);
 
     const nlohmann::json* password = MessageTo(messages, "sifre@zubra.example.com.tr");
     ASSERT_NE(password, nullptr) << messages.dump(1);
@@ -245,6 +256,11 @@ TEST(Mail, RequestMailAndOrderConfirmationArriveWithTurkishLetters) {
     body = (*order)["body"];
     EXPECT_NE(body.find("Açıklama: Acele lütfen"), std::string::npos) << body;
     EXPECT_NE(body.find("Toplam 1 kalem."), std::string::npos) << body;
+    const nlohmann::json* byRep = MessageTo(messages, "temsilci1@kullanici.example.com.tr");
+    ASSERT_NE(byRep, nullptr) << messages.dump(1);
+    EXPECT_EQ((*byRep)["envelope_to"].size(), 2u) << "the dealer and the representative";
+    EXPECT_EQ((*byRep)["reply_to"], "temsilci1@kullanici.example.com.tr");
+    EXPECT_NE(std::string((*byRep)["body"]).find("Açıklama: Temsilciden"), std::string::npos);
 
     std::string line = OutboxLine(server.Database(), mail);
     EXPECT_NE(line.find("mail sent\ttries 1"), std::string::npos) << line;

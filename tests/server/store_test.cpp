@@ -83,8 +83,9 @@ TEST_F(StoreTest, MigrationsAreIdempotentAndRecordTheirVersion) {
     EXPECT_EQ(again->SchemaVersion(), Store::LatestSchemaVersion());
     again->Migrate();
     auto lease = again->Acquire();
+    // One row per migration (version numbers may leave gaps).
     EXPECT_EQ(QueryInt(lease.Session(), "SELECT COUNT(*) FROM schema_version", Params()),
-              Store::LatestSchemaVersion());
+              static_cast<std::int64_t>(Migrations(Dialect::Sqlite).size()));
     EXPECT_EQ(QueryText(lease.Session(), "PRAGMA journal_mode", Params()), "wal");
     EXPECT_EQ(QueryInt(lease.Session(), "PRAGMA foreign_keys", Params()), 1);
     EXPECT_EQ(QueryInt(lease.Session(), "PRAGMA synchronous", Params()), 2) << "FULL: a commit is synced";
@@ -396,5 +397,59 @@ TEST(KeptQuery, AnswersAsAOneTimeQueryAndLeavesTheSessionAsItWas) {
         }
         EXPECT_LE(QueryInt(lease.Session(), "SELECT COUNT(*) FROM pg_prepared_statements", Params()), 32)
             << "a session keeps a bounded number of them";
+    }
+}
+
+// PostgreSQL drops the pool's connections (a restart, a fail-over, an administrator) and for a
+// while takes no new ones: calls fail meanwhile, and once it takes connections again each pooled
+// session fails at most the one call that finds its connection gone, then works again.
+TEST(StorePostgresql, APooledSessionReconnectsAfterTheDatabaseDroppedIt) {
+    if (!PgDatabase::Available()) {
+        GTEST_SKIP() << "no PostgreSQL (ZUBRA_TEST_PG_ADMIN)";
+    }
+    PgDatabase database;
+    auto store = Store::Open(database.Url(), 1);
+    auto select = [&] {
+        auto lease = store->Acquire();
+        return QueryInt(lease.Session(), "SELECT 1", Params());
+    };
+    ASSERT_EQ(select(), 1);
+    std::string name = QueryText(store->Acquire().Session(), "SELECT current_database()", Params());
+    // The administrator's side, from the server's own database.
+    auto other = Store::Open(std::getenv("ZUBRA_TEST_PG_ADMIN"), 1);
+    auto lease = other->Acquire();
+    auto dropOthers = [&] {
+        const char* others = "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = :d";
+        QueryInt(lease.Session(),
+                 "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = :d",
+                 Params().Add("d", name));
+        for (int i = 0; i < 100 && QueryInt(lease.Session(), others, Params().Add("d", name)) > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    };
+    for (bool away : {false, true}) {
+        SCOPED_TRACE(away ? "the database takes no connections for a while" : "the connection dropped");
+        if (away) {
+            lease.Session() << "ALTER DATABASE " + name + " WITH ALLOW_CONNECTIONS false";
+        }
+        dropOthers();
+        if (away) {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_ANY_THROW(select()) << "no connection while the database takes none";
+            }
+            lease.Session() << "ALTER DATABASE " + name + " WITH ALLOW_CONNECTIONS true";
+        }
+        int failures = 0;
+        for (int i = 0; i < 2; ++i) {
+            try {
+                select();
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+        EXPECT_LE(failures, 1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(select(), 1) << "the session works again";
+        }
     }
 }
