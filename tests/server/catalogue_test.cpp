@@ -283,12 +283,28 @@ std::map<std::string, Check> Checks() {
     };
     c["BakiyeDegistir"] = [](World& w) {
         auto p = w.proxy->BakiyelerVer2(w.account);
-        ASSERT_GT(p->RowCount(), 0u);
-        auto line = static_cast<std::int32_t>(p->AsInt(0, static_cast<size_t>(p->ColumnIndex("STOKHAR_NO"))));
-        EXPECT_EQ(w.proxy->BakiyeDegistir(*w.dealer, 0, line, line, 3, 3, ""), 1);
+        const auto lineColumn = static_cast<size_t>(p->ColumnIndex("STOKHAR_NO"));
+        const auto leftColumn = static_cast<size_t>(p->ColumnIndex("KALAN"));
+        // A line with at least two left: the dealer lowers it by one, and may not raise it.
+        size_t row = 0;
+        while (row < p->RowCount() && p->AsDouble(row, leftColumn) < 2) {
+            ++row;
+        }
+        ASSERT_LT(row, p->RowCount());
+        auto line = static_cast<std::int32_t>(p->AsInt(row, lineColumn));
+        double left = p->AsDouble(row, leftColumn);
+        EXPECT_EQ(w.proxy->BakiyeDegistir(*w.dealer, 0, line, line, left - 1, left - 1, ""), 1);
+        EXPECT_EQ(w.proxy->BakiyeDegistir(*w.dealer, 0, line, line, left + 5, left + 5, ""), 0);
         EXPECT_EQ(w.proxy->BakiyeDegistir(*w.dealer, 0, line, line, -3, -3, ""), 0);
         auto after = w.proxy->BakiyelerVer2(w.account);
-        EXPECT_DOUBLE_EQ(after->AsDouble(0, static_cast<size_t>(after->ColumnIndex("KALAN"))), 3);
+        bool found = false;
+        for (size_t r = 0; r < after->RowCount(); ++r) {
+            if (after->AsInt(r, lineColumn) == line) {
+                found = true;
+                EXPECT_DOUBLE_EQ(after->AsDouble(r, leftColumn), left - 1);
+            }
+        }
+        EXPECT_TRUE(found);
     };
     c["BakiyeFiyatDegistir"] = [](World& w) {
         auto p = w.proxy->BakiyelerVer2(w.account);
