@@ -301,12 +301,12 @@ TEST_F(AttackTest, BodyLimitsByPath) {
     EXPECT_EQ(call.status, 413);
     EXPECT_NE(call.body.find("larger than 4 MiB"), std::string::npos) << call.body;
     EXPECT_EQ(announce("/exchange/v1/import/stock", 5 * kMiB, "").status, 413);
-    // A keyed import of that size is read whole (this server has no such import: 404).
+    // A keyed import of that size is read whole: not 413, but the key's own check (no such key: 401).
     RawSocket import(Port());
     import.Send("POST /exchange/v1/import/stock HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer "
                 "key\r\nContent-Length: " +
                 std::to_string(5 * kMiB) + "\r\n\r\n" + std::string(5 * kMiB, 'x'));
-    EXPECT_EQ(Parse(import.ReadAnswer()).status, 404);
+    EXPECT_EQ(Parse(import.ReadAnswer()).status, 401);
 }
 
 TEST_F(AttackTest, OnlySoManyLargeBodiesAtOnce) {
