@@ -16,7 +16,7 @@ packages=(
   python3 python3-xlrd qpdf poppler-utils haproxy
   # Running it for real: the configuration file, the service's readiness for systemd, and the
   # real counterparts of the tests (an SMTP server, a metrics parser, the package checker).
-  libtomlplusplus-dev libsystemd-dev python3-aiosmtpd python3-prometheus-client lintian
+  libtomlplusplus-dev libsystemd-dev python3-aiosmtpd python3-prometheus-client lintian systemd
   # The Windows check (scripts/windows-check.sh): mingw-w64 cross compiler, Wine to run its tests.
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64
 )

@@ -11,13 +11,10 @@
 #include "server/store/store.h"
 #include "tests/server/demologin.h"
 #include "tests/server/pgdatabase.h"
+#include "tests/server/rawhttp.h"
 #include "tests/server/serverprocess.h"
 #include "tests/server/tempfolder.h"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -29,9 +26,6 @@
 #include <sstream>
 
 namespace {
-
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
 
 TEST(ExchangeValues, NumbersDatesAndTimes) {
     struct Case {
@@ -416,34 +410,10 @@ INSTANTIATE_TEST_SUITE_P(Databases, ExchangeRoad, ::testing::Values("sqlite", "p
                          [](const auto& info) { return info.param; });
 
 // One HTTP exchange with the real server on a new connection.
-struct Answer {
-    int status = 0;
-    std::string body;
-};
+using Answer = HttpAnswer;
 Answer Send(unsigned short port, const std::string& method, const std::string& target,
             const std::string& authorization, const std::string& type = "", const std::string& body = "") {
-    net::io_context ioc;
-    tcp::socket socket(ioc);
-    socket.connect({net::ip::make_address("127.0.0.1"), port});
-    std::string request = method + " " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
-    if (!authorization.empty()) {
-        request += "Authorization: " + authorization + "\r\n";
-    }
-    if (!type.empty()) {
-        request += "Content-Type: " + type + "\r\n";
-    }
-    request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    net::write(socket, net::buffer(request));
-    std::string text;
-    boost::system::error_code ec;
-    net::read(socket, net::dynamic_buffer(text), ec);
-    Answer a;
-    if (text.size() > 12) {
-        a.status = std::stoi(text.substr(9, 3));
-    }
-    auto split = text.find("\r\n\r\n");
-    a.body = split == std::string::npos ? "" : text.substr(split + 4);
-    return a;
+    return SendHttp(port, method, target, authorization, type, body);
 }
 
 std::string LastWord(const std::string& text) {
