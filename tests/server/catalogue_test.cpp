@@ -319,8 +319,9 @@ std::map<std::string, Check> Checks() {
         rep->Kopyala(*w.rep2);
         rep->SetCARINO(w.account);
         EXPECT_EQ(w.rep2Proxy->BakiyeFiyatDegistir(*rep, 0, line, line, 1, 1, "", 77, 10), 1);
-        // No price, or a negative one, is refused and changes nothing.
-        for (double price : {0.0, -0.0, -5.0}) {
+        // No price, a negative one, or one the amount columns cannot hold is refused and changes
+        // nothing.
+        for (double price : {0.0, -0.0, -5.0, 10000000.01, 1e308}) {
             EXPECT_EQ(w.rep2Proxy->BakiyeFiyatDegistir(*rep, 0, line, line, 1, 1, "", price, 10), 0) << price;
         }
         auto after = w.proxy->BakiyelerVer2(w.account);

@@ -547,6 +547,8 @@ TEST_F(ServicesTest, UntrustedBasketCallsChangeNothing) {
     auto rep2 = Login("DEMO-TEMSILCI2");
     EXPECT_EQ(Add(*rep2, account, stock + 1, 1, -5), 0) << "negative price";
     EXPECT_EQ(Add(*rep2, account, stock + 1, 1, inf), 0) << "infinite price";
+    EXPECT_EQ(Add(*rep2, account, stock + 1, 1, 1e308), 0) << "a price the totals cannot hold";
+    EXPECT_EQ(Add(*rep2, account, stock + 1, 1, 10000000.01), 0) << "a price over ten million";
     EXPECT_EQ(Add(*rep2, account, stock + 1, 1, 10, 150), 0) << "discount over 100";
 
     EXPECT_EQ(Change(*dealer, account, line, 0, list), 0) << "change to quantity 0";

@@ -249,6 +249,40 @@ TEST_F(WebHostTest, BadRequestsStoreNothing) {
     EXPECT_EQ(Count("outbox"), 0);
 }
 
+// The public form costs a password hash and an outbox entry per post: a few posts a minute from
+// one address (others are not held up by it), and no new entries once a pile nobody has handled
+// yet is full.
+TEST_F(WebHostTest, RequestFormPostsAreLimited) {
+    const std::string target = "/formmailgonder.aspx?carino=0&kullanici=%20&id=PC-42";
+    auto from = [&](const std::string& address) {
+        HttpRequest request = Post(target, kGoodRequest);
+        SetPeerAddress(request, address);
+        return Handle(request);
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(from("192.0.2.1").result(), HttpStatus::ok) << i;
+    }
+    HttpResponse fourth = from("192.0.2.1");
+    EXPECT_EQ(fourth.result(), HttpStatus::too_many_requests);
+    EXPECT_EQ(fourth[http::field::retry_after], "60");
+    EXPECT_TRUE(Has(fourth, HtmlEscape("Bu adresten çok fazla istek gönderildi.")));
+    EXPECT_EQ(from("192.0.2.2").result(), HttpStatus::ok);
+    EXPECT_EQ(Count("outbox"), 4);
+
+    fixture_.GetStore().Write([](soci::session& sql) {
+        for (int i = 4; i < 1000; ++i) {
+            Execute(sql,
+                    "INSERT INTO outbox (created_at, kind, computer_id, subject, body, fields) "
+                    "VALUES ('2026-03-01T12:00:00', 'istekformu', 'PC', 'x', 'x', '{}')",
+                    Params());
+        }
+    });
+    HttpResponse full = from("192.0.2.3");
+    EXPECT_EQ(full.result(), HttpStatus::service_unavailable);
+    EXPECT_TRUE(Has(full, HtmlEscape("Şu anda yeni istek alınamıyor.")));
+    EXPECT_EQ(Count("outbox"), 1000);
+}
+
 TEST_F(WebHostTest, CardPaymentPageShowsTheAddressValues) {
     struct Case {
         std::string query;

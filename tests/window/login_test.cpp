@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +38,7 @@
 #include <ostream>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -131,6 +133,40 @@ TEST_F(LoginTest, WrongPasswordWarnsAndTheDialogStaysUsable) {
     EXPECT_EQ(form.sbilgi.ADI(), "BAYI3");
     EXPECT_EQ(form.sbilgi.Disip(), "127.0.0.1");
     EXPECT_EQ(form.sbilgi.BILGISAYARID(), "DEMO-BAYI3");
+}
+
+// Guessing goes on until the server locks the pair of address and user name: the dialog then
+// shows the server's own message with the seconds left, not the wrong-password warning.
+TEST_F(LoginTest, ALockedLoginShowsTheServersMessage) {
+    // A computer of its own: the lock is the recorded user's at this address, and the other cases
+    // log in from here too.
+    UseServer(*server, "DEMO-CARI-20");
+    TForm1 form;
+    auto dialog = Dialog(form);
+    Type(*dialog, QStringLiteral("TAHMIN"), QStringLiteral("9999"));
+    std::optional<MessageRequest> locked;
+    for (int attempt = 0; attempt < 12 && !locked; ++attempt) {
+        const size_t before = messages.Count();
+        dialog->Button1->click();
+        ASSERT_TRUE(WaitUntil([&] { return messages.Count() == before + 1; })) << attempt;
+        const MessageRequest shown = messages.Messages().back().request;
+        if (shown.text.startsWith(QStringLiteral("Çok fazla hatalı deneme."))) {
+            locked = shown;
+        } else {
+            EXPECT_EQ(shown.text, QStringLiteral("Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return dialog->Button1->isEnabled(); }));
+    }
+    ASSERT_TRUE(locked) << "the server never locked the guessed name";
+    EXPECT_TRUE(
+        locked->text.contains(QRegularExpression(QStringLiteral(" \\d+ saniye sonra tekrar deneyin"))))
+        << locked->text.toStdString();
+    EXPECT_EQ(locked->kind, mtUyari);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(exits.Codes().empty());
+    const std::string unlock =
+        ServerProcess::Binary() + " admin --db '" + server->Database() + "' unlock BAYI20 >/dev/null";
+    EXPECT_EQ(std::system(unlock.c_str()), 0);
 }
 
 // The demo's users were recorded with a dotless I ("BAYI3"); typed in small letters the name
