@@ -2,7 +2,10 @@
 // python3-aiosmtpd, started here on a loopback port) a password-change request, a dealer's mail
 // and an order confirmation with their headers and Turkish letters; keeps retrying while the
 // SMTP server is down; gives up on one that refuses and sends again on `admin resend`; and two
-// instances over one database send every entry once, on SQLite and on PostgreSQL.
+// instances over one database send every entry once, on SQLite and on PostgreSQL; a sender killed
+// while sending leaves its entry to the next instance, which sends it.
+#include "server/store/query.h"
+#include "server/store/store.h"
 #include "tests/server/adminrun.h"
 #include "tests/server/pgdatabase.h"
 #include "tests/server/serverprocess.h"
@@ -94,6 +97,10 @@ public:
         }
     }
     std::string Url() const { return "smtp://127.0.0.1:" + std::to_string(port_); }
+    // Holds the SMTP server still: connections are still accepted by the kernel but never
+    // greeted, so a sender hangs in its conversation until its timeout.
+    void Pause() { ::kill(pid_, SIGSTOP); }
+    void Resume() { ::kill(pid_, SIGCONT); }
 
     // The messages taken so far, decoded by Python's mail parser.
     nlohmann::json Messages() const {
@@ -321,6 +328,42 @@ TEST(Mail, RefusingSmtpMarksTheEntryFailedAndResendSendsItAgain) {
     EXPECT_EQ(resend.status, 0) << resend.out;
     ASSERT_TRUE(WaitFor([&] { return smtp.Messages().size() == 1; })) << server.Log();
     EXPECT_EQ(RunServerAdmin({"--db", server.Database(), "resend", "999999"}).status, 1);
+}
+
+// A sender killed in the middle of its SMTP conversation holds its claim on the entry until the
+// claim's lease (twice the SMTP timeout and a minute) runs out; then the next instance sends it.
+// Nothing is lost; had the kill come after the SMTP server took the message but before the
+// entry was marked sent, the message would go out a second time.
+TEST(Mail, AnEntryOfASenderKilledWhileSendingIsSentByTheNextInstance) {
+    SmtpSink smtp;
+    smtp.Start();
+    ServerProcess::Options options;
+    options.seed = "demo";
+    options.extraArguments = MailArguments(smtp);
+    options.extraArguments.insert(options.extraArguments.end(), {"--smtp-timeout", "5"});
+    ServerProcess server(options);
+    ServerProxy proxy = server.LoginProxy("DEMO-BAYI3");
+    smtp.Pause();
+    std::int32_t mail = SendMailFromClient(proxy, "Yarıda kalan posta", "Gönderen öldürüldü");
+    auto store = Store::Open(server.Database(), 1);
+    auto claimed = [&] {
+        Store::Lease lease = store->Acquire();
+        return QueryText(lease.Session(), "SELECT claim_owner FROM outbox WHERE id = :id",
+                         Params().Add("id", mail)) != "";
+    };
+    ASSERT_TRUE(WaitFor(claimed)) << server.Log();
+    server.Kill();
+    smtp.Resume();
+    EXPECT_TRUE(claimed()) << "the killed sender's claim stays until its lease ends";
+    EXPECT_NE(OutboxLine(server.Database(), mail).find("mail waiting"), std::string::npos);
+
+    server.Start();
+    ASSERT_TRUE(WaitFor([&] { return smtp.Messages().size() == 1; })) << server.Log();
+    EXPECT_EQ(smtp.Messages()[0]["subject"], "Yarıda kalan posta");
+    EXPECT_TRUE(
+        WaitFor([&] { return OutboxLine(server.Database(), mail).find("mail sent") != std::string::npos; }));
+    std::this_thread::sleep_for(3s); // a second sending would arrive by now
+    EXPECT_EQ(smtp.Messages().size(), 1u);
 }
 
 // Two instances over one database, each with its own delivery: every entry goes out once.
