@@ -130,6 +130,12 @@ std::vector<OptionArgument> ReadConfigFile(const std::string& path) {
         if (key.str() == "config") {
             throw ConfigError(origin + ": a configuration file cannot name another one");
         }
+        // What these switches do (print and stop) belongs to a command typed by hand; in the file a
+        // service starts from they would end every start.
+        if (key.str() == "help" || key.str() == "print_config") {
+            throw ConfigError(origin + ": " + FlagOf(key.str()) +
+                              " is a switch of the command line, not a setting of the file");
+        }
         lines.push_back(
             {key.source().begin.line, {FlagOf(key.str()) + "=" + ValueText(path, key.str(), node), origin}});
     }

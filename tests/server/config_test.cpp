@@ -122,6 +122,8 @@ TEST(Config, ABadLineStopsTheStartWithItsNumber) {
         {"metrics_from = [\"10.0.0.1\", \"everyone\"]\n", ":1: ", "--metrics-from takes IP addresses"},
         {"order_mail = \"sometimes\"\n", ":1: ", "--order-mail is true or false"},
         {"smtp_password_file = \"/no/such/file\"\n", "/no/such/file", "cannot read the secret"},
+        {"port = 9090\nhelp = true\n", ":2: ", "--help is a switch of the command line"},
+        {"print_config = true\n", ":1: ", "--print-config is a switch of the command line"},
     };
     TempFolder folder("zubra-config");
     for (const Case& c : cases) {
