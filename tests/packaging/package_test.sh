@@ -86,7 +86,7 @@ health=$(/usr/bin/python3 -c "import urllib.request,sys; print(urllib.request.ur
 grep -q 'no SMTP server configured' "$work/log" || fail "the server did not say that no SMTP server is configured"
 "$binary" admin --config "$conf" --db "$db" list-outbox >/dev/null 2>&1 || fail "zubra-server admin does not run"
 
-# The client's package: binary, desktop file, icon.
+# The client's package: binary, desktop file, icon, and Qt's Turkish texts through its dependency.
 if ((${#client_debs[@]} > 0)); then
   croot="$work/client"
   mkdir -p "$croot"
@@ -96,5 +96,8 @@ if ((${#client_debs[@]} > 0)); then
     [[ -f "$croot/$f" ]] || fail "the client package has no /$f"
   done
   grep -qx 'Exec=zubra-b2b' "$croot/usr/share/applications/zubra-b2b.desktop" || fail "the desktop file starts no zubra-b2b"
+  depends=$(dpkg-deb -f "${client_debs[0]}" Depends)
+  [[ "$depends" == *qt6-translations-l10n* ]] || fail "the client package does not bring Qt's Turkish texts: $depends"
+  [[ "$depends" == *libqt6widgets6* ]] || fail "the client package lost its library dependencies: $depends"
 fi
 echo "package test: $(basename "$server_deb") ${client_debs[*]:+and $(basename "${client_debs[0]}")} pass"
