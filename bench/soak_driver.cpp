@@ -2,9 +2,11 @@
 // balancer in front of several server instances that get killed and restarted under them.
 //
 //   soak_driver run --host H --port P --out FILE [--clients N] [--seconds S]
-//       Each client is a dealer of its own account that, again and again, searches the stock,
-//       puts three parts into its basket, reads and ticks it, sends the order with a message of
-//       its own ("SOAK-c<client>-o<n>") and reads its orders and statement. A call that loses
+//       Each client is a dealer of its own account, or (every fourth) a sales representative
+//       acting for an account of his that no other client uses, who looks up his accounts each
+//       round. Again and again it searches the stock, puts three parts into the account's basket,
+//       reads and ticks it, sends the order with a message of its own ("SOAK-c<client>-o<n>")
+//       and reads the account's orders and statement. A call that loses
 //       its connection is sent again on a new one with the same session (the client's own
 //       retry), except the order and the basket line, whose outcome is then unknown: the client
 //       empties its basket and starts the round again. Prints calls per second, p50 and p99 per
@@ -28,7 +30,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,17 +67,47 @@ struct Figures {
 // The outcome of a call that lost its connection and may not be sent twice.
 struct Unknown {};
 
+// Every fourth client is a representative.
+bool IsRepresentative(int number) {
+    return number % 4 == 3;
+}
+
 class Client {
 public:
-    Client(const Arguments& a, Figures& figures, int number) : a_(a), figures_(figures), number_(number) {
+    // A dealer logs in on his own computer; a representative on his, then takes the first of his
+    // accounts that is not in `taken` (the accounts other clients order for) and adds it there.
+    Client(const Arguments& a, Figures& figures, int number, std::set<std::int32_t>& taken)
+        : a_(a), figures_(figures), number_(number), representative_(IsRepresentative(number)) {
         char identity[32];
-        std::snprintf(identity, sizeof identity, "DEMO-CARI-%02d", 4 + number % 21);
+        if (representative_) {
+            std::snprintf(identity, sizeof identity, "DEMO-TEMSILCI%d", 1 + (number / 4) % 2);
+        } else {
+            std::snprintf(identity, sizeof identity, "DEMO-CARI-%02d", 4 + (number - number / 4) % 21);
+        }
         identity_ = identity;
         Connect();
         record_ = LogIn(*connection_, identity_, DemoUser(identity_));
-        account_ = record_->CARINO();
         session_ = connection_->Session()->Get();
+        if (!representative_) {
+            account_ = record_->CARINO();
+            taken.insert(account_);
+            return;
+        }
+        auto accounts = proxy_->CariAra(*record_, "");
+        auto column = static_cast<size_t>(accounts->ColumnIndex("CARINO"));
+        for (size_t r = 0; r < accounts->RowCount() && account_ == 0; ++r) {
+            auto account = static_cast<std::int32_t>(accounts->AsInt(r, column));
+            if (taken.insert(account).second) {
+                account_ = account;
+            }
+        }
+        if (account_ == 0) {
+            throw Error(identity_ + " has no account left that no other client orders for");
+        }
+        record_->SetCARINO(account_);
     }
+
+    int Number() const { return number_; }
 
     void Run(Clock::time_point deadline) {
         Call("SepetHepsiniSil", true, [&] { proxy_->SepetHepsiniSil(*record_); });
@@ -91,6 +125,9 @@ public:
         const char* searches[] = {"FILTRE", "YAG", "BALATA", "AMORTISOR", "BUJI"};
         for (int round = 0; Clock::now() < deadline && parts.size() >= 3; ++round) {
             try {
+                if (representative_) {
+                    Call("CariAra", true, [&] { proxy_->CariAra(*record_, searches[round % 5]); });
+                }
                 Call("StokAraGetir", true, [&] { proxy_->StokAraGetir(searches[round % 5], *record_); });
                 for (int i = 0; i < 3; ++i) {
                     std::int32_t part = parts[static_cast<size_t>(round * 3 + i) % parts.size()];
@@ -205,6 +242,7 @@ private:
     const Arguments& a_;
     Figures& figures_;
     int number_;
+    bool representative_;
     std::string identity_;
     std::unique_ptr<DSConnection> connection_;
     std::unique_ptr<TServerMethods1Client> proxy_;
@@ -228,14 +266,33 @@ int Run(const Arguments& a) {
     std::vector<std::thread> threads;
     int failed = 0;
     std::mutex failMutex;
-    for (int c = 0; c < a.clients; ++c) {
-        threads.emplace_back([&, c] {
+    // The clients log in one after the other, dealers first, so that each representative picks an
+    // account no dealer orders for.
+    std::vector<std::unique_ptr<Client>> clients(static_cast<size_t>(a.clients));
+    std::set<std::int32_t> taken;
+    for (bool representatives : {false, true}) {
+        for (int c = 0; c < a.clients; ++c) {
+            if (IsRepresentative(c) != representatives) {
+                continue;
+            }
             try {
-                Client client(a, figures, c);
-                client.Run(deadline);
+                clients[static_cast<size_t>(c)] = std::make_unique<Client>(a, figures, c, taken);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "soak_driver: client %d did not start: %s\n", c, e.what());
+                ++failed;
+            }
+        }
+    }
+    for (auto& client : clients) {
+        if (!client) {
+            continue;
+        }
+        threads.emplace_back([&, c = client.get()] {
+            try {
+                c->Run(deadline);
             } catch (const std::exception& e) {
                 std::lock_guard lock(failMutex);
-                std::fprintf(stderr, "soak_driver: client %d stopped: %s\n", c, e.what());
+                std::fprintf(stderr, "soak_driver: client %d stopped: %s\n", c->Number(), e.what());
                 ++failed;
             }
         });

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The soak with faults (not part of ./test.sh: it runs for minutes). Starts a PostgreSQL cluster,
 # three zubra-server instances on it behind HAProxy (the configuration of docs/operations.md),
-# and simulated dealers (build/bench/soak_driver) that search, fill baskets, order and read
-# their orders and statements through the balancer. Meanwhile it kills one instance with
+# and simulated dealers and representatives (build/bench/soak_driver) that search, fill baskets,
+# order and read orders and statements through the balancer. Meanwhile it kills one instance with
 # SIGKILL every minute and starts it again, and restarts PostgreSQL once. At the end: every
 # acknowledged order is there exactly once with all its lines (an unanswered one at most once,
 # whole), no order without lines, and the memory of each instance after its first minute does
