@@ -1,15 +1,8 @@
 #include "server/stockcsv.h"
 
-#include "common/dates.h"
 #include "common/error.h"
-#include "common/utf8.h"
-#include "server/exchange/exchangecsv.h"
-
-#include <iconv.h>
 
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -49,125 +42,16 @@ constexpr const char* kOemRefs = "oem_refs";
 constexpr const char* kDiscountColumns[] = {"account_code", "brand", "main_group", "rate1",
                                             "rate2",        "rate3", "rate4"};
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 std::string NumberText(double v) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
 }
 
-bool IsAscii(const std::string& text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Windows-1254 to UTF-8 through the C library's converter; false for a byte the code page
-// leaves undefined.
-bool FromWindows1254(std::string& text) {
-    static thread_local iconv_t cd = iconv_open("UTF-8", "CP1254");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        throw Error("the C library cannot convert the Windows Turkish code page (CP1254)");
-    }
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string out(text.size() * 3 + 4, '\0');
-    char* inp = text.data();
-    std::size_t inLeft = text.size();
-    char* outp = out.data();
-    std::size_t outLeft = out.size();
-    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1)) {
-        return false;
-    }
-    out.resize(out.size() - outLeft);
-    text = std::move(out);
-    return true;
-}
-
 } // namespace
 
-std::optional<double> CsvAmount(std::string text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    size_t comma = text.rfind(',');
-    if (comma != std::string::npos) {
-        std::string plain;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '.' && i < comma) {
-                continue; // thousands
-            }
-            plain += i == comma ? '.' : text[i];
-        }
-        text = plain;
-    }
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (end == nullptr || *end != '\0' || !std::isfinite(v)) {
-        return std::nullopt;
-    }
-    return v;
-}
-
-std::vector<std::string> SplitCsvRecord(const std::string& record, char sep) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (size_t i = 0; i < record.size(); ++i) {
-        char c = record[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < record.size() && record[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == sep) {
-            fields.emplace_back();
-        } else if (c != '\r') {
-            fields.back() += c;
-        }
-    }
-    for (std::string& f : fields) {
-        size_t a = f.find_first_not_of(" \t"), b = f.find_last_not_of(" \t");
-        f = a == std::string::npos ? std::string() : f.substr(a, b - a + 1);
-    }
-    return fields;
-}
-
-StockCsv::StockCsv(std::istream& in, StockLoader::Mode mode) : in_(in), mode_(mode) {
-    std::string header, problem;
-    int line = 0;
-    if (!ReadRecord(header, line, problem) || !problem.empty()) {
-        throw Error(problem.empty() ? "the file is empty" : problem);
-    }
-    if (header.rfind("\xEF\xBB\xBF", 0) == 0) {
-        header.erase(0, 3);
-        encoding_ = Encoding::Utf8;
-    }
-    sep_ = header.find(';') != std::string::npos ? ';' : ',';
-    auto names = SplitCsvRecord(header, sep_);
-    headerSize_ = names.size();
-    for (size_t i = 0; i < names.size(); ++i) {
-        std::string name = Lower(names[i]);
-        if (!columns_.emplace(name, i).second) {
-            throw Error("the header names the column \"" + name + "\" twice");
-        }
-    }
-    kind_ = columns_.count("account_code") ? Kind::Discounts : Kind::Parts;
+StockCsv::StockCsv(std::istream& in, StockLoader::Mode mode) : csv_(in), mode_(mode) {
+    kind_ = csv_.Has("account_code") ? Kind::Discounts : Kind::Parts;
     std::vector<const char*> required;
     if (kind_ == Kind::Discounts) {
         required = {"account_code"};
@@ -177,11 +61,11 @@ StockCsv::StockCsv(std::istream& in, StockLoader::Mode mode) : in_(in), mode_(mo
         required = {"code"};
     }
     for (const char* r : required) {
-        if (!columns_.count(r)) {
+        if (!csv_.Has(r)) {
             throw Error(std::string("the header line has no column \"") + r + "\"");
         }
     }
-    for (const auto& [name, pos] : columns_) {
+    for (const std::string& name : csv_.Columns()) {
         bool known = false;
         if (kind_ == Kind::Discounts) {
             for (const char* c : kDiscountColumns) {
@@ -197,77 +81,27 @@ StockCsv::StockCsv(std::istream& in, StockLoader::Mode mode) : in_(in), mode_(mo
             throw Error("the header names an unknown column \"" + name + "\"");
         }
     }
-    if (columns_.count("quantity") && columns_.count("quantity1")) {
+    if (csv_.Has("quantity") && csv_.Has("quantity1")) {
         throw Error("the header names both \"quantity\" and \"quantity1\"");
     }
-    if (columns_.count(kOemRefs)) {
+    if (csv_.Has(kOemRefs)) {
         for (const char* c : {"oem1", "oem2", "oem3", "oem4"}) {
-            if (columns_.count(c)) {
+            if (csv_.Has(c)) {
                 throw Error(std::string("the header names both \"oem_refs\" and \"") + c + "\"");
             }
         }
     }
 }
 
-bool StockCsv::ToUtf8(std::string& text) {
-    if (IsAscii(text)) {
-        return true;
-    }
-    if (encoding_ == Encoding::Unknown) {
-        encoding_ = IsValidUtf8(text) ? Encoding::Utf8 : Encoding::Windows1254;
-    }
-    return encoding_ == Encoding::Utf8 ? IsValidUtf8(text) : FromWindows1254(text);
-}
-
-bool StockCsv::ReadRecord(std::string& record, int& line, std::string& problem) {
-    record.clear();
-    problem.clear();
-    std::string part;
-    bool quoted = false;
-    line = lineNo_;
-    while (std::getline(in_, part)) {
-        bytes_ += part.size() + 1;
-        ++lineNo_;
-        if (!record.empty() || quoted) {
-            record += '\n';
-        }
-        for (char c : part) {
-            quoted = c == '"' ? !quoted : quoted;
-        }
-        record += part;
-        if (!quoted) {
-            break;
-        }
-    }
-    if (record.empty() && in_.eof() && lineNo_ == line) {
+bool StockCsv::Next(StockLoadRow& row, std::string& problem) {
+    ExchangeCsv::Record record;
+    if (!csv_.Next(record, problem)) {
         return false;
     }
-    if (quoted) {
-        problem = "line " + std::to_string(line) + ": a quote is not closed before the end of the file";
-    } else if (!ToUtf8(record)) {
-        problem = "line " + std::to_string(line) + ": " +
-                  (encoding_ == Encoding::Utf8 ? "not UTF-8 text (the file's first letters were UTF-8)"
-                                               : "a byte the Windows Turkish code page does not have");
+    if (!problem.empty()) {
+        return true;
     }
-    return true;
-}
-
-std::string StockCsv::Field(const std::vector<std::string>& fields, const std::string& name) const {
-    auto it = columns_.find(name);
-    return it != columns_.end() && it->second < fields.size() ? fields[it->second] : std::string();
-}
-
-bool StockCsv::Next(StockLoadRow& row, std::string& problem) {
-    std::string record;
-    int line = 0;
-    do {
-        if (!ReadRecord(record, line, problem)) {
-            return false;
-        }
-        if (!problem.empty()) {
-            return true;
-        }
-    } while (record.find_first_not_of(" \t\r;,") == std::string::npos);
+    const int line = record.line;
     row = StockLoadRow{};
     row.line = line;
     std::string where = "line " + std::to_string(line) + ": ";
@@ -275,17 +109,12 @@ bool StockCsv::Next(StockLoadRow& row, std::string& problem) {
         problem = where + reason;
         return true;
     };
-    auto fields = SplitCsvRecord(record, sep_);
-    if (fields.size() > headerSize_) {
-        return fail("more fields than the header names");
-    }
     const bool full = mode_ == StockLoader::Mode::Full;
     for (const PartColumn& c : kPartColumns) {
-        auto it = columns_.find(c.name);
-        if (it == columns_.end()) {
+        if (!csv_.Has(c.name)) {
             continue;
         }
-        std::string text = it->second < fields.size() ? fields[it->second] : std::string();
+        std::string text = csv_.Field(record, c.name);
         auto& value = row[c.field];
         if (text.empty()) {
             if (full) {
@@ -362,9 +191,9 @@ bool StockCsv::Next(StockLoadRow& row, std::string& problem) {
             value = text;
         }
     }
-    if (auto it = columns_.find(kOemRefs); it != columns_.end()) {
+    if (csv_.Has(kOemRefs)) {
         std::vector<std::string> refs;
-        std::string text = it->second < fields.size() ? fields[it->second] : std::string();
+        std::string text = csv_.Field(record, kOemRefs);
         for (const std::string& ref : SplitCsvRecord(text, '|')) {
             if (!ref.empty()) {
                 refs.push_back(ref);
@@ -405,34 +234,27 @@ bool StockCsv::Next(StockLoadRow& row, std::string& problem) {
 }
 
 bool StockCsv::Next(DiscountRow& row, std::string& problem) {
-    std::string record;
-    int line = 0;
-    do {
-        if (!ReadRecord(record, line, problem)) {
-            return false;
-        }
-        if (!problem.empty()) {
-            return true;
-        }
-    } while (record.find_first_not_of(" \t\r;,") == std::string::npos);
+    ExchangeCsv::Record record;
+    if (!csv_.Next(record, problem)) {
+        return false;
+    }
+    if (!problem.empty()) {
+        return true;
+    }
+    const int line = record.line;
     row = DiscountRow{};
     row.line = line;
     std::string where = "line " + std::to_string(line) + ": ";
-    auto fields = SplitCsvRecord(record, sep_);
-    if (fields.size() > headerSize_) {
-        problem = where + "more fields than the header names";
-        return true;
-    }
-    row.accountCode = Field(fields, "account_code");
-    row.brand = Field(fields, "brand");
-    row.mainGroup = Field(fields, "main_group");
+    row.accountCode = csv_.Field(record, "account_code");
+    row.brand = csv_.Field(record, "brand");
+    row.mainGroup = csv_.Field(record, "main_group");
     if (row.accountCode.empty()) {
         problem = where + "no account_code";
         return true;
     }
     for (int i = 0; i < 4; ++i) {
         std::string name = "rate" + std::to_string(i + 1);
-        std::string text = Field(fields, name);
+        std::string text = csv_.Field(record, name);
         if (text.empty()) {
             continue;
         }

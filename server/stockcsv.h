@@ -1,11 +1,11 @@
 #pragma once
 
-// The distributor's CSV files from its ERP for `admin import-stock`: a header line that names
-// the columns, then one part (or one account discount) per line. UTF-8 (with or without a byte
-// order mark) and the Windows Turkish code page (1254) are both read; the separator is ';' when
-// the header holds one, else ','. Fields may be quoted ("" inside quotes is a quote, and a
-// quoted field may run over a line break). docs/operations.md lists the columns.
+// The distributor's parts and account discount files from its ERP (`admin import-stock` and the
+// parts and discounts kinds of the exchange): a header line that names the columns, then one
+// part (or one account discount) per line, read by the exchange's CSV reader and checked here
+// field by field. docs/operations.md lists the columns.
 
+#include "server/exchange/exchangecsv.h"
 #include "server/store/stockload.h"
 
 #include <array>
@@ -28,25 +28,19 @@ struct DiscountRow {
     std::array<double, 4> rates{};
 };
 
-// "12,50", "12.50", "1.234,50": a number with a decimal comma or point.
-std::optional<double> CsvAmount(std::string text);
-
-// One CSV record split at `sep`, quotes removed, fields trimmed.
-std::vector<std::string> SplitCsvRecord(const std::string& record, char sep);
-
 class StockCsv {
 public:
     enum class Kind { Parts, Discounts };
-    enum class Encoding { Unknown, Utf8, Windows1254 };
+    using Encoding = ExchangeCsv::Encoding;
 
     // Reads the header line. Throws Error naming the problem (no code column, an unknown
     // column) when the file cannot be read as either kind.
     StockCsv(std::istream& in, StockLoader::Mode mode);
 
     Kind FileKind() const { return kind_; }
-    Encoding TextEncoding() const { return encoding_; }
+    Encoding TextEncoding() const { return csv_.TextEncoding(); }
     // Bytes read so far, for a progress line.
-    std::uint64_t BytesRead() const { return bytes_; }
+    std::uint64_t BytesRead() const { return csv_.BytesRead(); }
 
     // The next part of a parts file: false at the end. A bad line gives true with `problem`
     // set ("line N: reason") and the row left unusable.
@@ -55,20 +49,10 @@ public:
     bool Next(DiscountRow& row, std::string& problem);
 
 private:
-    bool ReadRecord(std::string& record, int& line, std::string& problem);
-    bool ToUtf8(std::string& text);
-    std::string Field(const std::vector<std::string>& fields, const std::string& name) const;
-
-    std::istream& in_;
+    ExchangeCsv csv_; // the records, read and decoded
     StockLoader::Mode mode_;
     Kind kind_ = Kind::Parts;
-    Encoding encoding_ = Encoding::Unknown;
-    char sep_ = ';';
-    std::uint64_t bytes_ = 0;
-    int lineNo_ = 1;
-    std::size_t headerSize_ = 0;
-    std::map<std::string, std::size_t> columns_; // header name -> position
-    std::map<std::string, int> seen_;            // code (or discount key) -> its first line
+    std::map<std::string, int> seen_; // code (or discount key) -> its first line
 };
 
 // Reads the parts of a parts file on a thread of its own, a batch ahead of the caller, and works

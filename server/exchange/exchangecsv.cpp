@@ -3,12 +3,13 @@
 #include "common/dates.h"
 #include "common/error.h"
 #include "common/utf8.h"
-#include "server/stockcsv.h"
 
 #include <iconv.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -107,6 +108,58 @@ std::optional<std::string> LeadingDate(const std::string& text, std::size_t& use
 }
 
 } // namespace
+
+std::optional<double> CsvAmount(std::string text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    size_t comma = text.rfind(',');
+    if (comma != std::string::npos) {
+        std::string plain;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '.' && i < comma) {
+                continue; // thousands
+            }
+            plain += i == comma ? '.' : text[i];
+        }
+        text = plain;
+    }
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (end == nullptr || *end != '\0' || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::vector<std::string> SplitCsvRecord(const std::string& record, char sep) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < record.size(); ++i) {
+        char c = record[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < record.size() && record[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == sep) {
+            fields.emplace_back();
+        } else if (c != '\r') {
+            fields.back() += c;
+        }
+    }
+    for (std::string& f : fields) {
+        size_t a = f.find_first_not_of(" \t"), b = f.find_last_not_of(" \t");
+        f = a == std::string::npos ? std::string() : f.substr(a, b - a + 1);
+    }
+    return fields;
+}
 
 std::optional<std::string> ExchangeNumber(const std::string& text) {
     auto v = CsvAmount(text);

@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+// "12,50", "12.50", "1.234,50": a number with a decimal comma or point.
+std::optional<double> CsvAmount(std::string text);
+
+// One CSV record split at `sep`, quotes removed, fields trimmed.
+std::vector<std::string> SplitCsvRecord(const std::string& record, char sep);
+
 // "1.234,56" (as Turkish spreadsheets write it), "1234,56" and "1234.56": the number as
 // plain text ("1234.56"); nothing when the text is no number.
 std::optional<std::string> ExchangeNumber(const std::string& text);

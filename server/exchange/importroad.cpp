@@ -128,6 +128,8 @@ void ImportDiscounts(Store& store, StockCsv& csv, const ImportOptions& options, 
 
 } // namespace
 
+namespace {
+
 void RecordImportRun(Store& store, const ImportReport& report, const std::string& started,
                      const ImportOptions& options) {
     const std::string outcome = report.applied ? "applied" : report.failure.empty() ? "refused" : "failed";
@@ -158,6 +160,26 @@ void RecordImportRun(Store& store, const ImportReport& report, const std::string
     }
 }
 
+} // namespace
+
+ImportReport RecordedImport(Store& store, const std::string& kind, const ImportOptions& options,
+                            const std::function<void(ImportReport&)>& apply) {
+    ImportReport report;
+    report.kind = kind;
+    const std::string started = LocalDateTimeText();
+    try {
+        apply(report);
+        report.applied = true;
+    } catch (const ImportRefused&) {
+        report.added = report.changed = report.retired = 0;
+    } catch (const std::exception& e) {
+        report.added = report.changed = report.retired = 0;
+        report.failure = e.what();
+    }
+    RecordImportRun(store, report, started, options);
+    return report;
+}
+
 const std::vector<std::string>& ImportKinds() {
     static const std::vector<std::string> kinds = {
         "reps",     "accounts",      "rep-accounts", "users",           "cargo",   "delivery",
@@ -177,10 +199,7 @@ bool IsImportKind(const std::string& kind) {
 
 ImportReport RunImport(Store& store, const std::string& kind, std::istream& in,
                        const ImportOptions& options) {
-    ImportReport report;
-    report.kind = kind;
-    const std::string started = LocalDateTimeText();
-    try {
+    return RecordedImport(store, kind, options, [&](ImportReport& report) {
         if (!IsImportKind(kind) || kind == "pictures") {
             throw Error(kind == "pictures" ? "pictures come as a folder or a zip file of JPEG pictures"
                                            : "no kind of data \"" + kind + "\"");
@@ -213,15 +232,7 @@ ImportReport RunImport(Store& store, const std::string& kind, std::istream& in,
                 }
             });
         }
-        report.applied = true;
-    } catch (const ImportRefused&) {
-        report.added = report.changed = report.retired = 0;
-    } catch (const std::exception& e) {
-        report.added = report.changed = report.retired = 0;
-        report.failure = e.what();
-    }
-    RecordImportRun(store, report, started, options);
-    return report;
+    });
 }
 
 std::string ImportReportJson(const ImportReport& report) {

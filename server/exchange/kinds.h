@@ -8,6 +8,7 @@
 #include <soci/soci.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 // Thrown inside the import's transaction when bad lines refuse the file: the transaction rolls
@@ -35,9 +36,11 @@ void ImportStockMovements(Store& store, soci::session& sql, ExchangeCsv& csv, co
 void ImportCargo(Store& store, soci::session& sql, ExchangeCsv& csv, const ImportOptions& options,
                  ImportReport& report);
 
-// Records a finished import (applied, refused or failed) for the exchange status.
-void RecordImportRun(Store& store, const ImportReport& report, const std::string& started,
-                     const ImportOptions& options);
+// Runs `apply` for an import of `kind` and records how it ended (applied, refused or failed)
+// for the exchange status. A refused or failed import changed nothing: its report says so, with
+// the failure's text; an applied one is marked applied.
+ImportReport RecordedImport(Store& store, const std::string& kind, const ImportOptions& options,
+                            const std::function<void(ImportReport&)>& apply);
 
 // "line N: reason" for the messages.
 std::string LineText(const BadLine& bad);

@@ -85,6 +85,28 @@ public:
         }
     }
     const std::string& Problem() const { return problem_; }
+    // The id `find` gives a code the row names; an unknown code fails the row with `unknown`
+    // followed by the code. 0 for an empty code, or once the row has failed.
+    template <class Find>
+    std::int64_t Known(Find& find, const std::string& code, const std::string& unknown) {
+        if (!problem_.empty() || code.empty()) {
+            return 0;
+        }
+        std::int64_t id = find(code);
+        if (id == 0) {
+            Fail(unknown + code);
+        }
+        return id;
+    }
+    // A key the file gave on an earlier line fails the row, naming that line.
+    void Once(std::map<std::string, int>& seen, const std::string& key, const std::string& what) {
+        if (!problem_.empty()) {
+            return;
+        }
+        if (auto [it, fresh] = seen.emplace(key, record_.line); !fresh) {
+            Fail(what + " again (first on line " + std::to_string(it->second) + ")");
+        }
+    }
 
 private:
     const ExchangeCsv& csv_;
@@ -109,6 +131,26 @@ private:
     std::string query_;
     std::map<std::string, std::int64_t> ids_;
 };
+
+// Every record of the file through `take`, which reads its cells, checks them and keeps what it
+// took when the row has not failed; a record that cannot be read, or a row that failed, becomes
+// a bad line of the report.
+template <class Take> void ForEachRow(ExchangeCsv& csv, ImportReport& report, Take take) {
+    ExchangeCsv::Record record;
+    std::string problem;
+    while (csv.Next(record, problem)) {
+        ++report.rowsRead;
+        if (!problem.empty()) {
+            AddBad(report, record.line, problem.substr(problem.find(": ") + 2));
+            continue;
+        }
+        Cells c(csv, record);
+        take(c, record.line);
+        if (!c.Problem().empty()) {
+            AddBad(report, record.line, c.Problem());
+        }
+    }
+}
 
 // The order a number names: an order the ERP made (its number), else one made here (its id).
 std::int64_t FindOrder(soci::session& sql, const std::string& number) {
@@ -165,15 +207,7 @@ void ImportOrders(Store&, soci::session& sql, ExchangeCsv& csv, const ImportOpti
     Lookup deliveries(sql, "SELECT MIN(id) FROM delivery_types WHERE name = :v");
     Lookup cargoTypes(sql, "SELECT MIN(id) FROM cargo_types WHERE name = :v");
     Lookup cargoCompanies(sql, "SELECT MIN(id) FROM cargo_companies WHERE name = :v");
-    ExchangeCsv::Record record;
-    std::string problem;
-    while (csv.Next(record, problem)) {
-        ++report.rowsRead;
-        if (!problem.empty()) {
-            AddBad(report, record.line, problem.substr(problem.find(": ") + 2));
-            continue;
-        }
-        Cells c(csv, record);
+    ForEachRow(csv, report, [&](Cells& c, int line) {
         const std::string number = c.Text("order_no", true);
         const std::string accountCode = c.Text("account_code", true);
         auto orderedAt = c.DateTime("ordered_at", true);
@@ -201,25 +235,12 @@ void ImportOrders(Store&, soci::session& sql, ExchangeCsv& csv, const ImportOpti
         if (c.Problem().empty() && status && !KnownStatus(sql, *status)) {
             c.Fail("status " + std::to_string(*status) + " is no order status");
         }
-        std::int64_t account = 0, part = 0, delivery = 0, cargoType = 0, cargoCompany = 0;
-        if (c.Problem().empty() && (account = accounts(accountCode)) == 0) {
-            c.Fail("no account with code " + accountCode);
-        }
-        if (c.Problem().empty() && (part = parts(partCode)) == 0) {
-            c.Fail("no part with code " + partCode);
-        }
-        if (c.Problem().empty() && !c.Text("delivery").empty() &&
-            (delivery = deliveries(c.Text("delivery"))) == 0) {
-            c.Fail("no delivery type " + c.Text("delivery"));
-        }
-        if (c.Problem().empty() && !c.Text("cargo_type").empty() &&
-            (cargoType = cargoTypes(c.Text("cargo_type"))) == 0) {
-            c.Fail("no cargo type " + c.Text("cargo_type"));
-        }
-        if (c.Problem().empty() && !c.Text("cargo_company").empty() &&
-            (cargoCompany = cargoCompanies(c.Text("cargo_company"))) == 0) {
-            c.Fail("no cargo company " + c.Text("cargo_company"));
-        }
+        const std::int64_t account = c.Known(accounts, accountCode, "no account with code ");
+        const std::int64_t part = c.Known(parts, partCode, "no part with code ");
+        const std::int64_t delivery = c.Known(deliveries, c.Text("delivery"), "no delivery type ");
+        const std::int64_t cargoType = c.Known(cargoTypes, c.Text("cargo_type"), "no cargo type ");
+        const std::int64_t cargoCompany =
+            c.Known(cargoCompanies, c.Text("cargo_company"), "no cargo company ");
         const double quantityValue = quantity.value_or(0), deliveredValue = delivered.value_or(0);
         if (c.Problem().empty() && deliveredValue > quantityValue) {
             c.Fail("delivered is more than the quantity");
@@ -234,12 +255,11 @@ void ImportOrders(Store&, soci::session& sql, ExchangeCsv& csv, const ImportOpti
             }
         }
         if (!c.Problem().empty()) {
-            AddBad(report, record.line, c.Problem());
-            continue;
+            return;
         }
         if (found == orders.end()) {
             Order o;
-            o.line = record.line;
+            o.line = line;
             o.account = account;
             o.accountCode = accountCode;
             o.orderedAt = *orderedAt;
@@ -257,7 +277,7 @@ void ImportOrders(Store&, soci::session& sql, ExchangeCsv& csv, const ImportOpti
         }
         Order& o = found->second;
         o.lineNos.insert(*lineNo);
-        Line l{record.line,
+        Line l{line,
                *lineNo,
                part,
                quantityValue,
@@ -269,7 +289,7 @@ void ImportOrders(Store&, soci::session& sql, ExchangeCsv& csv, const ImportOpti
                remaining.value_or(quantityValue - deliveredValue),
                c.Text("note")};
         o.lines.push_back(std::move(l));
-    }
+    });
     RefuseIfBad(report, options);
 
     for (const std::string& number : order) {
@@ -385,17 +405,9 @@ void ImportOrderUpdates(Store&, soci::session& sql, ExchangeCsv& csv, const Impo
     };
     std::vector<Change> changes;
     std::map<std::string, int> seen;
-    ExchangeCsv::Record record;
-    std::string problem;
-    while (csv.Next(record, problem)) {
-        ++report.rowsRead;
-        if (!problem.empty()) {
-            AddBad(report, record.line, problem.substr(problem.find(": ") + 2));
-            continue;
-        }
-        Cells c(csv, record);
+    ForEachRow(csv, report, [&](Cells& c, int line) {
         Change ch;
-        ch.line = record.line;
+        ch.line = line;
         const std::string number = c.Text("order_no", true);
         ch.status = c.Whole("status");
         if (csv.Has("distributor_note") && !c.Text("distributor_note").empty()) {
@@ -416,9 +428,8 @@ void ImportOrderUpdates(Store&, soci::session& sql, ExchangeCsv& csv, const Impo
         if (c.Problem().empty() && ch.status && !KnownStatus(sql, *ch.status)) {
             c.Fail("status " + std::to_string(*ch.status) + " is no order status");
         }
-        if (c.Problem().empty() && (ch.order = FindOrder(sql, number)) == 0) {
-            c.Fail("no order with number " + number);
-        }
+        auto findOrder = [&sql](const std::string& n) { return FindOrder(sql, n); };
+        ch.order = c.Known(findOrder, number, "no order with number ");
         if (c.Problem().empty() && lineNo) {
             ch.lineId = QueryInt(sql, "SELECT MIN(id) FROM order_lines WHERE order_id = :o AND line_no = :n",
                                  Params().Add("o", ch.order).Add("n", *lineNo));
@@ -432,19 +443,13 @@ void ImportOrderUpdates(Store&, soci::session& sql, ExchangeCsv& csv, const Impo
                 }
             }
         }
-        if (c.Problem().empty()) {
-            std::string key = number + '\x1f' + (lineNo ? std::to_string(*lineNo) : "");
-            if (auto [it, fresh] = seen.emplace(key, record.line); !fresh) {
-                c.Fail("order " + number + (lineNo ? " line " + std::to_string(*lineNo) : std::string()) +
-                       " again (first on line " + std::to_string(it->second) + ")");
-            }
-        }
+        c.Once(seen, number + '\x1f' + (lineNo ? std::to_string(*lineNo) : ""),
+               "order " + number + (lineNo ? " line " + std::to_string(*lineNo) : std::string()));
         if (!c.Problem().empty()) {
-            AddBad(report, record.line, c.Problem());
-            continue;
+            return;
         }
         changes.push_back(std::move(ch));
-    }
+    });
     RefuseIfBad(report, options);
     std::set<std::int64_t> touched;
     for (const Change& ch : changes) {
@@ -504,29 +509,15 @@ void ImportCargo(Store&, soci::session& sql, ExchangeCsv& csv, const ImportOptio
     };
     std::vector<Row> rows;
     std::map<std::string, int> seen;
-    ExchangeCsv::Record record;
-    std::string problem;
-    while (csv.Next(record, problem)) {
-        ++report.rowsRead;
-        if (!problem.empty()) {
-            AddBad(report, record.line, problem.substr(problem.find(": ") + 2));
-            continue;
-        }
-        Cells c(csv, record);
-        Row r{record.line, c.Text("type", true), c.Text("company"), c.Text("notice"), c.Whole("sort_order")};
-        if (c.Problem().empty()) {
-            std::string key = r.type + '\x1f' + r.company;
-            if (auto [it, fresh] = seen.emplace(key, record.line); !fresh) {
-                c.Fail("type " + r.type + (r.company.empty() ? "" : ", company " + r.company) +
-                       " again (first on line " + std::to_string(it->second) + ")");
-            }
-        }
+    ForEachRow(csv, report, [&](Cells& c, int line) {
+        Row r{line, c.Text("type", true), c.Text("company"), c.Text("notice"), c.Whole("sort_order")};
+        c.Once(seen, r.type + '\x1f' + r.company,
+               "type " + r.type + (r.company.empty() ? "" : ", company " + r.company));
         if (!c.Problem().empty()) {
-            AddBad(report, record.line, c.Problem());
-            continue;
+            return;
         }
         rows.push_back(std::move(r));
-    }
+    });
     RefuseIfBad(report, options);
     for (const Row& r : rows) {
         std::int64_t type =
@@ -600,17 +591,9 @@ void ImportStockMovements(Store&, soci::session& sql, ExchangeCsv& csv, const Im
     Lookup accounts(sql, "SELECT id FROM accounts WHERE code = :v");
     Lookup parts(sql, "SELECT id FROM stock_items WHERE code = :v");
     Lookup reps(sql, "SELECT MIN(id) FROM sales_reps WHERE code = :v");
-    ExchangeCsv::Record record;
-    std::string problem;
-    while (csv.Next(record, problem)) {
-        ++report.rowsRead;
-        if (!problem.empty()) {
-            AddBad(report, record.line, problem.substr(problem.find(": ") + 2));
-            continue;
-        }
-        Cells c(csv, record);
+    ForEachRow(csv, report, [&](Cells& c, int line) {
         Movement m;
-        m.line = record.line;
+        m.line = line;
         const std::string accountCode = c.Text("account_code", true), partCode = c.Text("part_code", true);
         m.kind = c.Text("kind").empty() ? "Satış Faturası" : c.Text("kind");
         m.documentNo = c.Text("document_no", true);
@@ -630,15 +613,9 @@ void ImportStockMovements(Store&, soci::session& sql, ExchangeCsv& csv, const Im
         m.expenses[1] = c.Number("expense2").value_or(0);
         m.taxRate = c.Number("tax_rate").value_or(20);
         m.changedAt = c.DateTime("changed_at").value_or("");
-        if (c.Problem().empty() && (m.account = accounts(accountCode)) == 0) {
-            c.Fail("no account with code " + accountCode);
-        }
-        if (c.Problem().empty() && (m.part = parts(partCode)) == 0) {
-            c.Fail("no part with code " + partCode);
-        }
-        if (c.Problem().empty() && !c.Text("rep_code").empty() && (m.rep = reps(c.Text("rep_code"))) == 0) {
-            c.Fail("no representative with code " + c.Text("rep_code"));
-        }
+        m.account = c.Known(accounts, accountCode, "no account with code ");
+        m.part = c.Known(parts, partCode, "no part with code ");
+        m.rep = c.Known(reps, c.Text("rep_code"), "no representative with code ");
         if (c.Problem().empty()) {
             auto [doc, fresh] = documents.emplace(m.documentNo, std::make_pair(m.account, m.line));
             if (!fresh && doc->second.first != m.account) {
@@ -651,19 +628,13 @@ void ImportStockMovements(Store&, soci::session& sql, ExchangeCsv& csv, const Im
                 c.Fail("document " + m.documentNo + " belongs to another account");
             }
         }
-        if (c.Problem().empty()) {
-            std::string key = m.documentNo + '\x1f' + std::to_string(m.lineNo);
-            if (auto [it, fresh] = seen.emplace(key, record.line); !fresh) {
-                c.Fail("document_no " + m.documentNo + ", line_no " + std::to_string(m.lineNo) +
-                       " again (first on line " + std::to_string(it->second) + ")");
-            }
-        }
+        c.Once(seen, m.documentNo + '\x1f' + std::to_string(m.lineNo),
+               "document_no " + m.documentNo + ", line_no " + std::to_string(m.lineNo));
         if (!c.Problem().empty()) {
-            AddBad(report, record.line, c.Problem());
-            continue;
+            return;
         }
         movements.push_back(std::move(m));
-    }
+    });
     RefuseIfBad(report, options);
     for (const Movement& m : movements) {
         std::int64_t invoice = QueryInt(sql, "SELECT MIN(id) FROM invoices WHERE document_no = :d",

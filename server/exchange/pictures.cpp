@@ -110,10 +110,7 @@ bool IsJpeg(const Picture& p) {
 } // namespace
 
 ImportReport RunPictureImport(Store& store, const std::string& path, const ImportOptions& options) {
-    ImportReport report;
-    report.kind = "pictures";
-    const std::string started = LocalDateTimeText();
-    try {
+    return RecordedImport(store, "pictures", options, [&](ImportReport& report) {
         store.Write([&](soci::session& sql) {
             // Each picture is checked and written as it is read; a bad one refuses the whole
             // transaction at the end, so nothing is changed unless bad files are skipped.
@@ -167,13 +164,5 @@ ImportReport RunPictureImport(Store& store, const std::string& path, const Impor
                                          Params());
             }
         });
-        report.applied = true;
-    } catch (const ImportRefused&) {
-        report.added = report.changed = report.retired = 0;
-    } catch (const std::exception& e) {
-        report.added = report.changed = report.retired = 0;
-        report.failure = e.what();
-    }
-    RecordImportRun(store, report, started, options);
-    return report;
+    });
 }
