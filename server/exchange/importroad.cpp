@@ -56,6 +56,9 @@ void ImportParts(Store& store, StockCsv& csv, const ImportOptions& options, Impo
             }
         }
         RefuseIfBad(report, options);
+        if (options.full && !FullFileRetires(report, options)) {
+            loader.KeepUnnamed();
+        }
         StockLoader::Outcome outcome = loader.Apply(options.skipBad, [&](const std::string& step) {
             if (options.progress) {
                 options.progress("parts: " + std::to_string(report.rowsRead) + " lines read; " + step);
@@ -68,16 +71,13 @@ void ImportParts(Store& store, StockCsv& csv, const ImportOptions& options, Impo
         report.added = outcome.added;
         report.changed = outcome.changed;
         report.retired = outcome.retired;
-        report.notes = outcome.notes;
+        report.notes.insert(report.notes.end(), outcome.notes.begin(), outcome.notes.end());
     });
 }
 
 // Account discounts: one rule per account, brand and main group. A full file replaces them all.
 void ImportDiscounts(Store& store, StockCsv& csv, const ImportOptions& options, ImportReport& report) {
     store.Write([&](soci::session& sql) {
-        if (options.full) {
-            report.retired = Execute(sql, "DELETE FROM account_discounts", Params());
-        }
         std::map<std::string, std::int64_t> accounts;
         DiscountRow row;
         std::string problem;
@@ -102,6 +102,9 @@ void ImportDiscounts(Store& store, StockCsv& csv, const ImportOptions& options, 
             rows.push_back(row);
         }
         RefuseIfBad(report, options);
+        if (FullFileRetires(report, options)) {
+            report.retired = Execute(sql, "DELETE FROM account_discounts", Params());
+        }
         for (const DiscountRow& r : rows) {
             Params key;
             key.Add("a", accounts[r.accountCode]).Add("b", r.brand).Add("g", r.mainGroup);

@@ -46,6 +46,10 @@ ImportReport RecordedImport(Store& store, const std::string& kind, const ImportO
 std::string LineText(const BadLine& bad);
 // Appends a bad line.
 void AddBad(ImportReport& report, int line, std::string reason);
+// Whether a full file may retire what it does not name: only when every line of it was read. A
+// skipped bad line may have named something, which must not be retired for a typo; the report
+// then says that nothing was retired.
+bool FullFileRetires(ImportReport& report, const ImportOptions& options);
 // Sorts the bad lines and refuses the file (throws ImportRefused) when it has any and bad lines
 // are not skipped.
 void RefuseIfBad(ImportReport& report, const ImportOptions& options);

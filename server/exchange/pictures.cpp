@@ -157,7 +157,7 @@ ImportReport RunPictureImport(Store& store, const std::string& path, const Impor
                 ReadZip(path, take);
             }
             RefuseIfBad(report, options);
-            if (options.full) {
+            if (FullFileRetires(report, options)) {
                 report.retired = Execute(sql,
                                          "DELETE FROM pictures" +
                                              (named.empty() ? "" : " WHERE stock_id NOT IN (" + named + ")"),

@@ -813,7 +813,7 @@ private:
                 ".id = s.target_id AND s.older = 0 AND (" + differs +
                 "(s.changed_at IS NOT NULL AND s.changed_at IS DISTINCT FROM " + t + ".erp_changed_at))",
             Params());
-        if (options_.full && kind_.full != Full::Nothing) {
+        if (kind_.full != Full::Nothing && FullFileRetires(report_, options_)) {
             Progress("retiring what the file does not name");
             // SQLite answers NOT IN from a temporary index of the staged numbers; PostgreSQL plans NOT
             // EXISTS as one anti-join, where NOT IN over a large staging table would scan it per row.
@@ -836,7 +836,7 @@ private:
             } else {
                 report_.retired = Execute(sql_, "DELETE FROM " + t + " WHERE id" + notNamed, Params());
             }
-        } else if (options_.full) {
+        } else if (options_.full && kind_.full == Full::Nothing) {
             report_.notes.push_back(std::string("a full file of ") + kind_.name +
                                     " retires nothing: what it does not name stays");
         }
@@ -852,7 +852,7 @@ private:
     void WritePairs() {
         const std::string t = kind_.table;
         const std::string a = kind_.columns[0].target, b = kind_.columns[1].target;
-        if (options_.full) {
+        if (FullFileRetires(report_, options_)) {
             report_.retired =
                 Execute(sql_,
                         "DELETE FROM " + t + " WHERE NOT EXISTS (SELECT 1 FROM exchange_stage s WHERE " +
@@ -948,6 +948,18 @@ std::string LineText(const BadLine& bad) {
 
 void AddBad(ImportReport& report, int line, std::string reason) {
     report.bad.push_back({line, std::move(reason)});
+}
+
+bool FullFileRetires(ImportReport& report, const ImportOptions& options) {
+    if (!options.full) {
+        return false;
+    }
+    if (report.bad.empty()) {
+        return true;
+    }
+    report.notes.push_back(std::to_string(report.bad.size()) +
+                           " bad lines were skipped, so this full file retires nothing");
+    return false;
 }
 
 void RefuseIfBad(ImportReport& report, const ImportOptions& options) {

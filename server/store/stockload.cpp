@@ -152,6 +152,7 @@ struct StockLoader::Impl {
     Store& store;
     soci::session& sql;
     Mode mode;
+    bool keepUnnamed = false; // a full file with skipped lines retires nothing
     Dialect dialect;
     sqlite_api::sqlite3* lite = nullptr;
     std::unique_ptr<SqliteStatement> stageRow, findItem;
@@ -602,7 +603,7 @@ struct StockLoader::Impl {
         // Into a catalogue that was empty (and still was when this step began, on PostgreSQL) every
         // part is the file's: none to retire.
         const bool allNew = firstLoad && (lite || !constraints.empty());
-        if (mode == Mode::Full && !allNew) {
+        if (mode == Mode::Full && !allNew && !keepUnnamed) {
             step("retiring parts the file does not name");
             // Every part the file names is active by now (updated or new), so the parts that stay
             // inactive after this are exactly the ones it does not name.
@@ -720,6 +721,10 @@ StockLoader::~StockLoader() = default;
 
 void StockLoader::Add(const StockLoadRow& row) {
     impl_->Add(row);
+}
+
+void StockLoader::KeepUnnamed() {
+    impl_->keepUnnamed = true;
 }
 
 StockLoader::Outcome StockLoader::Apply(bool skipBad,

@@ -94,6 +94,9 @@ public:
     // is changed and the problems are returned, unless `skipBad` leaves those parts out.
     // `progress` hears the name of each step.
     Outcome Apply(bool skipBad, const std::function<void(const std::string&)>& progress = {});
+    // A full file some of whose lines were skipped: the parts it does not name are kept rather
+    // than retired, since a skipped line may have named them.
+    void KeepUnnamed();
 
 private:
     struct Impl;

@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -245,6 +246,45 @@ TEST_P(ExchangeRoad, FullFilesRetireOrReplaceWhatTheyDoNotName) {
         Text("SELECT CAST(COUNT(*) AS TEXT) || ' ' || MIN(a.code) FROM rep_accounts x JOIN accounts a ON "
              "a.id = x.account_id"),
         "1 120.02");
+}
+
+// A full file some of whose lines were skipped retires nothing: the skipped line may have named
+// what the file seems to leave out, and a typo must not retire a dealer, a part or his discounts.
+TEST_P(ExchangeRoad, AFullFileWithSkippedLinesRetiresNothing) {
+    Load("discounts", "account_code;brand;rate1\n120.01;BOSCH;5\n120.02;BOSCH;7\n");
+    ImportOptions fullSkipping;
+    fullSkipping.full = true;
+    fullSkipping.skipBad = true;
+    const struct {
+        const char* kind;
+        const char* file; // its second line is bad
+        const char* kept;
+    } cases[] = {
+        {"accounts", "code;name;discount_rate\n120.01;ÖRNEK OTO;5\n120.02;DENEME OTOMOTİV;yüzde\n",
+         "SELECT active FROM accounts WHERE code = '120.02'"},
+        {"parts", "code;name;list_price\nP1;FREN BALATASI;100\nP2;YAĞ FİLTRESİ;kırk\n",
+         "SELECT active FROM stock_items WHERE code = 'P2'"},
+        {"discounts", "account_code;brand;rate1\n120.01;BOSCH;5\n120.02;BOSCH;yüz\n",
+         "SELECT COUNT(*) FROM account_discounts d JOIN accounts a ON a.id = d.account_id WHERE a.code = "
+         "'120.02'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ImportReport r = Run(c.kind, c.file, fullSkipping);
+        ASSERT_TRUE(r.applied) << r.failure;
+        ASSERT_EQ(r.bad.size(), 1u);
+        EXPECT_EQ(r.bad[0].line, 3);
+        EXPECT_EQ(r.retired, 0);
+        EXPECT_EQ(Count(c.kept), 1);
+        EXPECT_NE(std::find(r.notes.begin(), r.notes.end(),
+                            "1 bad lines were skipped, so this full file "
+                            "retires nothing"),
+                  r.notes.end());
+    }
+    // Read whole, the same full file retires what it leaves out.
+    ImportOptions full;
+    full.full = true;
+    EXPECT_EQ(Run("accounts", "code;name\n120.01;ÖRNEK OTO\n", full).retired, 1);
 }
 
 TEST_P(ExchangeRoad, NewUsersGetAPasswordOnlyTheOperatorReads) {
