@@ -12,6 +12,7 @@
 #include "server/store/query.h"
 #include "server/store/store.h"
 #include "tests/server/demobackend.h"
+#include "tests/server/demoservertest.h"
 #include "tests/server/serverprocess.h"
 
 #include <gtest/gtest.h>
@@ -165,23 +166,7 @@ bool LoggedIn(const Answer& a) {
 }
 
 // The one demo server most cases share (each case uses addresses and users of its own).
-class AttackTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        ServerProcess::Options options;
-        options.seed = "demo";
-        server_ = new ServerProcess(options);
-        server_->Start();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    static unsigned short Port() { return server_->Port(); }
-    static ServerProcess* server_;
-};
-
-ServerProcess* AttackTest::server_ = nullptr;
+class AttackTest : public DemoServerTest {};
 
 // ---- Request smuggling: a body whose end a proxy and this server could see differently.
 

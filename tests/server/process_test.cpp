@@ -1,5 +1,6 @@
 // The protocol through the real zubra-server binary on a loopback port and the real proxy.
 
+#include "tests/server/demoservertest.h"
 #include "tests/server/serverprocess.h"
 
 #include "common/error.h"
@@ -22,22 +23,8 @@ namespace {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-// The one server of this test program (starting it per test would only cost time).
-class ProcessTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        ServerProcess::Options options;
-        options.seed = "demo"; // calls need a session: the demo users log in
-        server_ = new ServerProcess(options);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    static ServerProcess* server_;
-};
-
-ServerProcess* ProcessTest::server_ = nullptr;
+// The one server of this test program, on the demo data: calls need a session.
+class ProcessTest : public DemoServerTest {};
 
 // Sends raw bytes on a new socket and reads until the server closes it.
 std::string RawExchange(unsigned short port, const std::string& request) {

@@ -2,6 +2,7 @@
 // login, search, the basket and order road, a dealer's doctored price, an order with nothing
 // ticked, the start-up calls, and the basket and orders still there after the server restarts on
 // the same file.
+#include "tests/server/demoservertest.h"
 #include "tests/server/serverprocess.h"
 
 #include "common/error.h"
@@ -20,28 +21,14 @@ double Cell(const DataPacket& p, size_t row, const char* column) {
     return p.AsDouble(row, static_cast<size_t>(c));
 }
 
-class ServicesEndToEnd : public ::testing::Test {
+class ServicesEndToEnd : public DemoServerTest {
 protected:
-    static void SetUpTestSuite() {
-        ServerProcess::Options options;
-        options.seed = "demo";
-        server_ = new ServerProcess(options);
-        server_->Start();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
     // What the client does at login: the record for the identity with the user name and
     // password, then its own identity.
     static std::shared_ptr<TSonucBilgisi> Login(ServerProxy& proxy, const std::string& identity) {
         return LogIn(*proxy.connection, identity, DemoUser(identity));
     }
-
-    static ServerProcess* server_;
 };
-ServerProcess* ServicesEndToEnd::server_ = nullptr;
 
 TEST_F(ServicesEndToEnd, LoginSearchBasketAndOrderSurviveARestart) {
     std::int32_t account = 0;
