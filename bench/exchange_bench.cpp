@@ -84,12 +84,19 @@ void Measure(const std::string& label, const std::string& db, const std::string&
         std::fprintf(stderr, "%s: statement: %s\n", label.c_str(), err.str().substr(0, 2000).c_str());
         return;
     }
-    if (phases && db.rfind("sqlite:", 0) == 0) {
-        // Once more into a fresh copy of the accounts, printing each step's time.
-        std::ostringstream o2, e2;
-        const std::string phaseDb = db + "-phases";
-        RunAdmin({"--db", phaseDb, "import", "accounts", accountsFile}, o2, e2);
-        std::shared_ptr<Store> store = OpenStore(phaseDb);
+    if (phases) {
+        // Once more into an empty statement, printing each step's time: on SQLite a fresh copy of
+        // the accounts; on PostgreSQL the same database with its movements emptied.
+        std::shared_ptr<Store> store;
+        if (db.rfind("sqlite:", 0) == 0) {
+            std::ostringstream o2, e2;
+            const std::string phaseDb = db + "-phases";
+            RunAdmin({"--db", phaseDb, "import", "accounts", accountsFile}, o2, e2);
+            store = OpenStore(phaseDb);
+        } else {
+            store = OpenStore(db);
+            store->Write([](soci::session& sql) { sql << "TRUNCATE account_movements"; });
+        }
         ImportOptions options;
         auto start = std::chrono::steady_clock::now(), last = start;
         std::string step;

@@ -429,6 +429,13 @@ public:
         for (int line : kindBad_) {
             Execute(sql_, "DELETE FROM exchange_stage WHERE line = :l", Params().Add("l", line));
         }
+        if (store_.GetDialect() == Dialect::Postgresql) {
+            // The staged rows now know their targets, and the table may have grown since its
+            // statistics were taken (a load into a table just emptied): the set statements below
+            // are planned on what is there now, so that retiring stays one anti-join.
+            sql_ << "ANALYZE exchange_stage";
+            sql_ << "ANALYZE " + std::string(kind_.table);
+        }
         Progress("writing");
         if (kind_.hasId) {
             WriteRows();
