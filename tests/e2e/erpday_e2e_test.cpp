@@ -6,7 +6,8 @@
 // dealer's pages of the real client ("Önceki Siparişler", "Bakiyeler", "Cari Ekstre") against the
 // real server then show exactly what the ERP sent. The same day again with the server killed
 // between a feed read and its acknowledgement: the entries come again and every order is booked
-// once.
+// once. And the dealers' orders through HAProxy in front of two instances over PostgreSQL while
+// one instance is killed: every order reaches the feed exactly once, none is lost.
 
 #include "account/cariekstresayfasi.h"
 #include "account/hesapgecmisimodulu.h"
@@ -22,6 +23,8 @@
 #include "tests/e2e/erpsimulator.h"
 #include "tests/server/adminrun.h"
 #include "tests/server/demologin.h"
+#include "tests/server/haproxy.h"
+#include "tests/server/pgdatabase.h"
 #include "tests/server/serverprocess.h"
 #include "tests/server/tempfolder.h"
 #include "window/tabdrawing.h"
@@ -35,8 +38,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -509,6 +516,191 @@ TEST_F(ErpDay, WhatTheErpSendsIsWhatTheDealerSees) {
 
 TEST_F(ErpDay, AServerKilledBetweenReadAndAcknowledgementBooksEveryOrderOnce) {
     Day(true);
+}
+
+// Sends a call again on a new connection until it is answered: for calls that only read, or set
+// what they set (asking twice does no harm).
+template <class Call> auto Again(DSConnection& connection, Call call) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            connection.Open();
+            return call();
+        } catch (const std::exception&) {
+            if (attempt == 50) {
+                throw;
+            }
+            connection.Close();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+}
+
+// True when an order with the dealer's message is among the account's previous orders.
+bool Placed(TServerMethods1Client& api, DSConnection& connection, std::int32_t account,
+            const std::string& message) {
+    auto orders = Again(connection, [&] { return api.OncekiSiparisler(account); });
+    const int column = orders->ColumnIndex("VERENINNOTU");
+    for (size_t r = 0; r < orders->RowCount(); ++r) {
+        if (orders->AsString(r, static_cast<size_t>(column)) == message) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A dealer's orders through the balancer, as a careful client sends them: a call that fails is
+// sent again, except the two whose outcome is then unknown. A basket line that may have been
+// added empties the basket and the order starts again; an order that may have been stored is
+// looked for among the previous orders (by its message) before it is sent again.
+void OrderThroughBalancer(TServerMethods1Client& api, DSConnection& connection, const TSonucBilgisi& dealer,
+                          const DayOrder& order) {
+    const std::int32_t account = dealer.CARINO();
+    for (int round = 1;; ++round) {
+        ASSERT_LT(round, 20) << order.message << " could not be placed";
+        try {
+            connection.Open();
+            OrderThroughApi(api, dealer, order);
+            return;
+        } catch (const std::exception&) {
+            connection.Close();
+        }
+        if (Placed(api, connection, account, order.message)) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+TEST(ErpDayBalanced, EveryOrderReachesTheFeedOnceWhileAnInstanceIsKilled) {
+    const std::string binary = HaproxyBinary();
+    if (binary.empty()) {
+        GTEST_SKIP() << "haproxy is not installed";
+    }
+    if (!PgDatabase::Available()) {
+        GTEST_SKIP() << "ZUBRA_TEST_PG_ADMIN is not set";
+    }
+    PgDatabase database;
+    ServerProcess::Options options;
+    options.database = database.Url();
+    ServerProcess a(options);
+    a.Start();
+    ServerProcess b(options);
+    b.Start();
+    const unsigned short front = FreeLoopbackPort();
+    const std::string config = a.Folder() + "/haproxy.cfg";
+    std::ofstream(config) << HaproxyConfig(front, {a.Port(), b.Port()});
+    Haproxy haproxy(binary, config);
+
+    AdminOutput made = RunServerAdmin({"--db", database.Url(), "add-integration-key", "erp"});
+    ASSERT_EQ(made.status, 0) << made.out;
+    ErpSimulator erp(front, LastWord(made.out));
+    // The master data through the balancer, once it answers.
+    for (const auto& [kind, csv] : kMasterData) {
+        ErpSimulator::Imported imported;
+        for (int attempt = 0; attempt < 100 && imported.status != 200; ++attempt) {
+            imported = erp.Import(kind, csv);
+            if (imported.status != 200) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        ASSERT_EQ(imported.status, 200) << kind << ": " << imported.body.dump();
+    }
+    TempFolder files("erpday-balanced");
+    const std::string usersFile = files.File("users.csv");
+    std::ofstream(usersFile) << kUsers;
+    AdminOutput users = RunServerAdmin(
+        {"--db", database.Url(), "import", "users", "--passwords", files.File("passwords.txt"), usersFile});
+    ASSERT_EQ(users.status, 0) << users.out;
+    std::map<std::string, std::string> passwords;
+    {
+        std::ifstream in(files.File("passwords.txt"));
+        for (std::string line; std::getline(in, line);) {
+            passwords[line.substr(0, line.find(';'))] = line.substr(line.find(';') + 1);
+        }
+    }
+
+    // Each dealer sends his orders through the balancer; half-way instance a is killed.
+    constexpr int kOrdersPerDealer = 12;
+    std::atomic<int> sent{0};
+    std::vector<std::vector<DayOrder>> plans(std::size(kDealers));
+    for (size_t d = 0; d < plans.size(); ++d) {
+        for (int i = 0; i < kOrdersPerDealer; ++i) {
+            plans[d].push_back({static_cast<int>(d),
+                                {{"ZBD-101", 1 + i % 3}, {"ZBD-303", 2}},
+                                "Dengeli sipariş " + std::to_string(d) + "-" + std::to_string(i)});
+        }
+    }
+    std::vector<std::string> failures(plans.size());
+    std::vector<std::thread> dealers;
+    for (size_t d = 0; d < plans.size(); ++d) {
+        dealers.emplace_back([&, d] {
+            try {
+                DSConnection connection;
+                connection.HostName = "127.0.0.1";
+                connection.Port = std::to_string(front);
+                auto login = Again(connection, [&] {
+                    return LogIn(connection, kDealers[d].computer, kDealers[d].user,
+                                 passwords.at(kDealers[d].user));
+                });
+                if (!login || login->Sirano() <= 0) {
+                    failures[d] = "login refused";
+                    return;
+                }
+                TServerMethods1Client api(&connection);
+                for (const DayOrder& o : plans[d]) {
+                    OrderThroughBalancer(api, connection, *login, o);
+                    ++sent;
+                }
+            } catch (const std::exception& e) {
+                failures[d] = e.what();
+            }
+        });
+    }
+    std::atomic<bool> finished{false};
+    std::thread killer([&] {
+        while (sent < kOrdersPerDealer && !finished) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        a.Kill();
+    });
+    // The ERP's connector reads and acknowledges meanwhile; a read or an acknowledgement that
+    // fails is simply done again on the next round.
+    std::thread connector([&] {
+        while (!finished) {
+            try {
+                erp.Drain(5);
+            } catch (const std::exception&) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (std::thread& t : dealers) {
+        t.join();
+    }
+    finished = true;
+    killer.join();
+    connector.join();
+    for (const std::string& f : failures) {
+        EXPECT_TRUE(f.empty()) << f;
+    }
+    EXPECT_FALSE(a.Running());
+    EXPECT_NE(a.Log().find("SiparisKaydet"), std::string::npos) << "instance a took no order";
+
+    // The ERP reads and acknowledges the rest through the balancer: every order once, none lost.
+    erp.Drain(7);
+    EXPECT_EQ(erp.RepeatedOrders(), 0);
+    std::map<std::string, int> byMessage;
+    for (const auto& [number, entry] : erp.Orders()) {
+        ++byMessage[entry.at("message").get<std::string>()];
+        EXPECT_EQ(entry.at("lines").size(), 2u) << number;
+    }
+    for (const auto& plan : plans) {
+        for (const DayOrder& o : plan) {
+            EXPECT_EQ(byMessage[o.message], 1) << o.message;
+        }
+    }
+    EXPECT_EQ(erp.Orders().size(), plans.size() * kOrdersPerDealer);
+    EXPECT_TRUE(erp.Read().empty());
 }
 
 } // namespace
