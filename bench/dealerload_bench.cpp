@@ -4,7 +4,8 @@
 // statement` takes a large statement (default 1,000,000 movements of 2,000 accounts) and while
 // `admin import parts` takes a large catalogue (default 200,000 parts). Prints p50 and p99 of each
 // kind of call in each phase beside the import's own time, on SQLite and, when
-// ZUBRA_TEST_PG_ADMIN names a PostgreSQL server, on a fresh PostgreSQL database. Asserts nothing.
+// ZUBRA_TEST_PG_ADMIN names a PostgreSQL server, on a fresh PostgreSQL database, with the calls
+// that failed (a failed call is timed too). Asserts nothing.
 //
 // Usage: dealerload_bench [--rows N] [--parts N] [--dealers N] [--idle-seconds S]
 #include "tests/server/adminrun.h"
@@ -79,8 +80,19 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         byKind_[kind].push_back(ms);
     }
+    void Fail(const std::string& what) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failures_++ == 0) {
+            firstFailure_ = what;
+        }
+    }
     void Print(const std::string& label, const std::string& phase) {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (failures_ > 0) {
+            std::printf("%-10s %-22s %d calls failed, the first: %s\n", label.c_str(), phase.c_str(),
+                        failures_, firstFailure_.c_str());
+        }
+        failures_ = 0;
         for (auto& [kind, ms] : byKind_) {
             std::sort(ms.begin(), ms.end());
             auto at = [&](double q) {
@@ -95,6 +107,8 @@ public:
 private:
     std::mutex mutex_;
     std::map<std::string, std::vector<double>> byKind_;
+    int failures_ = 0;
+    std::string firstFailure_;
 };
 
 // Dealers calling until told to stop, each on his own logged-in connection: a stock search, the
@@ -109,7 +123,13 @@ void Drive(std::vector<ServerProxy>& dealers, std::atomic<bool>& stop, Latencies
             static const char* const kSearches[] = {"FREN", "FILTRE", "AMORTISOR", "BALATA"};
             auto timed = [&](const std::string& kind, auto call) {
                 const auto start = Clock::now();
-                call();
+                try {
+                    call();
+                } catch (...) {
+                    latencies.Add(kind,
+                                  std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                    throw;
+                }
                 latencies.Add(kind, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             };
             for (size_t i = 0; !stop; ++i) {
@@ -118,8 +138,8 @@ void Drive(std::vector<ServerProxy>& dealers, std::atomic<bool>& stop, Latencies
                     timed("basket", [&] { proxy->SepetVer2(account); });
                     timed("order history", [&] { proxy->OncekiSiparisler(account); });
                 } catch (const std::exception& e) {
-                    std::fprintf(stderr, "dealer call failed: %s\n", e.what());
-                    return;
+                    // A refused call is counted and the dealer goes on, as a client would.
+                    latencies.Fail(e.what());
                 }
             }
         });
