@@ -80,7 +80,7 @@ defaults
   timeout server 60s
   retries 3
   option redispatch 1
-  retry-on conn-failure empty-response response-timeout 502 503
+  retry-on conn-failure 503
 listen zubra_api
   bind 127.0.0.1:$front
   balance roundrobin

@@ -20,9 +20,46 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
+
+// A user name as the login dialog types it: Turkish capitals ("i" becomes "İ", "ı" becomes "I",
+// "ç" "ğ" "ö" "ş" "ü" their capitals, every other ASCII letter its capital). The dialog lets no
+// small letter through, so a name stored with one could never log in.
+std::string LoginCapitals(std::string_view name) {
+    static const std::pair<const char*, const char*> kTurkish[] = {
+        {"\xC4\xB1", "I"},        {"\xC3\xA7", "\xC3\x87"}, {"\xC4\x9F", "\xC4\x9E"},
+        {"\xC3\xB6", "\xC3\x96"}, {"\xC5\x9F", "\xC5\x9E"}, {"\xC3\xBC", "\xC3\x9C"},
+    };
+    std::string out;
+    out.reserve(name.size() + 4);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == 'i') {
+            out += "\xC4\xB0";
+            continue;
+        }
+        if (c >= 'a' && c <= 'z') {
+            out += static_cast<char>(c - 'a' + 'A');
+            continue;
+        }
+        bool mapped = false;
+        for (const auto& [small, capital] : kTurkish) {
+            if (name.substr(i, 2) == small) {
+                out += capital;
+                ++i;
+                mapped = true;
+                break;
+            }
+        }
+        if (!mapped) {
+            out += c;
+        }
+    }
+    return out;
+}
 
 // How a column's text is checked and what it becomes. The references are given by the ERP's
 // code and stored as the number of what they name.
@@ -579,8 +616,12 @@ private:
                     continue;
                 }
                 row[i] = CheckCell(c, text, problem);
+                const bool userName = row[i] && i == 0 && std::strcmp(kind_.name, "users") == 0;
+                if (userName) {
+                    row[i] = LoginCapitals(*row[i]);
+                }
                 if (c.key) {
-                    key += text + '\x1f';
+                    key += (userName ? *row[i] : text) + '\x1f';
                     keyText += std::string(keyText.empty() ? "" : ", ") + c.csv + " " + text;
                 }
             }

@@ -308,9 +308,10 @@ TEST_P(ExchangeRoad, NewUsersGetAPasswordOnlyTheOperatorReads) {
     std::getline(in, header);
     std::getline(in, line);
     EXPECT_EQ(header, "user;password");
-    ASSERT_EQ(line.rfind("bayi1;", 0), 0u);
-    const std::string password = line.substr(6);
-    const std::string hash = Text("SELECT password_hash FROM users WHERE user_name = 'bayi1'");
+    // The name as the login dialog types it (Turkish capitals), or the user could never log in.
+    ASSERT_EQ(line.rfind("BAYİ1;", 0), 0u);
+    const std::string password = line.substr(line.find(';') + 1);
+    const std::string hash = Text("SELECT password_hash FROM users WHERE user_name = 'BAYİ1'");
     EXPECT_TRUE(VerifyPassword(hash, password));
     EXPECT_EQ(hash.find(password), std::string::npos);
     EXPECT_EQ(Text("SELECT c.identity FROM computers c JOIN users u ON u.id = c.user_id"), "PC-1");
@@ -318,7 +319,7 @@ TEST_P(ExchangeRoad, NewUsersGetAPasswordOnlyTheOperatorReads) {
     r = Run("users", "user;type;mail\nbayi1;4;yeni@ornek.com.tr\n", options);
     ASSERT_TRUE(r.applied) << r.failure;
     EXPECT_EQ(r.changed, 1);
-    EXPECT_EQ(Text("SELECT password_hash FROM users WHERE user_name = 'bayi1'"), hash);
+    EXPECT_EQ(Text("SELECT password_hash FROM users WHERE user_name = 'BAYİ1'"), hash);
     r = Run("users", "user;type\nbayi2;3\n", options);
     ASSERT_EQ(r.bad.size(), 1u);
     EXPECT_EQ(r.bad[0].reason, "a dealer's user (type 3 or 4) needs account_code");
@@ -588,14 +589,15 @@ TEST(ExchangeExamples, AFirstLoadBringsTheDealersPagesToLife) {
     std::ifstream in(passwords);
     std::string line, password;
     while (std::getline(in, line)) {
-        if (line.rfind("bayi001;", 0) == 0) {
-            password = line.substr(8);
+        // The user name as the login dialog types it.
+        if (line.rfind("BAYİ001;", 0) == 0) {
+            password = line.substr(line.find(';') + 1);
         }
     }
     ASSERT_FALSE(password.empty());
 
     ServerProxy dealer = server.Proxy();
-    dealer.login = LogIn(*dealer.connection, "EXAMPLE-PC-001", "bayi001", password);
+    dealer.login = LogIn(*dealer.connection, "EXAMPLE-PC-001", "BAYİ001", password);
     const std::int32_t account = dealer.login->CARINO();
     ASSERT_GT(account, 0);
     EXPECT_EQ(dealer.login->CariAdi(), "ÖZGÜR OTO YEDEK PARÇA");

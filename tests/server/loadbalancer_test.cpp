@@ -1,94 +1,18 @@
 // Two zubra-server instances on one PostgreSQL database behind HAProxy on loopback: calls go
 // through the balancer, one instance stops mid-run, and every call is answered by the other with
 // nothing lost. Skipped without haproxy or without a PostgreSQL server (ZUBRA_TEST_PG_ADMIN).
+#include "tests/server/haproxy.h"
 #include "tests/server/pgdatabase.h"
 #include "tests/server/serverprocess.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <csignal>
 #include <fstream>
-#include <netinet/in.h>
 #include <set>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-
-unsigned short FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-std::string HaproxyBinary() {
-    for (const char* path : {"/usr/sbin/haproxy", "/usr/bin/haproxy"}) {
-        if (::access(path, X_OK) == 0) {
-            return path;
-        }
-    }
-    return {};
-}
-
-// HAProxy in the foreground on a configuration file; stopped with the object.
-class Haproxy {
-public:
-    Haproxy(const std::string& binary, const std::string& config) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execl(binary.c_str(), binary.c_str(), "-f", config.c_str(), "-db", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    ~Haproxy() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Haproxy(const Haproxy&) = delete;
-    Haproxy& operator=(const Haproxy&) = delete;
-
-private:
-    pid_t pid_ = -1;
-};
-
-// The configuration of docs/operations.md: round robin, health checks on the API's health
-// address, and a failed attempt retried on the other instance.
-std::string Config(unsigned short front, unsigned short a, unsigned short b) {
-    return "global\n"
-           "  maxconn 256\n"
-           "defaults\n"
-           "  mode http\n"
-           "  timeout connect 2s\n"
-           "  timeout client 30s\n"
-           "  timeout server 30s\n"
-           "  retries 3\n"
-           "  option redispatch 1\n"
-           "  retry-on conn-failure empty-response response-timeout 502 503\n"
-           "listen zubra_api\n"
-           "  bind 127.0.0.1:" +
-           std::to_string(front) +
-           "\n"
-           "  balance roundrobin\n"
-           "  option httpchk GET /datasnap/rest/health\n"
-           "  default-server inter 200ms fall 1 rise 2\n"
-           "  server a 127.0.0.1:" +
-           std::to_string(a) +
-           " check\n"
-           "  server b 127.0.0.1:" +
-           std::to_string(b) + " check\n";
-}
 
 TEST(LoadBalancer, EveryCallIsAnsweredWhenOneInstanceStops) {
     std::string binary = HaproxyBinary();
@@ -108,9 +32,9 @@ TEST(LoadBalancer, EveryCallIsAnsweredWhenOneInstanceStops) {
     ServerProcess b(options);
     b.Start();
 
-    unsigned short front = FreePort();
+    unsigned short front = FreeLoopbackPort();
     std::string config = a.Folder() + "/haproxy.cfg";
-    std::ofstream(config) << Config(front, a.Port(), b.Port());
+    std::ofstream(config) << HaproxyConfig(front, {a.Port(), b.Port()});
     Haproxy haproxy(binary, config);
 
     DSConnection connection;
