@@ -68,7 +68,9 @@ Caller SessionCaller(const ServiceContext& ctx, const std::string& authorization
         throw UnauthorizedError("The session has ended: log in again");
     }
     if (now - seen >= kTouchSeconds) {
-        ctx.store->Write([&](soci::session& sql) {
+        // The idle timer moves on when the database is free; while another writer holds it (a
+        // large import on SQLite) the call goes on without waiting, and a later call moves it.
+        ctx.store->TryWrite([&](soci::session& sql) {
             Execute(sql, "UPDATE sessions SET last_seen_at = :n WHERE token_hash = :t",
                     Params().Add("n", now).Add("t", key));
         });

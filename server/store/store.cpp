@@ -320,6 +320,36 @@ void Store::Write(const std::function<void(soci::session&)>& work) {
     WriteOn(lease.Session(), work);
 }
 
+bool Store::TryWrite(const std::function<void(soci::session&)>& work) {
+    Lease lease = Acquire();
+    soci::session& sql = lease.Session();
+    if (dialect_ != Dialect::Sqlite) {
+        WriteOn(sql, work);
+        return true;
+    }
+    struct Waiting {
+        soci::session& sql;
+        ~Waiting() {
+            try {
+                sql << "PRAGMA busy_timeout=" + std::to_string(kBusyTimeoutMs);
+            } catch (...) {
+                // The session is given back as it is; the next lease configures it again.
+            }
+        }
+    } restore{sql};
+    sql << "PRAGMA busy_timeout=0";
+    try {
+        WriteOn(sql, work);
+        return true;
+    } catch (const soci::sqlite3_soci_error& e) {
+        const int code = e.result() & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            return false;
+        }
+        throw;
+    }
+}
+
 void Store::WriteBulk(const std::function<void(soci::session&)>& work) {
     Lease lease = Acquire();
     soci::session& sql = lease.Session();

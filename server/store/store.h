@@ -77,6 +77,10 @@ public:
     void Write(const std::function<void(soci::session&)>& work);
     // The same on a session the caller already holds.
     void WriteOn(soci::session& sql, const std::function<void(soci::session&)>& work);
+    // Write for what may be left for later (a session's idle timer): on SQLite it does not wait
+    // for another writer (a large import holds the file for many seconds) and answers false,
+    // having changed nothing, when one is writing. Any other failure passes on as from Write.
+    bool TryWrite(const std::function<void(soci::session&)>& work);
     // Write for a bulk load whose statements only ever name rows that the same transaction made
     // or found (StockLoader): SQLite's row-by-row foreign key checks are off while it runs
     // (across millions of search keys they cost more than the writing) and on again afterwards.

@@ -1,7 +1,10 @@
 // The services through the real proxy against the real zubra-server binary on a demo database:
 // login, search, the basket and order road, a dealer's doctored price, an order with nothing
-// ticked, the start-up calls, and the basket and orders still there after the server restarts on
-// the same file.
+// ticked, the start-up calls, the basket and orders still there after the server restarts on
+// the same file, and a dealer's reading calls answered while a long write holds the database.
+#include "server/store/passwords.h"
+#include "server/store/query.h"
+#include "server/store/store.h"
 #include "tests/server/demoservertest.h"
 #include "tests/server/serverprocess.h"
 
@@ -116,6 +119,35 @@ TEST_F(ServicesEndToEnd, StartUpCalls) {
     std::string banner = proxy->BannerResimVer3(size);
     EXPECT_EQ(size, static_cast<std::int64_t>(banner.size()));
     EXPECT_EQ(banner.substr(0, 2), "BM");
+}
+
+// A dealer whose session's idle timer is due reads his basket while another writer (a large
+// import on SQLite) holds the database: the call is answered at once rather than refused with
+// "database is locked" after the wait, and the timer moves with a later call.
+TEST_F(ServicesEndToEnd, ReadsGoOnWhileALongWriteHoldsTheDatabase) {
+    ServerProxy dealer = server_->LoginProxy("DEMO-CARI-05");
+    const std::string key = Sha256Hex(dealer.connection->Session()->Get());
+    auto store = Store::Open(server_->Database(), 1);
+    auto lastSeen = [&] {
+        Store::Lease lease = store->Acquire();
+        return QueryInt(lease.Session(), "SELECT last_seen_at FROM sessions WHERE token_hash = :t",
+                        Params().Add("t", key));
+    };
+    store->Write([&](soci::session& sql) {
+        Execute(sql, "UPDATE sessions SET last_seen_at = last_seen_at - 120 WHERE token_hash = :t",
+                Params().Add("t", key));
+    });
+    const std::int64_t before = lastSeen();
+    {
+        Store::Lease held = store->Acquire();
+        held.Session() << "BEGIN IMMEDIATE";
+        EXPECT_NO_THROW(dealer->SepetVer2(dealer.login->CARINO()));
+        EXPECT_NO_THROW(dealer->KargolarVer(1));
+        held.Session() << "ROLLBACK";
+    }
+    EXPECT_EQ(lastSeen(), before);
+    dealer->SepetVer2(dealer.login->CARINO());
+    EXPECT_GT(lastSeen(), before);
 }
 
 } // namespace
