@@ -68,10 +68,16 @@ Caller SessionCaller(const ServiceContext& ctx, const std::string& authorization
         throw UnauthorizedError("The session has ended: log in again");
     }
     if (now - seen >= kTouchSeconds) {
-        ctx.store->Write([&](soci::session& sql) {
-            Execute(sql, "UPDATE sessions SET last_seen_at = :n WHERE token_hash = :t",
-                    Params().Add("n", now).Add("t", key));
-        });
+        // Bookkeeping only: when the database stays busy with another writer past the busy wait
+        // (a large import holds SQLite's one write lock for its whole transaction), the call is
+        // answered all the same and a later call records the use.
+        try {
+            ctx.store->Write([&](soci::session& sql) {
+                Execute(sql, "UPDATE sessions SET last_seen_at = :n WHERE token_hash = :t",
+                        Params().Add("n", now).Add("t", key));
+            });
+        } catch (const std::exception&) {
+        }
     }
     Caller c;
     c.known = true;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -542,5 +544,28 @@ TEST_P(Authorization, AnEndedSessionAsksForTheLoginAgainAndSendsTheCallOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Authorization, BothBackends(), BackendName);
+
+// Recording a session's last use is bookkeeping: while another writer holds the SQLite database
+// past the busy wait (as a large import does), a call whose session is due for it is answered.
+TEST(SessionUse, ACallIsAnsweredWhileAnotherWriterHoldsTheDatabase) {
+    ServerProcess::Options options;
+    options.seed = "demo";
+    ServerProcess server(options);
+    server.Start();
+    ServerProxy dealer = server.LoginProxy("DEMO-BAYI3");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(server.DatabasePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "UPDATE sessions SET last_seen_at = last_seen_at - 120", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::shared_ptr<DataPacket> basket;
+    EXPECT_NO_THROW(basket = dealer->SepetVer2(dealer.login->CARINO()));
+    EXPECT_NE(basket, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    // The use is recorded by a later call once the database is free.
+    EXPECT_NO_THROW(dealer->SepetVer2(dealer.login->CARINO()));
+}
 
 } // namespace
