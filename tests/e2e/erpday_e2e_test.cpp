@@ -13,10 +13,16 @@
 #include "account/hesapgecmisimodulu.h"
 #include "account/oncekisiparislersayfasi.h"
 #include "account/tbakiyesiparisler.h"
+#include "catalogue/stoklistesi.h"
+#include "catalogue/tstokayarinti.h"
 #include "client/config.h"
 #include "client/data/clientdataset.h"
+#include "client/data/datagrid.h"
 #include "client/messages.h"
 #include "common/numbers.h"
+#include "orders/radyogrubu.h"
+#include "orders/sepetsayfasi.h"
+#include "orders/tonaysip.h"
 #include "tests/catalogue/support/modal.h"
 #include "tests/client/support/demoserversuite.h"
 #include "tests/client/support/fakes.h"
@@ -27,13 +33,17 @@
 #include "tests/server/pgdatabase.h"
 #include "tests/server/serverprocess.h"
 #include "tests/server/tempfolder.h"
+#include "window/siparismodulu.h"
 #include "window/tabdrawing.h"
 #include "window/tform1.h"
 #include "window/tgirisform.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -309,6 +319,12 @@ protected:
         qunsetenv("XDG_DATA_HOME");
     }
 
+    // The morning: the master data through the HTTP door, the users through the shell door;
+    // answers the users' first passwords.
+    std::map<std::string, std::string> Morning(const ServerProcess& server, const ErpSimulator& erp);
+    // The real client logged in as the dealer, its window shown.
+    void LogInClient(TForm1& form, const ServerProcess& server, const Dealer& dealer,
+                     const std::string& password);
     // Whether the server is killed between the feed's first read and its acknowledgement.
     void Day(bool killBeforeAcknowledging);
     // The dealer's pages in the real client show the ERP's answer for his orders.
@@ -322,6 +338,43 @@ protected:
     FakeClock clock;
 };
 
+std::map<std::string, std::string> ErpDay::Morning(const ServerProcess& server, const ErpSimulator& erp) {
+    for (const auto& [kind, csv] : kMasterData) {
+        ErpSimulator::Imported imported = erp.Import(kind, csv);
+        EXPECT_EQ(imported.status, 200) << kind << ": " << imported.body.dump();
+        EXPECT_TRUE(imported.body["bad_lines"].empty()) << kind;
+    }
+    return ImportUsers(server, files);
+}
+
+void ErpDay::LogInClient(TForm1& form, const ServerProcess& server, const Dealer& dealer,
+                         const std::string& password) {
+    UseServer(server, dealer.computer);
+    WhenModal<Tgirisform>([&](Tgirisform* dialog) {
+        dialog->adi->setText(QString::fromUtf8(dealer.user));
+        dialog->sifre->setText(QString::fromStdString(password));
+        dialog->Button1->click();
+        // A refused login shows a message and keeps the dialog open: close it, the test fails.
+        WaitUntil([&] { return !dialog->isVisible() || !messages.Messages().empty(); });
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+    form.FormCreate();
+    if (!exits.Codes().empty()) {
+        std::string shown;
+        for (const ShownMessage& m : messages.Messages()) {
+            shown += m.request.text.toStdString() + "\n";
+        }
+        FAIL() << "the login was refused:\n" << shown;
+    }
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(1366, 768);
+    form.show();
+    ASSERT_TRUE(WaitUntil([&] { return !form.kullanicilbl->text().isEmpty(); }));
+    DrainJobs();
+}
+
 void ErpDay::Day(bool killBeforeAcknowledging) {
     ServerProcess server;
     server.Start();
@@ -329,13 +382,7 @@ void ErpDay::Day(bool killBeforeAcknowledging) {
     ASSERT_EQ(made.status, 0) << made.out;
     ErpSimulator erp(server.Port(), LastWord(made.out));
 
-    // The morning: master data through the HTTP door, the users through the shell door.
-    for (const auto& [kind, csv] : kMasterData) {
-        ErpSimulator::Imported imported = erp.Import(kind, csv);
-        ASSERT_EQ(imported.status, 200) << kind << ": " << imported.body.dump();
-        EXPECT_TRUE(imported.body["bad_lines"].empty()) << kind;
-    }
-    const std::map<std::string, std::string> passwords = ImportUsers(server, files);
+    const std::map<std::string, std::string> passwords = Morning(server, erp);
     ASSERT_EQ(passwords.size(), 2u);
 
     // The dealers order through the real API.
@@ -417,31 +464,11 @@ void ErpDay::Day(bool killBeforeAcknowledging) {
 
 void ErpDay::CheckPages(const ServerProcess& server, const Dealer& dealer, const std::string& password,
                         const ErpAnswer& answer, const ErpSimulator& erp) {
-    UseServer(server, dealer.computer);
     TForm1 form;
-    WhenModal<Tgirisform>([&](Tgirisform* dialog) {
-        dialog->adi->setText(QString::fromUtf8(dealer.user));
-        dialog->sifre->setText(QString::fromStdString(password));
-        dialog->Button1->click();
-        // A refused login shows a message and keeps the dialog open: close it, the test fails.
-        WaitUntil([&] { return !dialog->isVisible() || !messages.Messages().empty(); });
-        if (dialog->isVisible()) {
-            dialog->reject();
-        }
-    });
-    form.FormCreate();
-    if (!exits.Codes().empty()) {
-        std::string shown;
-        for (const ShownMessage& m : messages.Messages()) {
-            shown += m.request.text.toStdString() + "\n";
-        }
-        FAIL() << "the login was refused:\n" << shown;
+    LogInClient(form, server, dealer, password);
+    if (HasFatalFailure()) {
+        return;
     }
-    form.setWindowState(Qt::WindowNoState);
-    form.resize(1366, 768);
-    form.show();
-    ASSERT_TRUE(WaitUntil([&] { return !form.kullanicilbl->text().isEmpty(); }));
-    DrainJobs();
 
     // The orders of this dealer, by number, with what the ERP decided.
     std::map<std::int64_t, const Json*> mine;
@@ -516,6 +543,76 @@ TEST_F(ErpDay, WhatTheErpSendsIsWhatTheDealerSees) {
 
 TEST_F(ErpDay, AServerKilledBetweenReadAndAcknowledgementBooksEveryOrderOnce) {
     Day(true);
+}
+
+// An order the dealer sends from the real client (the stock list, the line dialog, the basket,
+// the confirmation) is one entry of the feed, whole, until the ERP acknowledges it.
+TEST_F(ErpDay, AnOrderSentFromTheClientIsInTheFeedOnce) {
+    ServerProcess server;
+    server.Start();
+    AdminOutput made = RunServerAdmin({"--db", server.Database(), "add-integration-key", "erp"});
+    ASSERT_EQ(made.status, 0) << made.out;
+    ErpSimulator erp(server.Port(), LastWord(made.out));
+    const std::map<std::string, std::string> passwords = Morning(server, erp);
+    const Dealer& dealer = kDealers[0];
+    TForm1 form;
+    LogInClient(form, server, dealer, passwords.at(dealer.user));
+    ASSERT_FALSE(HasFatalFailure());
+
+    auto* modul = form.findChild<SiparisModulu*>();
+    ASSERT_NE(modul, nullptr);
+    StokListesiSayfasi& stokSayfasi = modul->StokListesi();
+    modul->Ara(QStringLiteral("ZBD-202"));
+    ASSERT_TRUE(WaitUntil([&] { return !stokSayfasi.Araniyor(); }));
+    ClientDataSet& stok = *stokSayfasi.stok;
+    const int row = RecordOf(stok, "BARKOD", QStringLiteral("ZBD-202"));
+    ASSERT_GE(row, 0);
+    stokSayfasi.cxGrid1->SetFocusedRecord(row);
+    bool added = false;
+    WhenModal<Tstokayarinti>([&](Tstokayarinti* d) {
+        d->adet->setValue(4);
+        d->ParcaliTus1->click();
+        added = true;
+    });
+    stokSayfasi.cxGrid1DBTableView1DblClick();
+    ASSERT_TRUE(added) << "the line-entry dialog did not open";
+
+    SepetSayfasi& sepetSayfasi = modul->Sepet();
+    form.sPageControl1->setCurrentWidget(form.ssepet);
+    ASSERT_TRUE(WaitUntil([&] { return !sepetSayfasi.Yukleniyor(); }));
+    sepetSayfasi.Button4->click(); // "Hepsini Seç"
+    const QString message = QStringLiteral("İstemciden gönderildi");
+    WhenModal<TONAYSIP>([&](TONAYSIP* d) {
+        d->boxkargo->Button(0)->click();
+        d->kargocombo->setCurrentIndex(d->kargocombo->count() - 1);
+        d->aciklamagir->setPlainText(message);
+        d->Button1->click();
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the confirmation did not take the cargo company";
+            d->reject();
+        }
+    });
+    sepetSayfasi.Button1->click();
+    bool sent = false;
+    for (const ShownMessage& m : messages.Messages()) {
+        sent = sent || m.request.text == QStringLiteral("Siparişiniz Gönderildi !");
+    }
+    ASSERT_TRUE(sent) << "the order was not sent";
+
+    // Read twice before the acknowledgement: the same one entry; after it, none.
+    const std::vector<Json> first = erp.Read();
+    ASSERT_EQ(first.size(), 1u);
+    const Json& entry = first[0];
+    EXPECT_EQ(entry["kind"], "order");
+    EXPECT_EQ(entry["account"], dealer.account);
+    EXPECT_EQ(entry["placed_by"], dealer.user);
+    EXPECT_EQ(entry["message"], message.toStdString());
+    ASSERT_EQ(entry["lines"].size(), 1u);
+    EXPECT_EQ(entry["lines"][0]["part"], "ZBD-202");
+    EXPECT_EQ(entry["lines"][0]["quantity"], 4);
+    EXPECT_EQ(erp.Read(), first);
+    EXPECT_EQ(erp.Acknowledge(erp.Book(first)), 1);
+    EXPECT_TRUE(erp.Read().empty());
 }
 
 // Sends a call again on a new connection until it is answered: for calls that only read, or set
