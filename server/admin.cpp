@@ -11,6 +11,7 @@
 #include "server/services/backoffice.h"
 #include "server/services/context.h"
 #include "server/services/feed.h"
+#include "server/services/publishing.h"
 #include "server/services/services.h"
 #include "server/stockcsv.h"
 #include "server/store/passwords.h"
@@ -336,11 +337,7 @@ int SetExpectedVersion(Store& store, const std::vector<std::string>& a, std::ost
         err << "set-expected-version needs a whole number from 0 to 1000000\n";
         return 2;
     }
-    store.Write([&](soci::session& sql) {
-        Execute(sql, "DELETE FROM settings WHERE name = :n", Params().Add("n", kExpectedVersionSetting));
-        Execute(sql, "INSERT INTO settings (name, value) VALUES (:n, :v)",
-                Params().Add("n", kExpectedVersionSetting).Add("v", std::to_string(*v)));
-    });
+    SetExpectedVersion(store, ShellActor(), static_cast<int>(*v), LocalDateTimeText());
     out << "expected client version " << *v << "\n";
     return 0;
 }

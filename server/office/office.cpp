@@ -54,6 +54,16 @@ const Route kRoutes[] = {
     {http::verb::get, "/users", kManager | kSales, UsersPage, "Kullanıcılar"},
     {http::verb::post, "/users/action", kManager, UsersAction, nullptr},
     {http::verb::post, "/users/password-request", kManager, PasswordRequestAction, nullptr},
+    {http::verb::get, "/notices", kManager | kMarketing, NoticesPage, "Kayan Yazı"},
+    {http::verb::get, "/notices/preview", kManager | kMarketing, NoticesPreview, nullptr},
+    {http::verb::post, "/notices", kManager | kMarketing, NoticesPost, nullptr},
+    {http::verb::get, "/announcements", kManager | kMarketing, AnnouncementsPage, "Duyurular"},
+    {http::verb::post, "/announcements/save", kManager | kMarketing, AnnouncementSave, nullptr},
+    {http::verb::post, "/announcements/delete", kManager | kMarketing, AnnouncementDelete, nullptr},
+    {http::verb::get, "/announcements/picture", kManager | kMarketing, AnnouncementPicture, nullptr},
+    {http::verb::post, "/banners/save", kManager | kMarketing, BannerSave, nullptr},
+    {http::verb::post, "/banners/clear", kManager | kMarketing, BannerClear, nullptr},
+    {http::verb::get, "/banners/picture", kManager | kMarketing, BannerPicture, nullptr},
     {http::verb::get, "/staff-log", kManager, StaffLogPage, "Personel Kayıtları"},
 };
 
