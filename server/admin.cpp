@@ -588,14 +588,7 @@ int Resend(Store& store, const std::vector<std::string>& a, std::ostream& out, s
         err << "resend needs the number of an outbox entry\n";
         return 2;
     }
-    long long changed = 0;
-    store.Write([&](soci::session& sql) {
-        changed = Execute(sql,
-                          "UPDATE outbox SET mail_state = 'waiting', next_attempt = 0, first_attempt = 0, "
-                          "claim_owner = '', claim_until = 0 WHERE id = :i",
-                          Params().Add("i", *number));
-    });
-    if (changed == 0) {
+    if (!ResendOutboxEntry(store, ShellActor(), *number, LocalDateTimeText())) {
         err << "no outbox entry " << a[0] << "\n";
         return 1;
     }

@@ -64,6 +64,11 @@ const Route kRoutes[] = {
     {http::verb::post, "/banners/save", kManager | kMarketing, BannerSave, nullptr},
     {http::verb::post, "/banners/clear", kManager | kMarketing, BannerClear, nullptr},
     {http::verb::get, "/banners/picture", kManager | kMarketing, BannerPicture, nullptr},
+    {http::verb::get, "/exchange", kManager, ExchangePage, "ERP Aktarımı"},
+    {http::verb::post, "/exchange/import", kManager, ExchangeImport, nullptr},
+    {http::verb::post, "/exchange/keys", kManager, ExchangeKeys, nullptr},
+    {http::verb::get, "/outbox", kManager, OutboxPage, "Giden Kutusu"},
+    {http::verb::post, "/outbox/resend", kManager, OutboxResend, nullptr},
     {http::verb::get, "/staff-log", kManager, StaffLogPage, "Personel Kayıtları"},
 };
 

@@ -84,3 +84,8 @@ HttpResponse AnnouncementPicture(PageContext& ctx);
 HttpResponse BannerSave(PageContext& ctx);
 HttpResponse BannerClear(PageContext& ctx);
 HttpResponse BannerPicture(PageContext& ctx);
+HttpResponse ExchangePage(PageContext& ctx);
+HttpResponse ExchangeImport(PageContext& ctx);
+HttpResponse ExchangeKeys(PageContext& ctx);
+HttpResponse OutboxPage(PageContext& ctx);
+HttpResponse OutboxResend(PageContext& ctx);

@@ -485,3 +485,62 @@ bool RegisterComputer(Store& store, const StaffMember& who, const std::string& i
     });
     return found;
 }
+
+std::vector<OutboxEntry> ListOutbox(Store& store, const std::string& mailState, int limit) {
+    Store::Lease lease = store.Acquire();
+    Params params;
+    std::string where;
+    if (!mailState.empty()) {
+        where = " WHERE mail_state = :s";
+        params.Add("s", mailState);
+    }
+    params.Add("n", limit);
+    auto p = QueryPacket(
+        lease.Session(),
+        "SELECT id, created_at, kind, computer_id, status, subject, mail_state, attempts, last_error "
+        "FROM outbox" +
+            where + " ORDER BY id DESC LIMIT :n",
+        params,
+        {{"id", FieldType::LargeInt},
+         {"at", FieldType::String},
+         {"kind", FieldType::String},
+         {"computer", FieldType::String},
+         {"status", FieldType::String},
+         {"subject", FieldType::String},
+         {"mail", FieldType::String},
+         {"tries", FieldType::LargeInt},
+         {"error", FieldType::String}});
+    std::vector<OutboxEntry> out;
+    for (size_t r = 0; r < p->RowCount(); ++r) {
+        OutboxEntry e;
+        e.id = p->AsInt(r, 0);
+        e.at = p->AsString(r, 1);
+        e.kind = p->AsString(r, 2);
+        e.computer = p->AsString(r, 3);
+        e.status = p->AsString(r, 4);
+        e.subject = p->AsString(r, 5);
+        e.mailState = p->AsString(r, 6);
+        e.tries = p->AsInt(r, 7);
+        e.lastError = p->AsString(r, 8);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+bool ResendOutboxEntry(Store& store, const StaffMember& who, std::int64_t id, const std::string& now) {
+    long long changed = 0;
+    store.Write([&](soci::session& sql) {
+        std::string before =
+            QueryText(sql, "SELECT mail_state FROM outbox WHERE id = :i", Params().Add("i", id));
+        changed = Execute(sql,
+                          "UPDATE outbox SET mail_state = 'waiting', next_attempt = 0, first_attempt = 0, "
+                          "claim_owner = '', claim_until = 0 WHERE id = :i",
+                          Params().Add("i", id));
+        if (changed > 0) {
+            RecordStaffChange(
+                sql, who, now,
+                {"yeniden gönderilecek", "giden kutusu " + std::to_string(id), before, "waiting"});
+        }
+    });
+    return changed > 0;
+}

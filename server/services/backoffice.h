@@ -110,3 +110,15 @@ std::string NewRandomPassword(Store& store, const StaffMember& who, const std::s
 // moves it).
 bool RegisterComputer(Store& store, const StaffMember& who, const std::string& identity,
                       const std::string& userName, const std::string& computerName, const std::string& now);
+
+// The outbox: requests and mails with their mail delivery.
+struct OutboxEntry {
+    std::int64_t id = 0;
+    std::string at, kind, computer, status, subject, mailState, lastError;
+    std::int64_t tries = 0;
+};
+// The newest entries first; only those whose delivery is in `mailState` when it is not empty.
+std::vector<OutboxEntry> ListOutbox(Store& store, const std::string& mailState, int limit);
+// Puts an entry back into the mail delivery's queue with a fresh time to give up; false when
+// there is no such entry.
+bool ResendOutboxEntry(Store& store, const StaffMember& who, std::int64_t id, const std::string& now);

@@ -179,6 +179,11 @@ void RecordStaffChange(soci::session& sql, const StaffMember& who, const std::st
                 .Add("after", ClipText(change.after, 4000)));
 }
 
+void RecordStaffChangeNow(Store& store, const StaffMember& who, const std::string& now,
+                          const StaffChange& change) {
+    store.Write([&](soci::session& sql) { RecordStaffChange(sql, who, now, change); });
+}
+
 std::vector<StaffLogEntry> ReadStaffLog(Store& store, const std::string& text, int limit) {
     Store::Lease lease = store.Acquire();
     Params params;

@@ -66,6 +66,11 @@ struct StaffChange {
 void RecordStaffChange(soci::session& sql, const StaffMember& who, const std::string& now,
                        const StaffChange& change);
 
+// Records the change in a transaction of its own (for changes made by functions that commit their
+// own work, such as an import).
+void RecordStaffChangeNow(Store& store, const StaffMember& who, const std::string& now,
+                          const StaffChange& change);
+
 struct StaffLogEntry {
     std::int64_t id = 0;
     std::string at;
