@@ -9,6 +9,8 @@
 #include "server/services/backoffice.h"
 #include "server/services/feed.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,6 +84,48 @@ void ImportReportHtml(Html& html, const ImportReport& report, const std::string&
     html.Close("div");
 }
 
+} // namespace
+
+void LastImportsHtml(Html& html, Store& store) {
+    html.Raw(
+        "<table id=\"son-aktarimlar\"><tr><th>Tür</th><th>Son aktarım</th><th>Okunan</th><th>Eklenen</th>"
+        "<th>Değişen</th><th>Kaldırılan</th><th>Hatalı</th><th>Sonuç</th><th>Kim</th></tr>");
+    bool any = false;
+    for (const StatusSection& section : ExchangeStatus(store)) {
+        if (section.name != "imports" || !section.json.is_array()) {
+            continue;
+        }
+        for (const nlohmann::json& entry : section.json) {
+            const nlohmann::json& last = entry.value("last_import", nlohmann::json());
+            if (!last.is_object()) {
+                continue;
+            }
+            any = true;
+            std::string outcome = last.value("outcome", "");
+            html.Raw("<tr><td>")
+                .Text(KindCaption(entry.value("kind", "")))
+                .Raw("</td><td>")
+                .Text(last.value("at", ""));
+            for (const char* figure : {"rows_read", "added", "changed", "retired", "bad_lines"}) {
+                html.Raw("</td><td class=\"sayi\">").Number(last.value(figure, 0LL));
+            }
+            html.Raw("</td><td>")
+                .Text(outcome == "applied"   ? "aktarıldı"
+                      : outcome == "refused" ? "hatalı satır: aktarılmadı"
+                                             : "aktarılamadı")
+                .Raw("</td><td>")
+                .Text(last.value("who", ""))
+                .Raw("</td></tr>");
+        }
+    }
+    html.Raw("</table>");
+    if (!any) {
+        html.Element("p", "Henüz aktarım yapılmadı.");
+    }
+}
+
+namespace {
+
 HttpResponse RenderExchange(PageContext& ctx, const Notice& notice, const Html& extra) {
     Html html;
     html.Append(extra);
@@ -115,9 +159,7 @@ HttpResponse RenderExchange(PageContext& ctx, const Notice& notice, const Html& 
                            backlog.oldestAt + ".",
                  {{"id", "bekleyen-kayitlar"}});
     html.Element("h2", "Son aktarımlar");
-    for (const StatusSection& section : ExchangeStatus(ctx.store)) {
-        html.Element("pre", section.text);
-    }
+    LastImportsHtml(html, ctx.store);
 
     html.Element("h2", "Entegrasyon anahtarları");
     FormStart(html, ctx, "/exchange/keys");

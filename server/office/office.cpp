@@ -69,7 +69,12 @@ const Route kRoutes[] = {
     {http::verb::post, "/exchange/keys", kManager, ExchangeKeys, nullptr},
     {http::verb::get, "/outbox", kManager, OutboxPage, "Giden Kutusu"},
     {http::verb::post, "/outbox/resend", kManager, OutboxResend, nullptr},
-    {http::verb::get, "/staff-log", kManager, StaffLogPage, "Personel Kayıtları"},
+    {http::verb::get, "/orders", kManager | kSales, OrdersPage, "Siparişler"},
+    {http::verb::get, "/audit", kManager | kSales, AuditPage, "Denetim"},
+    {http::verb::get, "/versions", kManager, VersionsPage, "Sürümler"},
+    {http::verb::post, "/versions/version", kManager, VersionSet, nullptr},
+    {http::verb::post, "/versions/setup", kManager, SetupUpload, nullptr},
+    {http::verb::get, "/staff-log", kManager, StaffLogPage, "Kayıtlar"},
 };
 
 const char* const kStyle =

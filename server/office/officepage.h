@@ -65,6 +65,9 @@ std::string EpochText(std::int64_t seconds);
 // An amount as "1.234,56".
 std::string AmountText(double amount);
 
+// The last import of every kind, as a table.
+void LastImportsHtml(Html& html, Store& store);
+
 // The pages. Each runs only after the dispatcher's checks.
 HttpResponse DashboardPage(PageContext& ctx);
 HttpResponse ComputersPage(PageContext& ctx);
@@ -89,3 +92,8 @@ HttpResponse ExchangeImport(PageContext& ctx);
 HttpResponse ExchangeKeys(PageContext& ctx);
 HttpResponse OutboxPage(PageContext& ctx);
 HttpResponse OutboxResend(PageContext& ctx);
+HttpResponse OrdersPage(PageContext& ctx);
+HttpResponse AuditPage(PageContext& ctx);
+HttpResponse VersionsPage(PageContext& ctx);
+HttpResponse VersionSet(PageContext& ctx);
+HttpResponse SetupUpload(PageContext& ctx);

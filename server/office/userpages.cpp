@@ -384,9 +384,3 @@ HttpResponse StaffLogPage(PageContext& ctx) {
     html.Raw("</table>");
     return OfficePage(ctx, HttpStatus::ok, "Personel Kayıtları", {}, html);
 }
-
-HttpResponse DashboardPage(PageContext& ctx) {
-    Html html;
-    html.Element("p", "Hoş geldiniz, " + ctx.Who().name + ".");
-    return OfficePage(ctx, HttpStatus::ok, "Özet", {}, html);
-}

@@ -1,10 +1,13 @@
 #include "server/services/backoffice.h"
 
 #include "common/error.h"
+#include "server/services/audit.h"
 #include "server/services/context.h"
 #include "server/store/passwords.h"
 
 #include <nlohmann/json.hpp>
+
+#include <sstream>
 
 namespace {
 
@@ -543,4 +546,96 @@ bool ResendOutboxEntry(Store& store, const StaffMember& who, std::int64_t id, co
         }
     });
     return changed > 0;
+}
+
+PacketPtr FindOrders(Store& store, const OrderFilter& filter) {
+    std::string where = "1 = 1";
+    Params params;
+    if (!filter.account.empty()) {
+        where += " AND (a.code LIKE :a1 OR a.name LIKE :a2)";
+        params.Add("a1", "%" + filter.account + "%").Add("a2", "%" + filter.account + "%");
+    }
+    if (!filter.from.empty()) {
+        where += " AND o.ordered_at >= :from";
+        params.Add("from", filter.from);
+    }
+    if (!filter.until.empty()) {
+        // The whole last day: every time of it sorts before "YYYY-MM-DDU".
+        where += " AND o.ordered_at < :until";
+        params.Add("until", filter.until + "U");
+    }
+    if (filter.status != 0) {
+        where += " AND o.status = :st";
+        params.Add("st", filter.status);
+    }
+    if (!filter.rep.empty()) {
+        where += " AND COALESCE(r.name, '') LIKE :rep";
+        params.Add("rep", "%" + filter.rep + "%");
+    }
+    where += " AND o.id IN (SELECT x.id FROM orders x ORDER BY x.ordered_at DESC, x.id DESC LIMIT :lim)";
+    params.Add("lim", filter.limit * 20);
+    Store::Lease lease = store.Acquire();
+    return OrdersPacket(lease.Session(), where, params, true);
+}
+
+PacketPtr OrderLines(Store& store, std::int64_t order) {
+    Store::Lease lease = store.Acquire();
+    return OrderLinesPacket(lease.Session(), "o.id = :ord", Params().Add("ord", order));
+}
+
+std::vector<std::pair<int, std::string>> OrderStatuses(Store& store) {
+    Store::Lease lease = store.Acquire();
+    auto p = QueryPacket(lease.Session(), "SELECT id, name FROM order_statuses ORDER BY id", Params(),
+                         {{"id", FieldType::Integer}, {"name", FieldType::String}});
+    std::vector<std::pair<int, std::string>> out;
+    for (size_t r = 0; r < p->RowCount(); ++r) {
+        out.emplace_back(static_cast<int>(p->AsInt(r, 0)), p->AsString(r, 1));
+    }
+    return out;
+}
+
+bool RepAuditRows(Store& store, const std::string& accountCode, const std::string& since,
+                  std::vector<std::vector<std::string>>& rows, std::string& error) {
+    std::ostringstream text;
+    {
+        Store::Lease lease = store.Acquire();
+        if (!WriteRepAudit(lease.Session(), accountCode, since, text, error)) {
+            return false;
+        }
+    }
+    std::istringstream in(text.str());
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> row;
+        std::size_t start = 0;
+        for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+            row.push_back(line.substr(start, tab - start));
+            start = tab + 1;
+        }
+        row.push_back(line.substr(start));
+        rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+Dashboard ReadDashboard(Store& store, const std::string& today, std::int64_t now) {
+    Dashboard d;
+    PacketPtr orders;
+    {
+        Store::Lease lease = store.Acquire();
+        soci::session& sql = lease.Session();
+        d.usersOnline = QueryInt(sql, "SELECT COUNT(DISTINCT user_id) FROM sessions WHERE last_seen_at >= :t",
+                                 Params().Add("t", now - 15 * 60));
+        d.pendingRequests = QueryInt(
+            sql, "SELECT COUNT(*) FROM outbox WHERE kind = 'istekformu' AND status = 'pending'", Params());
+        d.pendingPasswordRequests = QueryInt(
+            sql, "SELECT COUNT(*) FROM outbox WHERE kind = 'istek' AND status = 'pending'", Params());
+        d.outboxFailed = QueryInt(sql, "SELECT COUNT(*) FROM outbox WHERE mail_state = 'failed'", Params());
+        orders = OrdersPacket(sql, "o.ordered_at >= :today", Params().Add("today", today), true);
+    }
+    d.ordersToday = static_cast<std::int64_t>(orders->RowCount());
+    int amount = orders->ColumnIndex("TUTAR");
+    for (size_t r = 0; r < orders->RowCount(); ++r) {
+        d.amountToday += orders->AsDouble(r, static_cast<size_t>(amount));
+    }
+    return d;
 }

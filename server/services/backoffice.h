@@ -4,6 +4,7 @@
 // commands and the staff's back office: each change runs in one transaction with its record in
 // the staff log (who, when, what, before and after).
 
+#include "remote/value.h"
 #include "server/services/staff.h"
 #include "server/store/store.h"
 
@@ -122,3 +123,35 @@ std::vector<OutboxEntry> ListOutbox(Store& store, const std::string& mailState, 
 // Puts an entry back into the mail delivery's queue with a fresh time to give up; false when
 // there is no such entry.
 bool ResendOutboxEntry(Store& store, const StaffMember& who, std::int64_t id, const std::string& now);
+
+// Orders for the office's list, as the representatives' report has them (SATICIADI, CARINO, IDNO,
+// TARIH, ..., TUTAR, DURUM): by account code or name, days, status and representative; each
+// filter is left out when empty (status 0).
+struct OrderFilter {
+    std::string account;
+    std::string from, until; // "YYYY-MM-DD"
+    int status = 0;
+    std::string rep;
+    int limit = 500;
+};
+PacketPtr FindOrders(Store& store, const OrderFilter& filter);
+// The lines of one order, as the order detail shows them.
+PacketPtr OrderLines(Store& store, std::int64_t order);
+// The order statuses by number.
+std::vector<std::pair<int, std::string>> OrderStatuses(Store& store);
+
+// The representatives' audit of an account from a day on, one change a row: when, who, what,
+// the subject, before -> after. False with the reason in `error` when there is no such account.
+bool RepAuditRows(Store& store, const std::string& accountCode, const std::string& since,
+                  std::vector<std::vector<std::string>>& rows, std::string& error);
+
+// The day at a glance.
+struct Dashboard {
+    std::int64_t ordersToday = 0;
+    double amountToday = 0;
+    std::int64_t usersOnline = 0; // users with a session used in the last quarter hour
+    std::int64_t pendingRequests = 0;
+    std::int64_t pendingPasswordRequests = 0;
+    std::int64_t outboxFailed = 0;
+};
+Dashboard ReadDashboard(Store& store, const std::string& today, std::int64_t now);

@@ -2,6 +2,12 @@
 
 #include "server/services/context.h"
 
+#include "common/dates.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 constexpr const char* kNoticeSetting = "notice_line";
@@ -193,4 +199,60 @@ void SetExpectedVersion(Store& store, const StaffMember& who, int version, const
                           {"beklenen program sürümü", "sürüm", before.empty() ? "(varsayılan)" : before,
                            std::to_string(version)});
     });
+}
+
+bool InstallSetupFile(Store& store, const StaffMember& who, const std::string& folder,
+                      const std::string& bytes, const std::string& now, std::string& error) {
+    if (bytes.size() < 64 || bytes.compare(0, 2, "MZ") != 0) {
+        error = "Dosya bir Windows programı (.exe) değil.";
+        return false;
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::path target = fs::path(folder) / kSetupFileName;
+    fs::path partial = fs::path(folder) / (std::string(kSetupFileName) + ".yeni");
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            error = "Dosya yazılamadı: " + partial.string();
+            fs::remove(partial, ec);
+            return false;
+        }
+    }
+    SetupFileInfo before = ReadSetupFileInfo(folder);
+    fs::rename(partial, target, ec);
+    if (ec) {
+        error = "Dosya yerine konamadı: " + ec.message();
+        fs::remove(partial, ec);
+        return false;
+    }
+    RecordStaffChangeNow(store, who, now,
+                         {"kurulum dosyası yüklendi", kSetupFileName,
+                          before.present ? std::to_string(before.bytes) + " bayt, " + before.modified : "yok",
+                          std::to_string(bytes.size()) + " bayt"});
+    return true;
+}
+
+SetupFileInfo ReadSetupFileInfo(const std::string& folder) {
+    namespace fs = std::filesystem;
+    SetupFileInfo info;
+    std::error_code ec;
+    fs::path path = fs::path(folder) / kSetupFileName;
+    if (!fs::is_regular_file(path, ec)) {
+        return info;
+    }
+    info.present = true;
+    info.bytes = fs::file_size(path, ec);
+    auto written = fs::last_write_time(path, ec);
+    // The file clock's distance from now, carried over to the system clock.
+    auto age = fs::file_time_type::clock::now() - written;
+    info.modified = LocalDateTimeText(std::chrono::system_clock::now() -
+                                      std::chrono::duration_cast<std::chrono::system_clock::duration>(age));
+    if (info.modified.size() > 10) {
+        info.modified[10] = ' ';
+    }
+    return info;
 }

@@ -49,3 +49,16 @@ std::optional<std::string> BannerBytes(Store& store, int slot);
 // The client version the login record announces (the database's, else `fallback`).
 int ExpectedVersion(Store& store, int fallback);
 void SetExpectedVersion(Store& store, const StaffMember& who, int version, const std::string& now);
+
+// The setup program the client downloads when it is outdated, kept in `folder` under the name the
+// web host serves ("ZubraGroupSetup.exe"). The bytes must be a Windows program ("MZ"); written
+// beside and then moved in place, so a download never reads half a file. False with `error`.
+inline constexpr const char* kSetupFileName = "ZubraGroupSetup.exe";
+bool InstallSetupFile(Store& store, const StaffMember& who, const std::string& folder,
+                      const std::string& bytes, const std::string& now, std::string& error);
+struct SetupFileInfo {
+    bool present = false;
+    std::uint64_t bytes = 0;
+    std::string modified; // local "YYYY-MM-DD HH:MM:SS"
+};
+SetupFileInfo ReadSetupFileInfo(const std::string& folder);
