@@ -208,7 +208,7 @@ HttpResponse RenderOutbox(PageContext& ctx, const Notice& notice) {
         .Raw("<label>Gönderim durumu <select name=\"durum\">");
     for (const char* s : {"", "waiting", "sent", "failed"}) {
         html.Element("option", *s ? MailStateName(s) : std::string("hepsi"),
-                     {{"value", s}, {"selected", state == s ? kFlag : std::string("")}});
+                     {{"value", s}, {"selected", Flag(state == s)}});
     }
     html.Raw("</select></label> <button "
              "type=\"submit\">Süz</button></form><table><tr><th>No</th><th>Zaman</th><th>Tür</th>"

@@ -16,6 +16,9 @@ Html& Html::Open(const char* tag, std::initializer_list<Attr> attrs) {
     out_ += '<';
     out_ += tag;
     for (const Attr& a : attrs) {
+        if (a.value == kNoFlag) {
+            continue;
+        }
         out_ += ' ';
         out_ += a.name;
         if (a.value != kFlag) {

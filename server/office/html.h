@@ -38,8 +38,8 @@ public:
     // Text, escaped.
     Html& Text(std::string_view text);
     Html& Number(long long value);
-    // <tag name="value" ...>, values escaped; an attribute whose value is "\x01" stands alone
-    // (checked, selected, required).
+    // <tag name="value" ...>, values escaped; an attribute whose value is kFlag stands alone
+    // (checked, selected, required), one whose value is kNoFlag is left out.
     Html& Open(const char* tag, std::initializer_list<Attr> attrs = {});
     Html& Close(const char* tag);
     // <tag ...>text</tag>
@@ -60,5 +60,10 @@ private:
     std::string out_;
 };
 
-// The value of an attribute that stands alone.
+// The value of an attribute that stands alone, and of one left out.
 inline const std::string kFlag = "\x01";
+inline const std::string kNoFlag = "\x02";
+// A boolean attribute (checked, selected): there when `on`, left out otherwise.
+inline const std::string& Flag(bool on) {
+    return on ? kFlag : kNoFlag;
+}

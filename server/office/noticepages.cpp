@@ -100,11 +100,10 @@ HttpResponse RenderAnnouncements(PageContext& ctx, const Notice& notice, const S
     FormStart(html, ctx, "/announcements/save", true);
     html.Void("input", {{"type", "hidden"}, {"name", "id"}, {"value", std::to_string(s.id)}})
         .Raw("<label>Tür <select name=\"tur\">")
-        .Element(
-            "option", "Duyuru (Duyurular sayfası)",
-            {{"value", "announcement"}, {"selected", s.kind == "announcement" ? kFlag : std::string("")}})
+        .Element("option", "Duyuru (Duyurular sayfası)",
+                 {{"value", "announcement"}, {"selected", Flag(s.kind == "announcement")}})
         .Element("option", "Açılış reklamı (program açılırken)",
-                 {{"value", "ad"}, {"selected", s.kind == "ad" ? kFlag : std::string("")}})
+                 {{"value", "ad"}, {"selected", Flag(s.kind == "ad")}})
         .Raw("</select></label>");
     InputField(html, "baslik", "Başlık", s.title);
     InputField(html, "hedef", "Hedef (#KAMPANYA#, #YENİ# ya da arama metni)", s.target);
@@ -112,10 +111,7 @@ HttpResponse RenderAnnouncements(PageContext& ctx, const Notice& notice, const S
     InputField(html, "baslangic", "Yayın başlangıcı", s.showsFrom, "date");
     InputField(html, "bitis", "Yayın bitişi", s.showsUntil, "date");
     html.Raw("<label>")
-        .Void("input", {{"type", "checkbox"},
-                        {"name", "aktif"},
-                        {"value", "1"},
-                        {"checked", s.active ? kFlag : std::string("")}})
+        .Void("input", {{"type", "checkbox"}, {"name", "aktif"}, {"value", "1"}, {"checked", Flag(s.active)}})
         .Raw(" Yayında</label><br><label>Resim (JPEG; duyurularda PNG de olur; en çok 2 MB, 2000 × 2000 "
              "piksel) ")
         .Void("input", {{"type", "file"}, {"name", "resim"}, {"accept", "image/jpeg,image/png"}})

@@ -79,10 +79,10 @@ const Route kRoutes[] = {
 
 const char* const kStyle =
     R"(body{font-family:'DejaVu Sans',Verdana,sans-serif;background:#f3f4f6;color:#1f2937;margin:0;font-size:14px}
-header{background:#1e3a8a;color:#fff;padding:8px 16px;display:flex;flex-wrap:wrap;align-items:center;gap:12px}
-header .ad{font-weight:bold;margin-right:12px}
-header nav{display:flex;flex-wrap:wrap;gap:4px;flex:1}
-header nav a{color:#fff;text-decoration:none;padding:4px 8px;border-radius:4px}
+header{background:#1e3a8a;color:#fff;padding:8px 16px;display:flex;flex-wrap:wrap;align-items:center;gap:8px}
+header .ad{font-weight:bold;margin-right:8px;font-size:15px}
+header nav{display:flex;flex-wrap:wrap;gap:2px;flex:1}
+header nav a{color:#fff;text-decoration:none;padding:4px 7px;border-radius:4px;font-size:13px}
 header nav a.secili,header nav a:hover{background:#3b5bb5}
 header .kim{font-size:12px}
 header form{display:inline;margin:0}
@@ -91,6 +91,7 @@ main{max-width:1300px;margin:16px auto;background:#fff;padding:16px 24px;border-
 h1{font-size:20px;color:#1e3a8a;margin-top:0}h2{font-size:16px;border-bottom:1px solid #d1d5db;padding-bottom:4px;margin-top:24px}
 table{border-collapse:collapse;width:100%;margin:8px 0}th,td{padding:5px 6px;border-bottom:1px solid #e5e7eb;text-align:left;vertical-align:top}
 th{background:#f9fafb;font-size:13px}td.sayi{text-align:right}
+table.alanlar{width:auto}table.alanlar td{padding:2px 10px 2px 0;border:0}table.alanlar td:first-child{color:#6b7280}
 label{display:inline-block;margin:4px 12px 4px 0;font-size:13px}
 input,select,textarea{padding:5px;font-size:14px;border:1px solid #9ca3af;border-radius:4px;font-family:inherit}
 textarea{width:100%;box-sizing:border-box}

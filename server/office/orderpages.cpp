@@ -129,9 +129,8 @@ HttpResponse OrdersPage(PageContext& ctx) {
     InputField(html, "bitis", "Bitiş", filter.until, "date");
     html.Raw("<label>Durum <select name=\"durum\"><option value=\"0\">hepsi</option>");
     for (const auto& [id, name] : OrderStatuses(ctx.store)) {
-        html.Element(
-            "option", name,
-            {{"value", std::to_string(id)}, {"selected", filter.status == id ? kFlag : std::string("")}});
+        html.Element("option", name,
+                     {{"value", std::to_string(id)}, {"selected", Flag(filter.status == id)}});
     }
     html.Raw("</select></label>");
     InputField(html, "plasiyer", "Plasiyer", filter.rep, "search");

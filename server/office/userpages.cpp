@@ -36,8 +36,11 @@ const char* StatusName(const std::string& status) {
 }
 
 void RequestFields(Html& html, const InboxRequest& q) {
-    html.Raw("<table><tr><th>Alan</th><th>Değer</th></tr>");
+    html.Raw("<table class=\"alanlar\">");
     for (const auto& [caption, value] : q.fields) {
+        if (value.empty()) {
+            continue;
+        }
         html.Raw("<tr><td>").Text(caption).Raw("</td><td>").Text(value).Raw("</td></tr>");
     }
     html.Raw("</table>");

@@ -119,11 +119,16 @@ def main():
         server.admin("add-staff", STAFF[0], STAFF[1], stdin=STAFF[2] + "\n")
         options = webdriver.ChromeOptions()
         options.binary_location = chromium
+        options.add_experimental_option("prefs", {"intl.accept_languages": "tr-TR,tr"})
         for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--window-size=1366,768", "--lang=tr-TR", "--user-data-dir=" + os.path.join(folder, "chrome")):
+                     "--window-size=1366,768", "--lang=tr", "--user-data-dir=" + os.path.join(folder, "chrome")):
             options.add_argument(flag)
-        browser = webdriver.Chrome(service=Service(driver_path), options=options)
-        browser.set_window_size(1366, 768)
+        # The browser's own texts (file and date fields) in Turkish, as the staff's browsers show them.
+        environment = dict(os.environ, LANGUAGE="tr", LANG="tr_TR.UTF-8")
+        browser = webdriver.Chrome(service=Service(driver_path, env=environment), options=options)
+        # Pages as a 1366 × 768 screen shows them.
+        browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                {"width": 1366, "height": 768, "deviceScaleFactor": 1, "mobile": False})
         wait = WebDriverWait(browser, 20)
         office = "http://127.0.0.1:%d" % server.office
         web = "http://127.0.0.1:%d" % server.web
