@@ -6,6 +6,8 @@
 #include "server/services/feed.h"
 #include "server/services/publishing.h"
 
+#include <algorithm>
+
 namespace {
 
 // A cell of a packet as the office shows it: amounts with two decimals, days as "YYYY-MM-DD".
@@ -170,7 +172,18 @@ HttpResponse OrdersPage(PageContext& ctx) {
     html.Raw("</tr>");
     double total = 0;
     int amount = orders->ColumnIndex("TUTAR");
-    for (size_t r = orders->RowCount(); r-- > 0;) {
+    // Newest first, whoever the representative.
+    std::vector<size_t> order(orders->RowCount());
+    for (size_t r = 0; r < order.size(); ++r) {
+        order[r] = r;
+    }
+    auto day = static_cast<size_t>(orders->ColumnIndex("TARIH"));
+    auto number = static_cast<size_t>(orders->ColumnIndex("IDNO"));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::pair(orders->AsDouble(a, day), orders->AsDouble(a, number)) >
+               std::pair(orders->AsDouble(b, day), orders->AsDouble(b, number));
+    });
+    for (size_t r : order) {
         total += orders->AsDouble(r, static_cast<size_t>(amount));
         html.Raw("<tr>");
         for (const char* name : shown) {

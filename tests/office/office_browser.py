@@ -203,6 +203,8 @@ def main():
         browser.find_element(By.NAME, "resim").send_keys(picture_path)
         browser.find_element(By.XPATH, "//button[text()='Kaydet ve yayınla']").click()
         check("kaydedildi" in notice(), "the announcement is saved")
+        check(Select(browser.find_element(By.NAME, "tur")).first_selected_option.get_attribute("value") ==
+              "announcement", "the saved announcement is shown with its own kind chosen")
         shot("duyurular")
         answer, _ = dealer.call("AcilisEkranlarVer2")
         screens = answer["result"][-1]["fields"]["FEkranlar"]
