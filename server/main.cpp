@@ -431,8 +431,8 @@ int Serve(const Options& options) {
         HttpServerOptions officeOptions = apiOptions;
         officeOptions.largerBodies.clear();
         officeOptions.bodyLimit = kOfficeFormLimit;
-        for (const char* prefix : kOfficeUploadPaths) {
-            officeOptions.largerBodies.push_back({prefix, kOfficeUploadLimit, false});
+        for (const OfficeUploadPath& upload : kOfficeUploadPaths) {
+            officeOptions.largerBodies.push_back({upload.prefix, upload.limit, false});
         }
         officeOptions.slowRequest = [](const HttpRequest& request) { return IsSlowOfficeRequest(request); };
         office = std::make_shared<HttpListener>(

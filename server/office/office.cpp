@@ -10,6 +10,7 @@
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/verb.hpp>
 
+#include <cctype>
 #include <ctime>
 
 namespace http = boost::beast::http;
@@ -509,6 +510,23 @@ std::string EpochText(std::int64_t seconds) {
         text[10] = ' ';
     }
     return text;
+}
+
+std::string QueryValue(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) != 0 && u < 0x80) {
+            out += c;
+        } else if (c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += "0123456789ABCDEF"[u >> 4];
+            out += "0123456789ABCDEF"[u & 15];
+        }
+    }
+    return out;
 }
 
 std::string AmountText(double amount) {

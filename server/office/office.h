@@ -30,13 +30,17 @@ struct OfficeOptions {
     std::function<std::chrono::system_clock::time_point()> clock;
 };
 
-// Forms take at most this much; uploads (pictures, import files, the setup file) more, on their
-// own addresses.
+// Forms take at most this much; uploads more, on their own addresses: pictures a little over
+// their largest size, import files and the setup program much more.
 inline constexpr std::size_t kOfficeFormLimit = 256 * 1024;
-inline constexpr std::size_t kOfficeUploadLimit = 256ull * 1024 * 1024;
-// The addresses that take uploads.
-inline constexpr const char* kOfficeUploadPaths[] = {"/announcements/", "/banners/", "/exchange/",
-                                                     "/versions/"};
+struct OfficeUploadPath {
+    const char* prefix;
+    std::size_t limit;
+};
+inline constexpr OfficeUploadPath kOfficeUploadPaths[] = {{"/announcements/", 4 * 1024 * 1024},
+                                                          {"/banners/", 4 * 1024 * 1024},
+                                                          {"/exchange/", 256ull * 1024 * 1024},
+                                                          {"/versions/", 256ull * 1024 * 1024}};
 
 // True for the requests that take time (a password hash, an import): answered on the workers.
 bool IsSlowOfficeRequest(const HttpRequest& request);

@@ -62,6 +62,8 @@ void InputField(Html& html, const char* name, const char* label, const std::stri
 std::optional<long long> WholeNumberOf(const std::string& text);
 // Seconds since 1970 as local "YYYY-MM-DD HH:MM:SS".
 std::string EpochText(std::int64_t seconds);
+// A value for an address's query: every byte but letters, digits and "-_.~" percent-encoded.
+std::string QueryValue(std::string_view text);
 // An amount as "1.234,56".
 std::string AmountText(double amount);
 

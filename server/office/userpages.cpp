@@ -218,6 +218,29 @@ HttpResponse RenderUsers(PageContext& ctx, const Notice& notice, const Html& ext
             .Raw("</td></tr>");
     }
     html.Raw("</table>");
+    html.Raw("<h2>Plasiyerler ve "
+             "carileri</h2><table><tr><th>Plasiyer</th><th>Kod</th><th>Telefon</th><th>Mail</th>"
+             "<th>Cari</th><th>Cariler</th></tr>");
+    for (const RepAccounts& rep : ListRepAccounts(ctx.store)) {
+        std::string codes;
+        for (const std::string& code : rep.accounts) {
+            codes += (codes.empty() ? "" : ", ") + code;
+        }
+        html.Raw("<tr><td>")
+            .Element("a", rep.name, {{"href", "/users?ara=" + QueryValue(rep.name)}})
+            .Raw("</td><td>")
+            .Text(rep.code)
+            .Raw("</td><td>")
+            .Text(rep.phone)
+            .Raw("</td><td>")
+            .Text(rep.mail)
+            .Raw("</td><td class=\"sayi\">")
+            .Number(static_cast<long long>(rep.accounts.size()))
+            .Raw("</td><td>")
+            .Text(codes)
+            .Raw("</td></tr>");
+    }
+    html.Raw("</table>");
     std::vector<InboxRequest> requests = PasswordRequests(ctx.store, true, 100);
     html.Element("h2", "Bekleyen şifre değişikliği istekleri (" + std::to_string(requests.size()) + ")");
     html.Raw("<table><tr><th>No</th><th>Zaman</th><th>Kullanıcı</th><th>Bilgisayar "

@@ -639,3 +639,31 @@ Dashboard ReadDashboard(Store& store, const std::string& today, std::int64_t now
     }
     return d;
 }
+
+std::vector<RepAccounts> ListRepAccounts(Store& store) {
+    Store::Lease lease = store.Acquire();
+    auto p = QueryPacket(
+        lease.Session(),
+        "SELECT r.id, r.name, r.code, r.phone, r.mail, COALESCE(a.code, '') FROM sales_reps r "
+        "LEFT JOIN rep_accounts ra ON ra.rep_id = r.id LEFT JOIN accounts a ON a.id = ra.account_id "
+        "ORDER BY r.name, r.id, a.code",
+        Params(),
+        {{"id", FieldType::LargeInt},
+         {"name", FieldType::String},
+         {"code", FieldType::String},
+         {"phone", FieldType::String},
+         {"mail", FieldType::String},
+         {"account", FieldType::String}});
+    std::vector<RepAccounts> out;
+    std::int64_t last = -1;
+    for (size_t r = 0; r < p->RowCount(); ++r) {
+        if (p->AsInt(r, 0) != last) {
+            last = p->AsInt(r, 0);
+            out.push_back({p->AsString(r, 1), p->AsString(r, 2), p->AsString(r, 3), p->AsString(r, 4), {}});
+        }
+        if (!p->AsString(r, 5).empty()) {
+            out.back().accounts.push_back(p->AsString(r, 5));
+        }
+    }
+    return out;
+}

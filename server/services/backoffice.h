@@ -155,3 +155,10 @@ struct Dashboard {
     std::int64_t outboxFailed = 0;
 };
 Dashboard ReadDashboard(Store& store, const std::string& today, std::int64_t now);
+
+// The sales representatives with the accounts they serve (codes, in order).
+struct RepAccounts {
+    std::string name, code, phone, mail;
+    std::vector<std::string> accounts;
+};
+std::vector<RepAccounts> ListRepAccounts(Store& store);

@@ -3,6 +3,7 @@
 
 #include "remote/authorization.h"
 #include "tests/server/adminrun.h"
+#include "tests/server/pgdatabase.h"
 #include "tests/server/rawhttp.h"
 #include "tests/server/serverprocess.h"
 
@@ -14,6 +15,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <regex>
@@ -465,6 +467,45 @@ TEST_F(OfficeTest, UploadsThatAreNoPictureOfTheRightKindAreRefused) {
     EXPECT_EQ(pelin.Get("/banners/picture?slot=1").body.substr(0, 3), "GIF");
 }
 
+TEST_F(OfficeTest, AnnouncementsAreServedOnlyOnTheirDays) {
+    StaffBrowser pelin = As("pelin");
+    struct Case {
+        std::string title, from, until;
+        bool served;
+    };
+    const std::vector<Case> cases = {
+        {"open", "", "", true},
+        {"until 2099", "", "2099-12-31", true},
+        {"from 2020 to 2099", "2020-01-01", "2099-12-31", true},
+        {"ended", "2020-01-01", "2020-12-31", false},
+        {"not yet", "2099-01-01", "", false},
+    };
+    for (const Case& c : cases) {
+        Answer saved = pelin.Upload("/announcements/save",
+                                    {{"tur", "announcement"},
+                                     {"baslik", c.title},
+                                     {"baslangic", c.from},
+                                     {"bitis", c.until},
+                                     {"aktif", "1"}},
+                                    {{"resim", "a.jpg", *jpeg_}});
+        ASSERT_EQ(saved.status, 200) << c.title;
+    }
+    ServerProxy dealer = server_->LoginProxy("DEMO-BAYI3");
+    std::vector<std::string> served;
+    for (const auto& screen : dealer->AcilisEkranlarVer2()->Ekranlar()) {
+        served.push_back(screen->Baslik());
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::find(served.begin(), served.end(), c.title) != served.end(), c.served) << c.title;
+    }
+    // A last day before the first is refused.
+    Answer wrong =
+        pelin.Upload("/announcements/save",
+                     {{"tur", "ad"}, {"baslik", "x"}, {"baslangic", "2026-02-01"}, {"bitis", "2026-01-01"}},
+                     {{"resim", "a.jpg", *jpeg_}});
+    EXPECT_EQ(wrong.status, 422);
+}
+
 TEST_F(OfficeTest, AStaffSessionOpensNothingOnTheApi) {
     StaffBrowser ayse = As("ayse");
     for (const std::string& header :
@@ -483,6 +524,34 @@ TEST_F(OfficeTest, LoggingOutEndsTheSession) {
     Answer out = ayse.Post("/logout", {});
     EXPECT_EQ(out.status, 303);
     EXPECT_EQ(ayse.Get("/").status, 303);
+}
+
+// The staff, their sessions and their record live in the database: on PostgreSQL too, a staff
+// member logs in, publishes, and the change is recorded and served to the dealers.
+TEST(OfficeOnPostgresTest, StaffLogInPublishAndAreRecorded) {
+    if (!PgDatabase::Available()) {
+        GTEST_SKIP() << "no PostgreSQL test cluster";
+    }
+    PgDatabase database;
+    ServerProcess::Options options;
+    options.seed = "demo";
+    options.database = database.Url();
+    ServerProcess server(options);
+    server.Start();
+    ASSERT_EQ(
+        RunServerAdmin({"--db", database.Url(), "add-staff", "pelin", "pazarlama", kStaffPassword}).status,
+        0);
+    StaffBrowser pelin(server.OfficePort());
+    ASSERT_EQ(pelin.LogIn("pelin", kStaffPassword), 303);
+    Answer published = pelin.Post("/notices", {{"metin", "<b>Şubat</b> fiyatları"}, {"islem", "yayinla"}});
+    EXPECT_EQ(published.status, 200);
+    EXPECT_EQ(server.LoginProxy("DEMO-BAYI3")->KayanYaziGetir(), "<b>Şubat</b> fiyatları");
+    // Restarted, the session is still known: nothing of it was kept in memory.
+    server.Stop();
+    server.Start();
+    EXPECT_EQ(
+        Exchange(server.OfficePort(), "GET", "/notices", {"Cookie: zubra_ofis=" + pelin.Cookie()}).status,
+        200);
 }
 
 } // namespace
