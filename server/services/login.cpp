@@ -172,18 +172,17 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
     ctx.store->Write([&](soci::session& sql) {
         Execute(sql, "DELETE FROM login_failures WHERE subject = :s",
                 Params().Add("s", PairSubject(record->Sirano(), call.peerAddress)));
-        Execute(sql, "DELETE FROM login_known WHERE user_id = :u AND identity = :i AND address = :a",
-                Params()
-                    .Add("u", record->Sirano())
-                    .Add("i", ClipText(identity, 200))
-                    .Add("a", ClipText(call.peerAddress, 64)));
-        Execute(sql,
-                "INSERT INTO login_known (user_id, identity, address, last_login_at) VALUES (:u, :i, :a, :t)",
-                Params()
-                    .Add("u", record->Sirano())
-                    .Add("i", ClipText(identity, 200))
-                    .Add("a", ClipText(call.peerAddress, 64))
-                    .Add("t", now));
+        // One statement: two logins of the same user from the same computer at once (two
+        // instances over one database) must not both insert the row.
+        Execute(
+            sql,
+            "INSERT INTO login_known (user_id, identity, address, last_login_at) VALUES (:u, :i, :a, :t) "
+            "ON CONFLICT (user_id, identity, address) DO UPDATE SET last_login_at = excluded.last_login_at",
+            Params()
+                .Add("u", record->Sirano())
+                .Add("i", ClipText(identity, 200))
+                .Add("a", ClipText(call.peerAddress, 64))
+                .Add("t", now));
         // An inactive user sees his record (the dialog tells him so) but gets no session.
         if (record->AKTIF() == 1) {
             call.newSession = OpenSession(ctx, sql, record->Sirano(), identity, call.peerAddress);
