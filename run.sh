@@ -23,9 +23,10 @@ data_dir=${XDG_DATA_HOME:-$HOME/.local/share}/zubra-server
 mkdir -p "$data_dir"
 port=${ZUBRA_SERVER_PORT:-9090}
 web_port=${ZUBRA_WEB_PORT:-8080}
+office_port=${ZUBRA_OFFICE_PORT:-8090}
 
 "$build_dir/server/zubra-server" --db "sqlite:$data_dir/demo.db" --seed demo \
-  --port "$port" --web-port "$web_port" &
+  --port "$port" --web-port "$web_port" --office-port "$office_port" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
 

@@ -8,8 +8,10 @@
 #include "server/exchange/kinds.h"
 #include "server/ops/backup.h"
 #include "server/services/audit.h"
+#include "server/services/backoffice.h"
 #include "server/services/context.h"
 #include "server/services/feed.h"
+#include "server/services/publishing.h"
 #include "server/services/services.h"
 #include "server/stockcsv.h"
 #include "server/store/passwords.h"
@@ -92,6 +94,11 @@ Commands:
   apply-password-request N [USER]               gives the user who sent password-change request N
                                                 the password he asked for (kept as its hash); USER
                                                 names the user for a request of the web form
+  add-staff NAME ROLE [PASSWORD]                a member of the distributor's staff for the back
+                                                office; ROLE is yönetici (everything), pazarlama
+                                                (notices and advertisements) or satış (orders,
+                                                audits, users read-only); without PASSWORD it is
+                                                read from the first line of standard input
   feed [--limit N] [--ack] [--csv FILE]         the oldest entries of the feed to the ERP that are
                                                 not acknowledged yet (default 100, at most 10000),
                                                 as JSON on standard output or as CSV in FILE;
@@ -113,6 +120,16 @@ std::optional<long long> WholeNumber(const std::string& text) {
         return std::nullopt;
     }
     return v;
+}
+
+// A password from the first line of standard input (so it stays out of the process list).
+std::string FirstLineOfInput() {
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
 }
 
 std::int64_t RepByName(soci::session& sql, const std::string& name) {
@@ -210,28 +227,12 @@ int SetPassword(Store& store, const std::vector<std::string>& a, std::ostream& o
         err << "set-password needs USER [PASSWORD]\n";
         return 2;
     }
-    std::string password;
-    if (a.size() == 2) {
-        password = a[1];
-    } else {
-        std::getline(std::cin, password);
-        if (!password.empty() && password.back() == '\r') {
-            password.pop_back();
-        }
-    }
+    std::string password = a.size() == 2 ? a[1] : FirstLineOfInput();
     if (password.empty()) {
         err << "the password must not be empty\n";
         return 2;
     }
-    std::string hash = HashPassword(password);
-    long long changed = 0;
-    store.Write([&](soci::session& sql) {
-        changed = Execute(sql, "UPDATE users SET password_hash = :h WHERE user_name = :u",
-                          Params().Add("h", hash).Add("u", a[0]));
-        Execute(sql, "DELETE FROM sessions WHERE user_id IN (SELECT id FROM users WHERE user_name = :u)",
-                Params().Add("u", a[0]));
-    });
-    if (changed == 0) {
+    if (!SetUserPassword(store, ShellActor(), a[0], password, LocalDateTimeText())) {
         err << "no user " << a[0] << "\n";
         return 1;
     }
@@ -244,17 +245,8 @@ int SetActive(Store& store, const std::vector<std::string>& a, std::ostream& out
         err << "set-active needs USER 0|1\n";
         return 2;
     }
-    int active = a[1] == "1" ? 1 : 0;
-    long long changed = 0;
-    store.Write([&](soci::session& sql) {
-        changed = Execute(sql, "UPDATE users SET active = :a WHERE user_name = :u",
-                          Params().Add("a", active).Add("u", a[0]));
-        if (active == 0) {
-            Execute(sql, "DELETE FROM sessions WHERE user_id IN (SELECT id FROM users WHERE user_name = :u)",
-                    Params().Add("u", a[0]));
-        }
-    });
-    if (changed == 0) {
+    bool active = a[1] == "1";
+    if (!SetUserActive(store, ShellActor(), a[0], active, LocalDateTimeText())) {
         err << "no user " << a[0] << "\n";
         return 1;
     }
@@ -267,32 +259,8 @@ int Unlock(Store& store, const std::vector<std::string>& a, std::ostream& out, s
         err << "unlock needs USER\n";
         return 2;
     }
-    bool found = false;
     long long ended = 0;
-    store.Write([&](soci::session& sql) {
-        std::int64_t user = QueryInt(sql, "SELECT COALESCE(MAX(id), 0) FROM users WHERE user_name = :u",
-                                     Params().Add("u", a[0]));
-        if (user == 0) {
-            return;
-        }
-        found = true;
-        std::string prefix = "pair:" + std::to_string(user) + "@";
-        auto subjects = QueryPacket(sql, "SELECT subject FROM login_failures WHERE subject LIKE :p",
-                                    Params().Add("p", prefix + "%"), {{"subject", FieldType::String}});
-        for (size_t r = 0; r < subjects->RowCount(); ++r) {
-            std::string subject = subjects->AsString(r, 0);
-            if (!subject.starts_with(prefix)) {
-                continue;
-            }
-            std::string address = "address:" + subject.substr(prefix.size());
-            ended += Execute(sql, "DELETE FROM login_failures WHERE subject = :s AND locked_until > 0",
-                             Params().Add("s", address));
-            ended += Execute(sql, "DELETE FROM login_failures WHERE subject = :s AND locked_until > 0",
-                             Params().Add("s", subject));
-            Execute(sql, "DELETE FROM login_failures WHERE subject = :s", Params().Add("s", subject));
-        }
-    });
-    if (!found) {
+    if (!UnlockUser(store, ShellActor(), a[0], LocalDateTimeText(), ended)) {
         err << "no user " << a[0] << "\n";
         return 1;
     }
@@ -300,80 +268,65 @@ int Unlock(Store& store, const std::vector<std::string>& a, std::ostream& out, s
     return 0;
 }
 
-int ApplyPasswordRequest(Store& store, const std::vector<std::string>& a, std::ostream& out,
-                         std::ostream& err) {
+int ApplyPasswordRequestCommand(Store& store, const std::vector<std::string>& a, std::ostream& out,
+                                std::ostream& err) {
     auto number = a.size() == 1 || a.size() == 2 ? WholeNumber(a[0]) : std::nullopt;
     if (!number || *number < 1) {
         err << "apply-password-request needs the number of a request [and a user]\n";
         return 2;
     }
-    std::string problem, user;
-    store.Write([&](soci::session& sql) {
-        std::string fields =
-            QueryText(sql, "SELECT fields FROM outbox WHERE id = :i AND kind IN ('istek', 'istekformu')",
-                      Params().Add("i", *number));
-        nlohmann::json json = nlohmann::json::parse(fields.empty() ? "{}" : fields, nullptr, false);
-        std::string hash = json.is_object() && json.value("sifre", nlohmann::json()).is_string()
-                               ? json["sifre"].get<std::string>()
-                               : std::string();
-        std::int64_t userId =
-            json.is_object() && json.value("kullanici_no", nlohmann::json()).is_number_integer()
-                ? json["kullanici_no"].get<std::int64_t>()
-                : 0;
-        if (a.size() == 2) {
-            userId = QueryInt(sql, "SELECT id FROM users WHERE user_name = :u", Params().Add("u", a[1]));
-        }
-        if (!LooksLikePasswordHash(hash) || userId <= 0) {
-            problem = "request " + a[0] + " is no password-change request with a password";
-            return;
-        }
-        user = QueryText(sql, "SELECT user_name FROM users WHERE id = :u", Params().Add("u", userId));
-        if (user.empty()) {
-            problem = "the user of request " + a[0] + " no longer exists";
-            return;
-        }
-        Execute(sql, "UPDATE users SET password_hash = :h WHERE id = :u",
-                Params().Add("h", hash).Add("u", userId));
-        Execute(sql, "DELETE FROM sessions WHERE user_id = :u", Params().Add("u", userId));
-        Execute(sql, "UPDATE outbox SET status = 'applied' WHERE id = :i", Params().Add("i", *number));
-    });
-    if (!problem.empty()) {
-        err << problem << "\n";
+    std::string user;
+    switch (ApplyPasswordRequest(store, ShellActor(), *number, a.size() == 2 ? a[1] : std::string(),
+                                 LocalDateTimeText(), user)) {
+    case PasswordRequestOutcome::NoPasswordRequest:
+        err << "request " << a[0] << " is no password-change request with a password\n";
         return 1;
+    case PasswordRequestOutcome::UserGone:
+        err << "the user of request " << a[0] << " no longer exists\n";
+        return 1;
+    case PasswordRequestOutcome::Applied:
+        break;
     }
     out << "password of " << user << " set from request " << a[0] << "\n";
     return 0;
 }
 
-int RegisterComputer(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+int RegisterComputerCommand(Store& store, const std::vector<std::string>& a, std::ostream& out,
+                            std::ostream& err) {
     if (a.size() < 2 || a.size() > 3 || a[0].empty() || a[1].empty()) {
         err << "register-computer needs IDENTITY USER [COMPUTER]\n";
         return 2;
     }
-    std::string problem;
-    store.Write([&](soci::session& sql) {
-        std::int64_t user =
-            QueryInt(sql, "SELECT id FROM users WHERE user_name = :u", Params().Add("u", a[1]));
-        if (user == 0) {
-            problem = "no user " + a[1];
-            return;
-        }
-        // A computer belongs to one user: registering it again moves it.
-        Execute(sql, "DELETE FROM computers WHERE identity = :i", Params().Add("i", a[0]));
-        Execute(sql,
-                "INSERT INTO computers (identity, user_id, computer_name, registered_at) VALUES (:i, :u, :n, "
-                ":at)",
-                Params()
-                    .Add("i", a[0])
-                    .Add("u", user)
-                    .Add("n", a.size() == 3 ? a[2] : "")
-                    .Add("at", LocalDateTimeText()));
-    });
-    if (!problem.empty()) {
-        err << problem << "\n";
+    if (!RegisterComputer(store, ShellActor(), a[0], a[1], a.size() == 3 ? a[2] : "", LocalDateTimeText())) {
+        err << "no user " << a[1] << "\n";
         return 1;
     }
     out << "computer " << a[0] << " registered for " << a[1] << "\n";
+    return 0;
+}
+
+// zubra-server admin add-staff NAME ROLE [PASSWORD]
+int AddStaffCommand(Store& store, const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    if (a.size() < 2 || a.size() > 3 || a[0].empty()) {
+        err << "add-staff needs NAME ROLE(yönetici|pazarlama|satış) [PASSWORD]\n";
+        return 2;
+    }
+    if (!IsStaffRole(a[1])) {
+        err << "add-staff: the role is yönetici, pazarlama or satış, not \"" << a[1] << "\"\n";
+        return 2;
+    }
+    std::string password = a.size() == 3 ? a[2] : FirstLineOfInput();
+    if (password.empty()) {
+        err << "the password must not be empty\n";
+        return 2;
+    }
+    try {
+        AddStaff(store, a[0], a[1], password, LocalDateTimeText());
+    } catch (const Error& e) {
+        err << "add-staff: " << e.what() << "\n";
+        return 1;
+    }
+    out << "staff member " << a[0] << " added as " << a[1] << "\n";
     return 0;
 }
 
@@ -384,11 +337,7 @@ int SetExpectedVersion(Store& store, const std::vector<std::string>& a, std::ost
         err << "set-expected-version needs a whole number from 0 to 1000000\n";
         return 2;
     }
-    store.Write([&](soci::session& sql) {
-        Execute(sql, "DELETE FROM settings WHERE name = :n", Params().Add("n", kExpectedVersionSetting));
-        Execute(sql, "INSERT INTO settings (name, value) VALUES (:n, :v)",
-                Params().Add("n", kExpectedVersionSetting).Add("v", std::to_string(*v)));
-    });
+    SetExpectedVersion(store, ShellActor(), static_cast<int>(*v), LocalDateTimeText());
     out << "expected client version " << *v << "\n";
     return 0;
 }
@@ -639,14 +588,7 @@ int Resend(Store& store, const std::vector<std::string>& a, std::ostream& out, s
         err << "resend needs the number of an outbox entry\n";
         return 2;
     }
-    long long changed = 0;
-    store.Write([&](soci::session& sql) {
-        changed = Execute(sql,
-                          "UPDATE outbox SET mail_state = 'waiting', next_attempt = 0, first_attempt = 0, "
-                          "claim_owner = '', claim_until = 0 WHERE id = :i",
-                          Params().Add("i", *number));
-    });
-    if (changed == 0) {
+    if (!ResendOutboxEntry(store, ShellActor(), *number, LocalDateTimeText())) {
         err << "no outbox entry " << a[0] << "\n";
         return 1;
     }
@@ -782,7 +724,8 @@ int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
         {"set-password", SetPassword},
         {"set-active", SetActive},
         {"unlock", Unlock},
-        {"register-computer", RegisterComputer},
+        {"register-computer", RegisterComputerCommand},
+        {"add-staff", AddStaffCommand},
         {"set-expected-version", SetExpectedVersion},
         {"import-stock", ImportStock},
         {"import", Import},
@@ -794,7 +737,7 @@ int RunAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
         {"backup", BackupCommand},
         {"audit", Audit},
         {"feed", Feed},
-        {"apply-password-request", ApplyPasswordRequest}};
+        {"apply-password-request", ApplyPasswordRequestCommand}};
     // A copy is checked as it is: never opened as the server's database (nor migrated).
     if (command == "check-backup") {
         return CheckBackupCommand(rest, out, err);

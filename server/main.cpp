@@ -11,6 +11,7 @@
 #include "server/http/server.h"
 #include "server/http/slowcalls.h"
 #include "server/mail/delivery.h"
+#include "server/office/office.h"
 #include "server/ops/config.h"
 #include "server/ops/metrics.h"
 #include "server/services/services.h"
@@ -65,10 +66,18 @@ Options:
   --trusted-proxy ADDRESS  a load balancer in front: for connections from this address the
                            caller's address is the last one of X-Forwarded-For (login limits)
   --session-idle MINUTES   a session unused this long ends (default 720, 12 hours)
+  --office-port N          serve the staff's back office on this port, 0 picks a free one
+                           (default: no back office)
+  --office-bind ADDRESS    address of the back office (default 127.0.0.1: this machine only;
+                           put a reverse proxy in front to reach it from elsewhere)
+  --office-idle MINUTES    a back-office session unused this long ends (default 30)
+  --office-secure-cookie   the back office's cookie only over HTTPS, for a proxy in front that
+                           speaks HTTPS (it is so anyway when the server has --tls-cert)
   --quiet                  no log line per call
   --help                   this text
 
-Once listening it prints "zubra-server listening on port <P> web <W>" on standard output.
+Once listening it prints "zubra-server listening on port <P> web <W>" (and " office <O>" with a
+back office) on standard output.
 It logs one line per call (method, status, milliseconds) and every failed or refused login on
 standard error, and stops on SIGINT or SIGTERM.
 )";
@@ -89,6 +98,10 @@ struct Options {
     int sessionIdleMinutes = 12 * 60;
     int maxImportBodyMiB = 512;
     std::string trustedProxy;
+    int officePort = -1; // -1: no back office
+    std::string officeBind = "127.0.0.1";
+    int officeIdleMinutes = 30;
+    bool officeSecureCookie = false;
     bool quiet = false;
     // Mail, secrets from files, metrics.
     OpsOptions ops;
@@ -180,6 +193,18 @@ Options ParseOptions(const std::vector<OptionArgument>& args, bool& printConfig)
             options.trustedProxy = value();
         } else if (name == "--session-idle") {
             options.sessionIdleMinutes = ParseNumber(name, value(), 1, 60 * 24 * 365);
+        } else if (name == "--office-port") {
+            options.officePort = ParseNumber(name, value(), 0, 65535);
+        } else if (name == "--office-bind") {
+            options.officeBind = value();
+        } else if (name == "--office-idle") {
+            options.officeIdleMinutes = ParseNumber(name, value(), 1, 60 * 24);
+        } else if (name == "--office-secure-cookie") {
+            try {
+                options.officeSecureCookie = SwitchValue(name, inlineValue);
+            } catch (const std::invalid_argument& e) {
+                UsageError(e.what());
+            }
         } else if (name == "--quiet") {
             try {
                 options.quiet = SwitchValue(name, inlineValue);
@@ -219,7 +244,12 @@ void PrintConfig(const Options& o) {
               << "\nexpected_version = " << o.expectedVersion << "\nthreads = " << o.threads
               << "\nworkers = " << o.workers << "\nmax_connections = " << o.maxConnections
               << "\nmax_connections_per_address = " << o.maxConnectionsPerAddress
-              << "\nsession_idle = " << o.sessionIdleMinutes << "\nquiet = " << (o.quiet ? "true" : "false")
+              << "\nsession_idle = " << o.sessionIdleMinutes << "\nquiet = " << (o.quiet ? "true" : "false");
+    if (o.officePort >= 0) {
+        std::cout << "\noffice_port = " << o.officePort;
+    }
+    std::cout << "\noffice_bind = " << text(o.officeBind) << "\noffice_idle = " << o.officeIdleMinutes
+              << "\noffice_secure_cookie = " << (o.officeSecureCookie ? "true" : "false")
               << "\nsetup_dir = " << text(o.web.setupDir) << "\ntls_cert = " << text(o.web.tlsCert)
               << "\ntls_key = " << text(o.web.tlsKey) << "\n"
               << FormatOpsOptions(o.ops);
@@ -382,18 +412,54 @@ int Serve(const Options& options) {
     api->Run();
     web->Run();
 
+    // The back office: on its own port and address (this machine only, unless told otherwise),
+    // with the same listener, sessions and certificate as the others.
+    std::shared_ptr<HttpListener> office;
+    if (options.officePort >= 0) {
+        auto officeAddress = net::ip::make_address(options.officeBind, ec);
+        if (ec) {
+            throw Error("--office-bind: \"" + options.officeBind + "\" is not an IP address");
+        }
+        OfficeOptions officeSettings;
+        officeSettings.idle = std::chrono::minutes(options.officeIdleMinutes);
+        officeSettings.secureCookie = options.officeSecureCookie || !options.web.tlsCert.empty();
+        officeSettings.setupDir =
+            options.web.setupDir.empty() ? DefaultSetupDir(store.get()) : options.web.setupDir;
+        officeSettings.expectedVersion = options.expectedVersion;
+        auto officeRouter = std::make_shared<Router>();
+        AddOfficeRoutes(*officeRouter, store, officeSettings);
+        HttpServerOptions officeOptions = apiOptions;
+        officeOptions.largerBodies.clear();
+        officeOptions.bodyLimit = kOfficeFormLimit;
+        for (const OfficeUploadPath& upload : kOfficeUploadPaths) {
+            officeOptions.largerBodies.push_back({upload.prefix, upload.limit, false});
+        }
+        officeOptions.slowRequest = [](const HttpRequest& request) { return IsSlowOfficeRequest(request); };
+        office = std::make_shared<HttpListener>(
+            ioc, net::ip::tcp::endpoint{officeAddress, static_cast<unsigned short>(options.officePort)},
+            officeRouter, officeOptions);
+        office->Run();
+    }
+
     net::signal_set signals(ioc, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int) {
         sd_notify(0, "STOPPING=1");
         api->Stop();
         web->Stop();
+        if (office) {
+            office->Stop();
+        }
         ioc.stop();
         for (auto& context : sessionContexts) {
             context->stop();
         }
     });
 
-    std::cout << "zubra-server listening on port " << api->Port() << " web " << web->Port() << std::endl;
+    std::cout << "zubra-server listening on port " << api->Port() << " web " << web->Port();
+    if (office) {
+        std::cout << " office " << office->Port();
+    }
+    std::cout << std::endl;
     // Under systemd (Type=notify) the service counts as started from here; elsewhere a no-op.
     sd_notify(0, "READY=1");
 

@@ -49,6 +49,19 @@ bool RevokeIntegrationKey(Store& store, const std::string& name) {
     return n > 0;
 }
 
+std::vector<IntegrationKeyInfo> ListIntegrationKeys(Store& store) {
+    Store::Lease lease = store.Acquire();
+    auto p = QueryPacket(
+        lease.Session(), "SELECT name, created_at, revoked_at FROM integration_keys ORDER BY id DESC",
+        Params(),
+        {{"name", FieldType::String}, {"created", FieldType::String}, {"revoked", FieldType::String}});
+    std::vector<IntegrationKeyInfo> out;
+    for (size_t r = 0; r < p->RowCount(); ++r) {
+        out.push_back({p->AsString(r, 0), p->AsString(r, 1), p->AsString(r, 2)});
+    }
+    return out;
+}
+
 std::optional<std::string> IntegrationKeyNameOf(Store& store, const std::string& key) {
     if (key.rfind(kKeyPrefix, 0) != 0 || key.size() > 200) {
         return std::nullopt;

@@ -10,11 +10,17 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Makes a key named `name` and answers it; throws Error when a key of that name is in use.
 std::string AddIntegrationKey(Store& store, const std::string& name);
 // Ends the key named `name`; false when there is no such key in use.
 bool RevokeIntegrationKey(Store& store, const std::string& name);
+// Every key made: its name, when it was made and when revoked ("" while in use), newest first.
+struct IntegrationKeyInfo {
+    std::string name, createdAt, revokedAt;
+};
+std::vector<IntegrationKeyInfo> ListIntegrationKeys(Store& store);
 // The name of the key in use that `key` is, if any.
 std::optional<std::string> IntegrationKeyNameOf(Store& store, const std::string& key);
 // The name of the key the request carries as "Authorization: Bearer KEY", if it is one in use.

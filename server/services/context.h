@@ -111,6 +111,20 @@ Caller SessionCaller(const ServiceContext& ctx, const std::string& authorization
 // UnauthorizedError when there is none or it has already ended.
 void EndSession(const ServiceContext& ctx, const std::string& authorization);
 
+// Failed logins (login.cpp), counted per subject: a user from an address, an address, a staff
+// member of the back office. After `free` failures each further one locks the subject for 2 s,
+// then 4, 8, ... up to 15 minutes; failures older than an hour are forgotten.
+//
+// Failed logins of one user from one address after which each further one locks that pair for a
+// while; an address (all users behind it together) has many more, so that one person's typing
+// never locks out an office.
+inline constexpr int kFreePairFailures = 5;
+inline constexpr int kFreeAddressFailures = 50;
+// The seconds the subject stays locked; 0 when it is not.
+std::int64_t LoginLockedFor(soci::session& sql, const std::string& subject, std::int64_t now);
+// Counts one failure; answers the failures counted.
+std::int64_t CountLoginFailure(soci::session& sql, const std::string& subject, std::int64_t now, int free);
+
 // Registration of each subject's handlers, one file per subject; RegisterServices calls them in
 // turn, and each replaces the "not available yet" answers of the methods it serves.
 void RegisterLogin(Registry& registry, ContextPtr ctx);      // login.cpp

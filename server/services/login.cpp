@@ -10,11 +10,6 @@
 
 namespace {
 
-// Failed logins of one user from one address after which each further one locks that pair for a
-// while; an address (all users behind it together) has many more, so that one person's typing
-// never locks out an office.
-constexpr int kFreePairFailures = 5;
-constexpr int kFreeAddressFailures = 50;
 // The first lock; each further failure doubles it, up to the longest.
 constexpr std::int64_t kFirstLockSeconds = 2;
 constexpr std::int64_t kLongestLockSeconds = 15 * 60;
@@ -35,39 +30,6 @@ std::string PairSubject(std::int64_t userId, const std::string& address) {
 
 std::string AddressSubject(const std::string& address) {
     return "address:" + ClipText(address, 64);
-}
-
-// The seconds a subject stays locked after too many failures; 0 when it is not locked.
-std::int64_t LockedFor(soci::session& sql, const std::string& subject, std::int64_t now) {
-    std::int64_t until = QueryInt(sql, "SELECT locked_until FROM login_failures WHERE subject = :s",
-                                  Params().Add("s", subject));
-    return until > now ? until - now : 0;
-}
-
-// Counts one failure of the subject; after `free` failures the subject is locked, for 2 s, then
-// 4, 8, ... up to 15 minutes. Answers the failures counted.
-std::int64_t CountFailure(soci::session& sql, const std::string& subject, std::int64_t now, int free) {
-    auto p =
-        QueryPacket(sql, "SELECT failures, last_failure_at FROM login_failures WHERE subject = :s",
-                    Params().Add("s", subject), {{"n", FieldType::LargeInt}, {"at", FieldType::LargeInt}});
-    std::int64_t failures = 1;
-    if (p->RowCount() == 1 && now - p->AsInt(0, 1) <= kFailureMemorySeconds) {
-        failures = p->AsInt(0, 0) + 1;
-    }
-    std::int64_t lockedUntil = 0;
-    if (failures > free) {
-        std::int64_t lock = kFirstLockSeconds;
-        for (std::int64_t i = free + 1; i < failures && lock < kLongestLockSeconds; ++i) {
-            lock *= 2;
-        }
-        lockedUntil = now + std::min(lock, kLongestLockSeconds);
-    }
-    Execute(sql, "DELETE FROM login_failures WHERE subject = :s", Params().Add("s", subject));
-    Execute(sql,
-            "INSERT INTO login_failures (subject, failures, last_failure_at, locked_until) VALUES (:s, :n, "
-            ":at, :until)",
-            Params().Add("s", subject).Add("n", failures).Add("at", now).Add("until", lockedUntil));
-    return failures;
 }
 
 // True when the user has logged in before from this computer at this address.
@@ -145,11 +107,11 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
         // A login is locked by the failures of its own user from its own address, and by those
         // of everyone behind that address unless the user is known on this computer there.
         if (credentials && p->RowCount() == 1) {
-            lockedFor = LockedFor(sql, PairSubject(p->AsInt(0, 0), call.peerAddress), now);
+            lockedFor = LoginLockedFor(sql, PairSubject(p->AsInt(0, 0), call.peerAddress), now);
         }
         if (credentials && lockedFor == 0 &&
             !(p->RowCount() == 1 && KnownComputer(sql, p->AsInt(0, 0), identity, call.peerAddress))) {
-            lockedFor = LockedFor(sql, AddressSubject(call.peerAddress), now);
+            lockedFor = LoginLockedFor(sql, AddressSubject(call.peerAddress), now);
         }
     }
     bool known = p->RowCount() == 1;
@@ -178,11 +140,11 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
         std::int64_t failures = 0;
         ctx.store->Write([&](soci::session& sql) {
             if (known) {
-                failures =
-                    CountFailure(sql, PairSubject(p->AsInt(0, 0), call.peerAddress), now, kFreePairFailures);
+                failures = CountLoginFailure(sql, PairSubject(p->AsInt(0, 0), call.peerAddress), now,
+                                             kFreePairFailures);
             }
-            failures = std::max(
-                failures, CountFailure(sql, AddressSubject(call.peerAddress), now, kFreeAddressFailures));
+            failures = std::max(failures, CountLoginFailure(sql, AddressSubject(call.peerAddress), now,
+                                                            kFreeAddressFailures));
         });
         Log(ctx, "login failed: " + where + " (" + std::to_string(failures) + " failures)");
         return {ObjectPtr(record)};
@@ -210,18 +172,17 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
     ctx.store->Write([&](soci::session& sql) {
         Execute(sql, "DELETE FROM login_failures WHERE subject = :s",
                 Params().Add("s", PairSubject(record->Sirano(), call.peerAddress)));
-        Execute(sql, "DELETE FROM login_known WHERE user_id = :u AND identity = :i AND address = :a",
-                Params()
-                    .Add("u", record->Sirano())
-                    .Add("i", ClipText(identity, 200))
-                    .Add("a", ClipText(call.peerAddress, 64)));
-        Execute(sql,
-                "INSERT INTO login_known (user_id, identity, address, last_login_at) VALUES (:u, :i, :a, :t)",
-                Params()
-                    .Add("u", record->Sirano())
-                    .Add("i", ClipText(identity, 200))
-                    .Add("a", ClipText(call.peerAddress, 64))
-                    .Add("t", now));
+        // One statement: two logins of the same user from the same computer at once (two
+        // instances over one database) must not both insert the row.
+        Execute(
+            sql,
+            "INSERT INTO login_known (user_id, identity, address, last_login_at) VALUES (:u, :i, :a, :t) "
+            "ON CONFLICT (user_id, identity, address) DO UPDATE SET last_login_at = excluded.last_login_at",
+            Params()
+                .Add("u", record->Sirano())
+                .Add("i", ClipText(identity, 200))
+                .Add("a", ClipText(call.peerAddress, 64))
+                .Add("t", now));
         // An inactive user sees his record (the dialog tells him so) but gets no session.
         if (record->AKTIF() == 1) {
             call.newSession = OpenSession(ctx, sql, record->Sirano(), identity, call.peerAddress);
@@ -231,6 +192,39 @@ std::vector<Value> BuyukGetir(const ServiceContext& ctx, const std::vector<Value
 }
 
 } // namespace
+
+// The seconds a subject stays locked after too many failures; 0 when it is not locked.
+std::int64_t LoginLockedFor(soci::session& sql, const std::string& subject, std::int64_t now) {
+    std::int64_t until = QueryInt(sql, "SELECT locked_until FROM login_failures WHERE subject = :s",
+                                  Params().Add("s", subject));
+    return until > now ? until - now : 0;
+}
+
+// Counts one failure of the subject; after `free` failures the subject is locked, for 2 s, then
+// 4, 8, ... up to 15 minutes. Answers the failures counted.
+std::int64_t CountLoginFailure(soci::session& sql, const std::string& subject, std::int64_t now, int free) {
+    auto p =
+        QueryPacket(sql, "SELECT failures, last_failure_at FROM login_failures WHERE subject = :s",
+                    Params().Add("s", subject), {{"n", FieldType::LargeInt}, {"at", FieldType::LargeInt}});
+    std::int64_t failures = 1;
+    if (p->RowCount() == 1 && now - p->AsInt(0, 1) <= kFailureMemorySeconds) {
+        failures = p->AsInt(0, 0) + 1;
+    }
+    std::int64_t lockedUntil = 0;
+    if (failures > free) {
+        std::int64_t lock = kFirstLockSeconds;
+        for (std::int64_t i = free + 1; i < failures && lock < kLongestLockSeconds; ++i) {
+            lock *= 2;
+        }
+        lockedUntil = now + std::min(lock, kLongestLockSeconds);
+    }
+    Execute(sql, "DELETE FROM login_failures WHERE subject = :s", Params().Add("s", subject));
+    Execute(sql,
+            "INSERT INTO login_failures (subject, failures, last_failure_at, locked_until) VALUES (:s, :n, "
+            ":at, :until)",
+            Params().Add("s", subject).Add("n", failures).Add("at", now).Add("until", lockedUntil));
+    return failures;
+}
 
 // The login is the one method that runs without a session, so it is registered with the whole
 // call rather than through AddService.

@@ -12,6 +12,15 @@
 
 namespace {
 
+// Announcements and advertisements show from their first day to their last (either may be open).
+constexpr const char* kShowsToday =
+    " AND (shows_from = '' OR shows_from <= :today1) AND (shows_until = '' OR shows_until >= :today2)";
+
+Params Today(const ServiceContext& ctx) {
+    std::string today = ctx.Today();
+    return Params().Add("today1", today).Add("today2", today);
+}
+
 std::vector<Value> BalonGetir(const ServiceContext& ctx, const Caller& caller, const std::vector<Value>& in) {
     auto record = ArgLogin(in, 0);
     Store::Lease lease = ctx.store->Acquire();
@@ -39,8 +48,10 @@ std::vector<Value> BalonGetir(const ServiceContext& ctx, const Caller& caller, c
                     : 0);
     out->SetInt(r, 3,
                 QueryInt(sql,
-                         "SELECT COUNT(*) FROM opening_screens WHERE kind = 'announcement' AND active = 1",
-                         Params()));
+                         std::string("SELECT COUNT(*) FROM opening_screens WHERE kind = 'announcement' AND "
+                                     "active = 1") +
+                             kShowsToday,
+                         Today(ctx)));
     // The back-order badge: the quantity still to be delivered on the account's orders.
     out->SetDouble(
         r, 4,
@@ -108,7 +119,9 @@ std::vector<Value> CariVadeGunGecmismiBul(const ServiceContext& ctx, const Calle
 std::vector<Value> AcilisReklamAdet(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
     Store::Lease lease = ctx.store->Acquire();
     return {static_cast<std::int32_t>(QueryInt(
-        lease.Session(), "SELECT COUNT(*) FROM opening_screens WHERE kind = 'ad' AND active = 1", Params()))};
+        lease.Session(),
+        std::string("SELECT COUNT(*) FROM opening_screens WHERE kind = 'ad' AND active = 1") + kShowsToday,
+        Today(ctx)))};
 }
 
 std::shared_ptr<TAcilisEkran> Screen(const ServiceContext& ctx, soci::session& sql, const DataPacket& p,
@@ -142,9 +155,10 @@ std::vector<Value> AcilisREklamVer(const ServiceContext& ctx, const Caller&, con
     Store::Lease lease = ctx.store->Acquire();
     auto p = QueryPacket(
         lease.Session(),
-        "SELECT id, sort_order, title, target FROM opening_screens WHERE kind = 'ad' AND active = 1 "
-        "ORDER BY sort_order, id LIMIT 1 OFFSET :o",
-        Params().Add("o", position), ScreenColumns());
+        std::string(
+            "SELECT id, sort_order, title, target FROM opening_screens WHERE kind = 'ad' AND active = 1") +
+            kShowsToday + " ORDER BY sort_order, id LIMIT 1 OFFSET :o",
+        Today(ctx).Add("o", position), ScreenColumns());
     if (p->RowCount() == 0) {
         return {ObjectPtr(std::make_shared<TAcilisEkran>())};
     }
@@ -153,11 +167,11 @@ std::vector<Value> AcilisREklamVer(const ServiceContext& ctx, const Caller&, con
 
 std::vector<Value> AcilisEkranlarVer2(const ServiceContext& ctx, const Caller&, const std::vector<Value>&) {
     Store::Lease lease = ctx.store->Acquire();
-    auto p =
-        QueryPacket(lease.Session(),
-                    "SELECT id, sort_order, title, target FROM opening_screens WHERE kind = 'announcement' "
-                    "AND active = 1 ORDER BY sort_order, id",
-                    Params(), ScreenColumns());
+    auto p = QueryPacket(lease.Session(),
+                         std::string("SELECT id, sort_order, title, target FROM opening_screens WHERE kind = "
+                                     "'announcement' AND active = 1") +
+                             kShowsToday + " ORDER BY sort_order, id",
+                         Today(ctx), ScreenColumns());
     std::vector<std::shared_ptr<TAcilisEkran>> screens;
     for (size_t r = 0; r < p->RowCount(); ++r) {
         screens.push_back(Screen(ctx, lease.Session(), *p, r));

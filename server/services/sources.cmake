@@ -18,7 +18,10 @@ add_library(server_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/basketlines.h
   ${CMAKE_CURRENT_LIST_DIR}/quickorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audit.cpp ${CMAKE_CURRENT_LIST_DIR}/audit.h
-  ${CMAKE_CURRENT_LIST_DIR}/feed.cpp ${CMAKE_CURRENT_LIST_DIR}/feed.h)
+  ${CMAKE_CURRENT_LIST_DIR}/feed.cpp ${CMAKE_CURRENT_LIST_DIR}/feed.h
+  ${CMAKE_CURRENT_LIST_DIR}/staff.cpp ${CMAKE_CURRENT_LIST_DIR}/staff.h
+  ${CMAKE_CURRENT_LIST_DIR}/backoffice.cpp ${CMAKE_CURRENT_LIST_DIR}/backoffice.h
+  ${CMAKE_CURRENT_LIST_DIR}/publishing.cpp ${CMAKE_CURRENT_LIST_DIR}/publishing.h)
 target_link_libraries(server_services PUBLIC server_store remote common zubra_config)
 target_link_libraries(server_services PUBLIC server_reports PRIVATE nlohmann_json::nlohmann_json)
 set_target_properties(server_services PROPERTIES AUTOMOC OFF AUTORCC OFF)

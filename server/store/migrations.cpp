@@ -801,6 +801,42 @@ std::vector<Migration> Build(Dialect dialect) {
         last_login_at BIGINT NOT NULL,
         PRIMARY KEY (user_id, identity, address)))"}};
     all.push_back(std::move(thirteenth));
+
+    // The distributor's staff in the back office: their accounts (password hashes only, a role
+    // each), their sessions (known by the SHA-256 of the cookie's token, with the form token of
+    // the session) and the record of every change they make. Announcements and advertisements
+    // get the days they show on.
+    Migration fourteenth{14, "staff of the back office, their sessions and changes", {}};
+    for (const char* s : {R"(CREATE TABLE staff (
+        id {ID},
+        name TEXT NOT NULL UNIQUE,
+        role TEXT NOT NULL,
+        password_hash TEXT NOT NULL,
+        active INTEGER NOT NULL DEFAULT 1,
+        created_at TEXT NOT NULL))",
+                          R"(CREATE TABLE staff_sessions (
+        token_hash TEXT PRIMARY KEY,
+        staff_id INTEGER NOT NULL REFERENCES staff(id) ON DELETE CASCADE,
+        form_token TEXT NOT NULL,
+        address TEXT NOT NULL DEFAULT '',
+        created_at BIGINT NOT NULL,
+        last_seen_at BIGINT NOT NULL))",
+                          "CREATE INDEX staff_sessions_staff ON staff_sessions(staff_id)",
+                          R"(CREATE TABLE staff_log (
+        id {ID},
+        happened_at TEXT NOT NULL,
+        staff_id INTEGER NOT NULL,
+        staff_name TEXT NOT NULL,
+        action TEXT NOT NULL,
+        subject TEXT NOT NULL DEFAULT '',
+        before_text TEXT NOT NULL DEFAULT '',
+        after_text TEXT NOT NULL DEFAULT ''))",
+                          "CREATE INDEX staff_log_time ON staff_log(happened_at, id)",
+                          "ALTER TABLE opening_screens ADD COLUMN shows_from TEXT NOT NULL DEFAULT ''",
+                          "ALTER TABLE opening_screens ADD COLUMN shows_until TEXT NOT NULL DEFAULT ''"}) {
+        fourteenth.statements.push_back(ForDialect(s, dialect));
+    }
+    all.push_back(std::move(fourteenth));
     return all;
 }
 

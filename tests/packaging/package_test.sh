@@ -75,7 +75,7 @@ grep -qx 'db = "sqlite:/var/lib/zubra-server/zubra.db"' "$work/settings.txt" || 
 "$binary" --help | grep -q -- '--smtp-url' || fail "--help says nothing of --smtp-url"
 db="sqlite:$work/zubra.db"
 mkfifo "$work/out"
-"$binary" --config "$conf" --db "$db" --port 0 --web-port 0 --bind 127.0.0.1 >"$work/out" 2>"$work/log" &
+"$binary" --config "$conf" --db "$db" --port 0 --web-port 0 --office-port 0 --bind 127.0.0.1 >"$work/out" 2>"$work/log" &
 server_pid=$!
 read -r -t 120 first <"$work/out" || { cat "$work/log" >&2; fail "the installed server did not start"; }
 port=$(sed -n 's/^zubra-server listening on port \([0-9]*\) web .*/\1/p' <<<"$first")

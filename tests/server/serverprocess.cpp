@@ -64,8 +64,9 @@ void ServerProcess::Start() {
     if (Running()) {
         return;
     }
-    std::vector<std::string> args = {Binary(), "--db",   database_,   "--port", "0",          "--web-port",
-                                     "0",      "--bind", "127.0.0.1", "--seed", options_.seed};
+    std::vector<std::string> args = {
+        Binary(),    "--db",   database_,     "--port",        "0", "--web-port", "0", "--bind",
+        "127.0.0.1", "--seed", options_.seed, "--office-port", "0"};
     if (options_.items > 0) {
         args.push_back("--items");
         args.push_back(std::to_string(options_.items));
@@ -123,6 +124,11 @@ void ServerProcess::Start() {
     }
     port_ = static_cast<unsigned short>(port);
     webPort_ = static_cast<unsigned short>(webPort);
+    int officePort = 0;
+    if (auto at = output.find(" office "); at != std::string::npos) {
+        officePort = std::atoi(output.c_str() + at + 8);
+    }
+    officePort_ = static_cast<unsigned short>(officePort);
 }
 
 void ServerProcess::Pause() {

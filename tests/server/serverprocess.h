@@ -53,6 +53,8 @@ public:
 
     unsigned short Port() const { return port_; }
     unsigned short WebPort() const { return webPort_; }
+    // The back office's port (every test server has one, on a free port).
+    unsigned short OfficePort() const { return officePort_; }
     // The --db value and, for SQLite, the file.
     const std::string& Database() const { return database_; }
     const std::string& DatabasePath() const { return databasePath_; }
@@ -82,4 +84,5 @@ private:
     int stdoutFd_ = -1;
     unsigned short port_ = 0;
     unsigned short webPort_ = 0;
+    unsigned short officePort_ = 0;
 };
