@@ -17,8 +17,9 @@ packages=(
   # Running it for real: the configuration file, the service's readiness for systemd, and the
   # real counterparts of the tests (an SMTP server, a metrics parser, the package checker).
   libtomlplusplus-dev libsystemd-dev python3-aiosmtpd python3-prometheus-client lintian systemd
-  # The dealer's saved password in the desktop's key store; a real browser for the back office's tests.
-  qtkeychain-qt6-dev chromium chromium-driver python3-selenium
+  # The dealer's saved password in the desktop's key store, and a real key store (the Secret
+  # Service of GNOME on a private session bus) for its tests; a real browser for the back office's tests.
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus chromium chromium-driver python3-selenium
   # The Windows check (scripts/windows-check.sh): mingw-w64 cross compiler, Wine to run its tests.
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64
 )

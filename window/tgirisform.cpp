@@ -8,6 +8,7 @@
 #include "client/buyukharf.h"
 #include "client/config.h"
 #include "client/exitpoint.h"
+#include "client/keystore.h"
 #include "client/mesgulgosterge.h"
 #include "client/messages.h"
 #include "client/uithread.h"
@@ -141,6 +142,15 @@ Tgirisform::Tgirisform(QWidget* owner) : QDialog(nullptr) {
     RxGIFAnimator1->setGeometry(168, 426, 32, 32);
     RxGIFAnimator1->hide();
 
+    // Says that "Beni hatırla" keeps only the user name on a desktop without a key store.
+    sifrehatirlanmaz = new QLabel(kSifreHatirlanmaz, this);
+    sifrehatirlanmaz->setObjectName(QStringLiteral("sifrehatirlanmaz"));
+    sifrehatirlanmaz->setGeometry(24, 420, 320, 44);
+    sifrehatirlanmaz->setAlignment(Qt::AlignCenter);
+    sifrehatirlanmaz->setWordWrap(true);
+    sifrehatirlanmaz->setStyleSheet(QStringLiteral("color: #8B1A1A;"));
+    sifrehatirlanmaz->hide();
+
     RxLabel1 = label("RxLabel1",
                      QStringLiteral("Zubra Group Otomotiv Yedek Parça San. ve Tic. A.Ş.\n"
                                     "Organize Sanayi Bölgesi 4. Cadde No: 12  Kayseri\n"
@@ -163,6 +173,11 @@ Tgirisform::Tgirisform(QWidget* owner) : QDialog(nullptr) {
     sifre->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(benihatirla, &QCheckBox::toggled, this, [this](bool ticked) {
+        if (ticked && !kasaDenendi_) {
+            KasaDurumu(RememberedPasswordRead().status);
+        }
+    });
 
     FormCreate();
 }
@@ -185,21 +200,48 @@ void Tgirisform::showEvent(QShowEvent* event) {
 void Tgirisform::AyarOku() {
     const std::optional<AyarBilgisi> ayar = AyarDosyasiOku(AyarDosyasiYolu());
     if (!ayar) {
+        // Nothing to fill; the key store is asked only to say early whether it can remember.
+        KasaDurumu(RememberedPasswordRead().status);
         return;
     }
     benihatirla->setChecked(ayar->hatirla);
+    QString hatirlanan;
+    if (!ayar->sifre.isEmpty()) {
+        // A password an earlier version kept in plain text: moved into the key store once (only
+        // when it was to be remembered) and blanked in the file in any case, store or not.
+        if (ayar->hatirla) {
+            hatirlanan = ayar->sifre;
+            KasaDurumu(RememberedPasswordWrite(ayar->sifre));
+        }
+        AyarDosyasiYaz(AyarDosyasiYolu(), *ayar);
+    } else if (ayar->hatirla) {
+        const KeyStoreRead okunan = RememberedPasswordRead();
+        KasaDurumu(okunan.status);
+        hatirlanan = okunan.password;
+    }
     if (benihatirla->isChecked()) {
         adi->setText(ayar->isim);
-        sifre->setText(ayar->sifre);
+        sifre->setText(hatirlanan);
     }
 }
 
 void Tgirisform::AyarKaydet() {
     AyarBilgisi ayar;
     ayar.isim = adi->text();
-    ayar.sifre = sifre->text();
     ayar.hatirla = benihatirla->isChecked();
     AyarDosyasiYaz(AyarDosyasiYolu(), ayar);
+    // The password only in the key store, and only when it is to be remembered.
+    if (ayar.hatirla) {
+        KasaDurumu(RememberedPasswordWrite(sifre->text()));
+    } else {
+        RememberedPasswordForget();
+    }
+}
+
+void Tgirisform::KasaDurumu(KeyStoreStatus status) {
+    kasaDenendi_ = true;
+    kasaYok_ = status == KeyStoreStatus::Unreachable;
+    sifrehatirlanmaz->setVisible(kasaYok_ && !RxGIFAnimator1->isVisible());
 }
 
 std::string Tgirisform::DisIpAl() {
@@ -253,6 +295,7 @@ void Tgirisform::Button1Click() {
     Async([is, self] {
         RunOnUiThread([&self] {
             if (self) {
+                self->sifrehatirlanmaz->hide(); // the busy picture stands in its place
                 self->RxGIFAnimator1->Baslat();
             }
         });
@@ -336,6 +379,7 @@ void Tgirisform::Reddet(const QString& text, int kind) {
 
 void Tgirisform::Karar(bool dogrusonuc) {
     RxGIFAnimator1->Durdur();
+    sifrehatirlanmaz->setVisible(kasaYok_);
     if (!dogrusonuc && !kilitMesaji_.empty()) {
         Reddet(QString::fromStdString(kilitMesaji_), mtUyari);
         return;
