@@ -2,14 +2,9 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QPointer>
 
 namespace {
-
-// How long a store may take to answer before it counts as unreachable: a store that must ask
-// the user to unlock it answers once he did, a missing one at once.
-constexpr int kAnswerBoundMs = 20000;
 
 KeyStoreStatus StatusOf(QKeychain::Error error) {
     switch (error) {
@@ -22,55 +17,56 @@ KeyStoreStatus StatusOf(QKeychain::Error error) {
     }
 }
 
-// Runs a job and waits for its end; the user's input waits meanwhile. The job is owned here:
-// on a timeout it is left to delete itself whenever the store answers late.
-KeyStoreStatus Run(QKeychain::Job* job) {
+// Starts a job that deletes itself once it ended; `done` runs then, if the context (when one
+// was given) still exists.
+void Start(QKeychain::Job* job, QObject* context, std::function<void(QKeychain::Job&)> done) {
     // Never the library's "insecure fallback", which would keep the password in a plain file.
     job->setInsecureFallback(false);
+    job->setAutoDelete(true);
     job->setKey(QString::fromUtf8(kKeyStoreKey));
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
+    const bool hadContext = context != nullptr;
+    QPointer<QObject> guard(context);
+    QObject::connect(job, &QKeychain::Job::finished, job, [hadContext, guard, done](QKeychain::Job* ended) {
+        if (done && (!hadContext || guard)) {
+            done(*ended);
+        }
     });
-    QTimer::singleShot(kAnswerBoundMs, &loop, &QEventLoop::quit);
     job->start();
-    if (!finished) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!finished) {
-        job->setAutoDelete(true);
-        return KeyStoreStatus::Unreachable;
-    }
-    const KeyStoreStatus status = StatusOf(job->error());
-    job->deleteLater();
-    return status;
 }
 
 } // namespace
 
-KeyStoreRead RememberedPasswordRead() {
+void RememberedPasswordRead(QObject* context, std::function<void(const KeyStoreRead&)> done) {
     auto* job = new QKeychain::ReadPasswordJob(QString::fromUtf8(kKeyStoreService));
-    job->setAutoDelete(false);
-    KeyStoreRead read;
-    read.status = Run(job);
-    if (read.status == KeyStoreStatus::Ok) {
-        read.password = job->textData();
-    }
-    return read;
+    Start(job, context, [done](QKeychain::Job& ended) {
+        KeyStoreRead read;
+        read.status = StatusOf(ended.error());
+        if (read.status == KeyStoreStatus::Ok) {
+            read.password = static_cast<QKeychain::ReadPasswordJob&>(ended).textData();
+        }
+        if (done) {
+            done(read);
+        }
+    });
 }
 
-KeyStoreStatus RememberedPasswordWrite(const QString& password) {
+void RememberedPasswordWrite(const QString& password, QObject* context,
+                             std::function<void(KeyStoreStatus)> done) {
     auto* job = new QKeychain::WritePasswordJob(QString::fromUtf8(kKeyStoreService));
-    job->setAutoDelete(false);
     job->setTextData(password);
-    return Run(job);
+    Start(job, context, [done](QKeychain::Job& ended) {
+        if (done) {
+            done(StatusOf(ended.error()));
+        }
+    });
 }
 
-KeyStoreStatus RememberedPasswordForget() {
+void RememberedPasswordForget(QObject* context, std::function<void(KeyStoreStatus)> done) {
     auto* job = new QKeychain::DeletePasswordJob(QString::fromUtf8(kKeyStoreService));
-    job->setAutoDelete(false);
-    const KeyStoreStatus status = Run(job);
-    return status == KeyStoreStatus::NotFound ? KeyStoreStatus::Ok : status;
+    Start(job, context, [done](QKeychain::Job& ended) {
+        const KeyStoreStatus status = StatusOf(ended.error());
+        if (done) {
+            done(status == KeyStoreStatus::NotFound ? KeyStoreStatus::Ok : status);
+        }
+    });
 }

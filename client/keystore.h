@@ -1,16 +1,21 @@
 #pragma once
 
 // The remembered password in the desktop's credential store (the Secret Service or KWallet on
-// Linux, the Credential Manager on Windows), never in a file of our own. Each call waits for
-// the store's answer with a bound, so a store that does not answer cannot hang the login.
+// Linux, the Credential Manager on Windows), never in a file of our own. The store answers
+// later, through the event loop: the caller goes on meanwhile and nothing waits in a loop of
+// its own.
 
 #include <QString>
+
+#include <functional>
+
+class QObject;
 
 // What the store answered.
 enum class KeyStoreStatus {
     Ok,          // done (for a read: the password was there)
     NotFound,    // the store works but holds no password for us
-    Unreachable, // no store on this desktop, or it refused or did not answer
+    Unreachable, // no store on this desktop, or it refused
 };
 
 struct KeyStoreRead {
@@ -18,11 +23,14 @@ struct KeyStoreRead {
     QString password;
 };
 
-// The one remembered password of this user of the computer.
-KeyStoreRead RememberedPasswordRead();
-KeyStoreStatus RememberedPasswordWrite(const QString& password);
-// Forgetting a password that is not there counts as done.
-KeyStoreStatus RememberedPasswordForget();
+// The one remembered password of this user of the computer. `done` runs on the calling
+// (user-interface) thread once the store answered, unless `context` is gone by then; the
+// store's work itself goes on without a context. Forgetting a password that is not there
+// counts as done.
+void RememberedPasswordRead(QObject* context, std::function<void(const KeyStoreRead&)> done);
+void RememberedPasswordWrite(const QString& password, QObject* context = nullptr,
+                             std::function<void(KeyStoreStatus)> done = {});
+void RememberedPasswordForget(QObject* context = nullptr, std::function<void(KeyStoreStatus)> done = {});
 
 // The service and key under which the password is kept, for a look with the desktop's tools.
 inline constexpr const char* kKeyStoreService = "Zubra Group B2B";

@@ -175,7 +175,7 @@ Tgirisform::Tgirisform(QWidget* owner) : QDialog(nullptr) {
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(benihatirla, &QCheckBox::toggled, this, [this](bool ticked) {
         if (ticked && !kasaDenendi_) {
-            KasaDurumu(RememberedPasswordRead().status);
+            KasayiDene();
         }
     });
 
@@ -201,27 +201,29 @@ void Tgirisform::AyarOku() {
     const std::optional<AyarBilgisi> ayar = AyarDosyasiOku(AyarDosyasiYolu());
     if (!ayar) {
         // Nothing to fill; the key store is asked only to say early whether it can remember.
-        KasaDurumu(RememberedPasswordRead().status);
+        KasayiDene();
         return;
     }
     benihatirla->setChecked(ayar->hatirla);
-    QString hatirlanan;
+    if (ayar->hatirla) {
+        adi->setText(ayar->isim);
+    }
     if (!ayar->sifre.isEmpty()) {
         // A password an earlier version kept in plain text: moved into the key store once (only
         // when it was to be remembered) and blanked in the file in any case, store or not.
         if (ayar->hatirla) {
-            hatirlanan = ayar->sifre;
-            KasaDurumu(RememberedPasswordWrite(ayar->sifre));
+            sifre->setText(ayar->sifre);
+            RememberedPasswordWrite(ayar->sifre, this, [this](KeyStoreStatus status) { KasaDurumu(status); });
         }
         AyarDosyasiYaz(AyarDosyasiYolu(), *ayar);
     } else if (ayar->hatirla) {
-        const KeyStoreRead okunan = RememberedPasswordRead();
-        KasaDurumu(okunan.status);
-        hatirlanan = okunan.password;
-    }
-    if (benihatirla->isChecked()) {
-        adi->setText(ayar->isim);
-        sifre->setText(hatirlanan);
+        // The store answers a moment later; what the user typed meanwhile stays.
+        RememberedPasswordRead(this, [this](const KeyStoreRead& okunan) {
+            KasaDurumu(okunan.status);
+            if (okunan.status == KeyStoreStatus::Ok && sifre->text().isEmpty()) {
+                sifre->setText(okunan.password);
+            }
+        });
     }
 }
 
@@ -230,12 +232,18 @@ void Tgirisform::AyarKaydet() {
     ayar.isim = adi->text();
     ayar.hatirla = benihatirla->isChecked();
     AyarDosyasiYaz(AyarDosyasiYolu(), ayar);
-    // The password only in the key store, and only when it is to be remembered.
+    // The password only in the key store, and only when it is to be remembered. The store's
+    // work goes on after the dialog has closed.
     if (ayar.hatirla) {
-        KasaDurumu(RememberedPasswordWrite(sifre->text()));
+        RememberedPasswordWrite(sifre->text(), this, [this](KeyStoreStatus status) { KasaDurumu(status); });
     } else {
         RememberedPasswordForget();
     }
+}
+
+void Tgirisform::KasayiDene() {
+    kasaDenendi_ = true;
+    RememberedPasswordRead(this, [this](const KeyStoreRead& okunan) { KasaDurumu(okunan.status); });
 }
 
 void Tgirisform::KasaDurumu(KeyStoreStatus status) {

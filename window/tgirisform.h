@@ -60,8 +60,9 @@ public:
     // Visible when the key store cannot be reached: the password will not be remembered.
     QLabel* sifrehatirlanmaz = nullptr;
 
-    // The user name and the tick from "ayar.ini", the password from the desktop's key store.
-    // A password found in plain text in the file is moved into the store and blanked there.
+    // The user name and the tick from "ayar.ini", the password from the desktop's key store
+    // (it arrives a moment later). A password found in plain text in the file is moved into the
+    // store and blanked there.
     void AyarOku();
     // Writes the user name and the tick into "ayar.ini" and keeps the password in the key store
     // when ticked (forgets it when not); the file never holds the password.
@@ -103,7 +104,9 @@ private:
     // The server's text when it refused the login for too many failed attempts, shown instead of
     // the connection error.
     std::string kilitMesaji_;
-    // What the key store answered last; asked at most once before the first answer is known.
+    // Asks the key store whether it answers at all (a read), to show the notice early.
+    void KasayiDene();
+    // What the key store answered last: the notice shows when it cannot be reached.
     void KasaDurumu(KeyStoreStatus status);
     bool kasaDenendi_ = false;
     bool kasaYok_ = false;

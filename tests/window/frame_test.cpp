@@ -137,7 +137,7 @@ TEST_F(AyarTest, WithoutAKeyStoreThePasswordIsNotRememberedAndTheDialogSaysSo) {
         Tgirisform form;
         EXPECT_EQ(form.adi->text(), QStringLiteral("BAYI3"));
         EXPECT_EQ(form.sifre->text(), QStringLiteral("1234")) << "the old password serves this once";
-        EXPECT_FALSE(form.sifrehatirlanmaz->isHidden());
+        EXPECT_TRUE(WaitUntil([&] { return !form.sifrehatirlanmaz->isHidden(); }));
         EXPECT_EQ(form.sifrehatirlanmaz->text(), kSifreHatirlanmaz);
         EXPECT_FALSE(ReadSettings().contains("1234"));
 
@@ -150,7 +150,8 @@ TEST_F(AyarTest, WithoutAKeyStoreThePasswordIsNotRememberedAndTheDialogSaysSo) {
     EXPECT_EQ(next.adi->text(), QStringLiteral("BAYI3"));
     EXPECT_EQ(next.sifre->text(), QString());
     EXPECT_TRUE(next.benihatirla->isChecked());
-    EXPECT_FALSE(next.sifrehatirlanmaz->isHidden());
+    EXPECT_TRUE(WaitUntil([&] { return !next.sifrehatirlanmaz->isHidden(); }));
+    EXPECT_EQ(next.sifre->text(), QString());
 }
 
 TEST_F(AyarTest, KaydetKeepsOtherEntriesAndReplacesItsOwn) {

@@ -17,8 +17,31 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
+
+// The store's answer, waited for.
+KeyStoreRead ReadNow() {
+    std::optional<KeyStoreRead> read;
+    RememberedPasswordRead(nullptr, [&read](const KeyStoreRead& r) { read = r; });
+    EXPECT_TRUE(WaitUntil([&] { return read.has_value(); }));
+    return read.value_or(KeyStoreRead{});
+}
+
+KeyStoreStatus WriteNow(const QString& password) {
+    std::optional<KeyStoreStatus> status;
+    RememberedPasswordWrite(password, nullptr, [&status](KeyStoreStatus s) { status = s; });
+    EXPECT_TRUE(WaitUntil([&] { return status.has_value(); }));
+    return status.value_or(KeyStoreStatus::Unreachable);
+}
+
+KeyStoreStatus ForgetNow() {
+    std::optional<KeyStoreStatus> status;
+    RememberedPasswordForget(nullptr, [&status](KeyStoreStatus s) { status = s; });
+    EXPECT_TRUE(WaitUntil([&] { return status.has_value(); }));
+    return status.value_or(KeyStoreStatus::Unreachable);
+}
 
 // One store for the whole run, started before the application first talks to a bus and
 // ended after the last test.
@@ -41,7 +64,7 @@ protected:
         ASSERT_TRUE(store.Ready()) << store.Error().toStdString();
         ASSERT_TRUE(folder.isValid());
         qputenv("XDG_CONFIG_HOME", folder.path().toUtf8());
-        ASSERT_EQ(RememberedPasswordForget(), KeyStoreStatus::Ok);
+        ASSERT_EQ(ForgetNow(), KeyStoreStatus::Ok);
     }
     void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
     void WriteSettings(const QByteArray& text) {
@@ -64,20 +87,22 @@ TEST_F(KeyStoreTest, PlainPasswordMovesIntoTheStoreOnceAndLeavesTheFile) {
         Tgirisform form;
         EXPECT_EQ(form.adi->text(), QStringLiteral("BAYI3"));
         EXPECT_EQ(form.sifre->text(), QStringLiteral("Gizli-1234"));
+        const QByteArray text = ReadSettings();
+        EXPECT_FALSE(text.contains("Gizli-1234")) << text.toStdString();
+        EXPECT_TRUE(text.contains("isim=BAYI3"));
+        EXPECT_TRUE(text.contains(QStringLiteral("hatırla=1").toUtf8()));
+        ASSERT_TRUE(WaitUntil([&] { return ReadNow().status == KeyStoreStatus::Ok; }));
         EXPECT_TRUE(form.sifrehatirlanmaz->isHidden());
     }
-    const QByteArray text = ReadSettings();
-    EXPECT_FALSE(text.contains("Gizli-1234")) << text.toStdString();
-    EXPECT_TRUE(text.contains("isim=BAYI3"));
-    EXPECT_TRUE(text.contains(QStringLiteral("hatırla=1").toUtf8()));
-    const KeyStoreRead stored = RememberedPasswordRead();
-    EXPECT_EQ(stored.status, KeyStoreStatus::Ok);
-    EXPECT_EQ(stored.password, QStringLiteral("Gizli-1234"));
+    EXPECT_EQ(ReadNow().password, QStringLiteral("Gizli-1234"));
 
     // The next start takes it from the store; the file is not written again.
+    const QByteArray text = ReadSettings();
     Tgirisform again;
-    EXPECT_EQ(again.sifre->text(), QStringLiteral("Gizli-1234"));
+    EXPECT_TRUE(WaitUntil([&] { return again.sifre->text() == QStringLiteral("Gizli-1234"); }))
+        << again.sifre->text().toStdString();
     EXPECT_EQ(ReadSettings(), text);
+    EXPECT_TRUE(again.sifrehatirlanmaz->isHidden());
 }
 
 TEST_F(KeyStoreTest, PlainPasswordNotToBeRememberedIsBlankedAndNotStored) {
@@ -85,7 +110,7 @@ TEST_F(KeyStoreTest, PlainPasswordNotToBeRememberedIsBlankedAndNotStored) {
     Tgirisform form;
     EXPECT_EQ(form.sifre->text(), QString());
     EXPECT_FALSE(ReadSettings().contains("1234"));
-    EXPECT_EQ(RememberedPasswordRead().status, KeyStoreStatus::NotFound);
+    EXPECT_EQ(ReadNow().status, KeyStoreStatus::NotFound);
 }
 
 struct KaydetCase {
@@ -100,18 +125,20 @@ class KeyStoreKaydetTest : public KeyStoreTest, public ::testing::WithParamInter
 TEST_P(KeyStoreKaydetTest, PasswordOnlyInTheStoreAndOnlyWhenTicked) {
     const KaydetCase& c = GetParam();
     // A password remembered from before, which an unticked login forgets.
-    ASSERT_EQ(RememberedPasswordWrite(QStringLiteral("eski")), KeyStoreStatus::Ok);
+    ASSERT_EQ(WriteNow(QStringLiteral("eski")), KeyStoreStatus::Ok);
     {
         Tgirisform form;
         form.adi->setText(QStringLiteral("BAYI3"));
         form.sifre->setText(QStringLiteral("Yeni 5678"));
         form.benihatirla->setChecked(c.ticked);
         form.AyarKaydet();
-    }
+    } // the store's work goes on after the dialog
     EXPECT_FALSE(ReadSettings().contains("5678"));
-    EXPECT_EQ(RememberedPasswordRead().status, c.stored);
+    EXPECT_TRUE(WaitUntil([&] { return ReadNow().status == c.stored; }));
     Tgirisform next;
-    EXPECT_EQ(next.sifre->text(), QString::fromUtf8(c.nextPassword));
+    const QString expected = QString::fromUtf8(c.nextPassword);
+    EXPECT_TRUE(WaitUntil([&] { return next.sifre->text() == expected && ReadNow().status == c.stored; }));
+    EXPECT_EQ(next.sifre->text(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, KeyStoreKaydetTest,
