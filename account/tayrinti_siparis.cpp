@@ -232,11 +232,7 @@ void Tayrinti_siparis::Button1Click() {
 }
 
 void Tayrinti_siparis::Button2Click() {
-    QString error;
-    const QString path = ExportGridToExcel(*cxGrid2, this, &error);
-    if (path.isEmpty() && !error.isEmpty()) {
-        MesajGoster(error, mtHata, {MsgButton::OK});
-    }
+    ExcelKaydet(*cxGrid2, this, QStringLiteral("Sipariş Ayrıntısı"));
 }
 
 void Tayrinti_siparis::cxGrid2Resize() {

@@ -500,11 +500,7 @@ void Tbakiyesiparisler::Button1Click() {
 }
 
 void Tbakiyesiparisler::Button2Click() {
-    QString error;
-    const QString path = ExportGridToExcel(*cxGrid2, this, &error);
-    if (path.isEmpty() && !error.isEmpty()) {
-        MesajGoster(error, mtHata, {MsgButton::OK});
-    }
+    ExcelKaydet(*cxGrid2, this, QStringLiteral("Bakiye Siparişler"));
 }
 
 void Tbakiyesiparisler::cxGrid2Resize() {
