@@ -347,6 +347,9 @@ void StatementRoad::Road() {
     form.sPageControl1->setCurrentWidget(form.ss);
     ASSERT_EQ(shell.targets.size(), 4) << "three receipts, then the page";
     EXPECT_EQ(shell.targets.at(3), QStringLiteral("/usr/bin/google-chrome"));
+    // Maximised and owned by the main window, so that it comes in front of it.
+    EXPECT_TRUE(shell.windows.at(3).maximised);
+    EXPECT_EQ(shell.windows.at(3).owner, &form);
     // The balance, then the expiry and signature the server gave for the address.
     const QString opened = shell.parameters_.at(3);
     const QString balance =
@@ -593,6 +596,8 @@ TEST_F(StatementRoad, PaymentPageWithoutChromeOpensTheDefaultBrowser) {
         EXPECT_TRUE(shell.targets.at(i).contains(QStringLiteral("dodivakart.html?carino=1&sube=MERKEZ")))
             << shell.targets.at(i).toStdString();
         EXPECT_TRUE(shell.parameters_.at(i).isEmpty());
+        EXPECT_TRUE(shell.windows.at(static_cast<size_t>(i)).maximised);
+        EXPECT_EQ(shell.windows.at(static_cast<size_t>(i)).owner, &form);
     }
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(form.sPageControl1->currentWidget(), form.ss);
