@@ -130,6 +130,7 @@ void AgirliklaYay(DataGrid& grid) {
         }
     }
     AltToplamlariSigdir(grid);
+    grid.KeepCaptionsWhole();
     grid.EndUpdate();
 }
 

@@ -61,10 +61,12 @@ void SanalPosSayfasi::ssShow() {
                            QString::fromStdString(bilgi.CariAdi()), bakiye) +
         QString::fromStdString(imza_);
     const QString chrome = QString::fromStdString(chromeYolu ? chromeYolu() : std::string());
-    bool acildi = !chrome.trimmed().isEmpty() && ShellAc(chrome, adres);
+    // The payment page opens maximised, owned by the main window, in front of it.
+    const ShellWindowOptions pencere{true, pencere_.Pencere()};
+    bool acildi = !chrome.trimmed().isEmpty() && ShellAc(chrome, adres, pencere);
     if (!acildi) {
         // Off Windows, and on Windows without Chrome: the desktop's default browser.
-        acildi = ShellAc(adres);
+        acildi = ShellAc(adres, QString(), pencere);
     }
     if (!acildi) {
         MesajGoster(QString::fromUtf8(kSanalPosTarayiciYok), mtUyari, {MsgButton::OK});

@@ -265,9 +265,5 @@ void Tayrinti_fatura::KapatClick() {
 }
 
 void Tayrinti_fatura::Button2Click() {
-    QString error;
-    const QString path = ExportGridToExcel(*cxGrid1, this, &error);
-    if (path.isEmpty() && !error.isEmpty()) {
-        MesajGoster(error, mtHata, {MsgButton::OK});
-    }
+    ExcelKaydet(*cxGrid1, this, QStringLiteral("Fatura"));
 }

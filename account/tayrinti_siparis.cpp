@@ -108,21 +108,7 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner) {
     cxGrid2->SetDataSet(sepet);
 
     Panel1 = new SiparisDipAlani(this);
-    _sipdurun = Panel1->_sipdurun;
-    _teslimcinsi = Panel1->_teslimcinsi;
-    _kargocinsi = Panel1->_kargocinsi;
-    _kargo = Panel1->_kargo;
-    _veren = Panel1->_veren;
-    _sizin = Panel1->_sizin;
-    _bizim = Panel1->_bizim;
-    aratoplaml = Panel1->aratoplaml;
-    indiriml = Panel1->indiriml;
-    nettutarl = Panel1->nettutarl;
-    vergil = Panel1->vergil;
-    geneltoplaml = Panel1->geneltoplaml;
-    Button1 = Panel1->Button1;
-    Button2 = Panel1->Button2;
-    Button3 = Panel1->Button3;
+    SiparisDipKontrolleri::operator=(*Panel1); // the panel's controls under the window's names
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -232,11 +218,7 @@ void Tayrinti_siparis::Button1Click() {
 }
 
 void Tayrinti_siparis::Button2Click() {
-    QString error;
-    const QString path = ExportGridToExcel(*cxGrid2, this, &error);
-    if (path.isEmpty() && !error.isEmpty()) {
-        MesajGoster(error, mtHata, {MsgButton::OK});
-    }
+    ExcelKaydet(*cxGrid2, this, QStringLiteral("Sipariş Ayrıntısı"));
 }
 
 void Tayrinti_siparis::cxGrid2Resize() {

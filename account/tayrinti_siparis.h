@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/siparisdipalani.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -19,7 +21,7 @@ class TSonucBilgisi;
 // footer (status, delivery, cargo, who placed it, the two notes and the seller's note) and the
 // totals the window computes itself. The main window creates it for the focused order of
 // "Önceki Siparişler", loads it on the main connection, shows it modally and frees it.
-class Tayrinti_siparis : public QDialog {
+class Tayrinti_siparis : public QDialog, public SiparisDipKontrolleri {
     Q_OBJECT
 public:
     explicit Tayrinti_siparis(QWidget* owner = nullptr);
@@ -49,22 +51,8 @@ public:
     std::unique_ptr<TSiparisDipAyrinti> asagi;
     DataGrid* cxGrid2;
     SiparisDipAlani* Panel1;
-    QLabel* _sipdurun;
-    QLabel* _teslimcinsi;
-    QLabel* _kargocinsi;
-    QLabel* _kargo;
-    QLabel* _veren;
-    QPlainTextEdit* _sizin;
-    QPlainTextEdit* _bizim;
-    QLabel* aratoplaml;
-    QLabel* indiriml;
-    QLabel* nettutarl;
-    QLabel* vergil;
-    QLabel* geneltoplaml;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    // "Tekrar Sipariş": the order's lines into the basket again (shown once Ac loaded an order).
-    QPushButton* Button3;
+    // Button3 "Tekrar Sipariş": the order's lines into the basket again (shown once Ac loaded an
+    // order).
     void Button3Click();
 
 signals:

@@ -7,6 +7,7 @@
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
 #include "client/data/gridexport.h"
+#include "client/dosyabildirimi.h"
 #include "client/messages.h"
 #include "client/shell.h"
 #include "common/error.h"
@@ -124,11 +125,7 @@ void Tayrinti_tahsilat::KapatClick() {
 }
 
 void Tayrinti_tahsilat::Button2Click() {
-    QString error;
-    const QString path = ExportGridToExcel(*cxGrid1, this, &error);
-    if (path.isEmpty() && !error.isEmpty()) {
-        MesajGoster(error, mtHata, {MsgButton::OK});
-    }
+    ExcelKaydet(*cxGrid1, this, QStringLiteral("Tahsilat"));
 }
 
 void Tayrinti_tahsilat::belgeyazClick() {
@@ -161,8 +158,8 @@ void Tayrinti_tahsilat::belgeyazClick() {
             return QByteArray::fromStdString(client.SAnalPosPdfVer(sirano, boy));
         });
     }
-    // 5. The system's PDF viewer.
+    // 5. The system's PDF viewer, and the word where the file is (also when no viewer opened it).
     if (QFileInfo::exists(yol)) {
-        ShellAc(yol);
+        PdfKaydedildi(yol);
     }
 }

@@ -1,16 +1,15 @@
 #include "account/tbakiyedegistir.h"
 
+#include "account/degistirdugmeleri.h"
 #include "account/historylogic.h"
 
 #include <algorithm>
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 BakiyeKutusu::BakiyeKutusu(QWidget* parent) : QSpinBox(parent) {
     // 0 is a number the field keeps as typed; the dialog refuses it.
@@ -87,23 +86,9 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget* owner) : QDialog(owner) {
     grid->addWidget(adet, r, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
 
-    Button1 = new QPushButton(QStringLiteral("Değiştir"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("Vazgeç"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* b : {Button1, Button2}) {
-        b->setAutoDefault(false);
-        b->setMinimumHeight(32);
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
-    setMinimumWidth(420);
+    const DegistirDugmeleri dugmeler = DegistirFormuKur(*this, grid, 420);
+    Button1 = dugmeler.degistir;
+    Button2 = dugmeler.vazgec;
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });

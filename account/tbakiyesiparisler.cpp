@@ -179,20 +179,7 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget* owner) : QDialog(owner) {
     legend->addStretch(1);
 
     Panel1 = new SiparisDipAlani(this);
-    _sipdurun = Panel1->_sipdurun;
-    _teslimcinsi = Panel1->_teslimcinsi;
-    _kargocinsi = Panel1->_kargocinsi;
-    _kargo = Panel1->_kargo;
-    _veren = Panel1->_veren;
-    _sizin = Panel1->_sizin;
-    _bizim = Panel1->_bizim;
-    aratoplaml = Panel1->aratoplaml;
-    indiriml = Panel1->indiriml;
-    nettutarl = Panel1->nettutarl;
-    vergil = Panel1->vergil;
-    geneltoplaml = Panel1->geneltoplaml;
-    Button1 = Panel1->Button1;
-    Button2 = Panel1->Button2;
+    SiparisDipKontrolleri::operator=(*Panel1); // the panel's controls under the window's names
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -500,11 +487,7 @@ void Tbakiyesiparisler::Button1Click() {
 }
 
 void Tbakiyesiparisler::Button2Click() {
-    QString error;
-    const QString path = ExportGridToExcel(*cxGrid2, this, &error);
-    if (path.isEmpty() && !error.isEmpty()) {
-        MesajGoster(error, mtHata, {MsgButton::OK});
-    }
+    ExcelKaydet(*cxGrid2, this, QStringLiteral("Bakiye Siparişler"));
 }
 
 void Tbakiyesiparisler::cxGrid2Resize() {

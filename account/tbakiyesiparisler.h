@@ -2,6 +2,8 @@
 
 #include "account/historylogic.h"
 
+#include "account/siparisdipalani.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -34,7 +36,7 @@ inline constexpr const char* kFiyatDegistirilemedi = "Fiyat değiştirilemedi !"
 // previous orders' "Sipariş Bakiyeleriniz" (modal, Goster) and the sales desk (maximised modal,
 // SatisMasasindanAc). An opener sets `bagim` and `bilgi`, applies its Gorunum, calls
 // BakiyeAlalim and shows the window.
-class Tbakiyesiparisler : public QDialog {
+class Tbakiyesiparisler : public QDialog, public SiparisDipKontrolleri {
     Q_OBJECT
 public:
     explicit Tbakiyesiparisler(QWidget* owner = nullptr);
@@ -89,20 +91,6 @@ public:
     QAction* F1;
     QWidget* Panel2; // the legend "Durum Açıklaması:"
     SiparisDipAlani* Panel1;
-    QLabel* _sipdurun;
-    QLabel* _teslimcinsi;
-    QLabel* _kargocinsi;
-    QLabel* _kargo;
-    QLabel* _veren;
-    QPlainTextEdit* _sizin;
-    QPlainTextEdit* _bizim;
-    QLabel* aratoplaml;
-    QLabel* indiriml;
-    QLabel* nettutarl;
-    QLabel* vergil;
-    QLabel* geneltoplaml;
-    QPushButton* Button1;
-    QPushButton* Button2;
 
 signals:
     // A load has ended (list, totals and footer written).

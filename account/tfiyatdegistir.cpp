@@ -1,16 +1,15 @@
 #include "account/tfiyatdegistir.h"
 
+#include "account/degistirdugmeleri.h"
 #include "account/historylogic.h"
 #include "client/messages.h"
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -88,23 +87,9 @@ Tfiyatdegistir::Tfiyatdegistir(QWidget* owner) : QDialog(owner) {
     grid->addWidget(LABELKDV, 3, 1);
     grid->setColumnStretch(1, 1);
 
-    Button1 = new QPushButton(QStringLiteral("Değiştir"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("Vazgeç"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* b : {Button1, Button2}) {
-        b->setAutoDefault(false);
-        b->setMinimumHeight(32);
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
-    setMinimumWidth(360);
+    const DegistirDugmeleri dugmeler = DegistirFormuKur(*this, grid, 360);
+    Button1 = dugmeler.degistir;
+    Button2 = dugmeler.vazgec;
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });

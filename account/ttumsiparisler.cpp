@@ -197,9 +197,5 @@ void Ttumsiparisler::Button1Click() {
 }
 
 void Ttumsiparisler::Button2Click() {
-    QString error;
-    const QString path = ExportGridToExcel(*cxGrid1, this, &error);
-    if (path.isEmpty() && !error.isEmpty()) {
-        MesajGoster(error, mtHata, {MsgButton::OK});
-    }
+    ExcelKaydet(*cxGrid1, this, QStringLiteral("Sipariş Hareketleri"));
 }

@@ -349,6 +349,8 @@ void StokListesiSayfasi::StokSutunlariniAyarla() {
     if (cxGrid1->RowHeight() != y.satirYuksekligi) {
         cxGrid1->SetRowHeight(y.satirYuksekligi);
     }
+    // No caption is cut: what a narrow caption needs more comes from the wider columns.
+    cxGrid1->KeepCaptionsWhole();
     cxGrid1->View()->setUpdatesEnabled(wasUpdating);
 }
 

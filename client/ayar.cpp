@@ -143,7 +143,8 @@ bool AyarDosyasiYaz(const QString& path, const AyarBilgisi& ayar) {
     // A line break inside a value would start a new line of the file.
     auto oneLine = [](QString text) { return text.remove(u'\r').remove(u'\n'); };
     Set(lines, section, QString::fromUtf8(kAyarIsim), oneLine(ayar.isim));
-    Set(lines, section, QString::fromUtf8(kAyarSifre), oneLine(ayar.sifre));
+    // A password found here is blanked: it is kept in the desktop's key store only.
+    Set(lines, section, QString::fromUtf8(kAyarSifre), QString());
     Set(lines, section, QString::fromUtf8(kAyarHatirla),
         ayar.hatirla ? QStringLiteral("1") : QStringLiteral("0"));
 
@@ -155,7 +156,8 @@ bool AyarDosyasiYaz(const QString& path, const AyarBilgisi& ayar) {
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    // The file holds a password: only its owner may read it.
+    // The file names the user (and held his password in earlier versions): only its owner may
+    // read it.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(text.toUtf8());
     return file.commit();

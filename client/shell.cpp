@@ -4,6 +4,7 @@
 #include "platform/shell.h"
 
 #include <QDir>
+#include <QWidget>
 #endif
 
 #include <QDesktopServices>
@@ -17,12 +18,17 @@ namespace {
 
 class DesktopShellPoint : public ShellPoint {
 public:
-    bool Open(const QString& target, const QString& parameters) override {
+    bool Open(const QString& target, const QString& parameters, const ShellWindowOptions& window) override {
 #ifdef _WIN32
         // The shell's "open" verb itself: a program gets the parameter string exactly as given.
         const QString file = QFileInfo::exists(target) ? QDir::toNativeSeparators(target) : target;
-        return ShellOpen(file.toStdString(), parameters.toStdString());
+        void* owner =
+            window.owner != nullptr ? reinterpret_cast<void*>(window.owner->window()->winId()) : nullptr;
+        return ShellOpen(file.toStdString(), parameters.toStdString(),
+                         window.maximised ? ShellWindow::Maximised : ShellWindow::Normal, owner);
 #else
+        // The desktop's launcher decides how a started program's window shows.
+        Q_UNUSED(window);
         if (!parameters.isEmpty()) {
             // A program with parameters (the setup's "/silent") is started detached.
             return QProcess::startDetached(target, QProcess::splitCommand(parameters));
@@ -49,6 +55,6 @@ ShellPoint* SetShellPoint(ShellPoint* point) {
     return currentShellPoint.exchange(point);
 }
 
-bool ShellAc(const QString& target, const QString& parameters) {
-    return CurrentShellPoint().Open(target, parameters);
+bool ShellAc(const QString& target, const QString& parameters, const ShellWindowOptions& window) {
+    return CurrentShellPoint().Open(target, parameters, window);
 }

@@ -7,12 +7,21 @@
 
 #include <QString>
 
+class QWidget;
+
+// How the opened window shows: maximised or normal, and which window of ours owns it, so that
+// it comes in front of that window (on Windows the started program may take the foreground).
+struct ShellWindowOptions {
+    bool maximised = false;
+    QWidget* owner = nullptr;
+};
+
 class ShellPoint {
 public:
     virtual ~ShellPoint() = default;
     // Opens the target (a web address, a document or a program) with the desktop; a program
     // receives the parameters. Returns whether the desktop accepted it.
-    virtual bool Open(const QString& target, const QString& parameters) = 0;
+    virtual bool Open(const QString& target, const QString& parameters, const ShellWindowOptions& window) = 0;
 };
 
 // The shell point in use (the desktop unless one was installed).
@@ -22,7 +31,8 @@ ShellPoint* SetShellPoint(ShellPoint* point);
 
 // Opens a web address or file with the "open" verb in a normal window; parameters go to a
 // program that is started this way.
-bool ShellAc(const QString& target, const QString& parameters = QString());
+bool ShellAc(const QString& target, const QString& parameters = QString(),
+             const ShellWindowOptions& window = ShellWindowOptions());
 
 // Installs a shell point for the life of the object.
 class ScopedShellPoint {

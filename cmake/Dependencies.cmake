@@ -61,6 +61,8 @@ endif()
 
 if(ZUBRA_BUILD_CLIENT)
   find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent Svg Test)
+  # The remembered password in the desktop's key store (target qt6keychain).
+  find_package(Qt6Keychain REQUIRED)
   set(CMAKE_AUTOMOC ON)
   set(CMAKE_AUTORCC ON)
 endif()

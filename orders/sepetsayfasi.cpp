@@ -564,11 +564,7 @@ bool SepetSayfasi::SiparisGonder(int KN, int kt, int td, const QString& mesaj) {
 }
 
 void SepetSayfasi::Button2Click() {
-    QString error;
-    const QString path = ExportGridToExcel(*cxGrid2, pencere_.Pencere(), &error);
-    if (path.isEmpty() && !error.isEmpty()) {
-        MesajGoster(error, mtHata, {MsgButton::OK});
-    }
+    ExcelKaydet(*cxGrid2, pencere_.Pencere(), QStringLiteral("Sepet"));
 }
 
 void SepetSayfasi::MusteriTipiKurallari(int musteriTipi) {

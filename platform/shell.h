@@ -13,7 +13,8 @@ enum class ShellWindow { Normal, Maximised };
 
 // Asks the shell to open `target` (UTF-8) with the "open" verb, without a working folder:
 // a program receives `parameters` as its one parameter string, exactly as given; the window
-// opens normal or maximised; `owner` (an HWND, or nullptr) owns any window the shell shows.
+// opens normal or maximised; `owner` (an HWND, or nullptr) owns any window the shell shows, and
+// the started program may then take the foreground in front of it.
 // Returns whether the shell started something (false for a missing file, for example).
 bool ShellOpen(const std::string& target, const std::string& parameters = {},
                ShellWindow window = ShellWindow::Normal, void* owner = nullptr);

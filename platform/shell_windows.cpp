@@ -19,6 +19,11 @@ bool ShellOpen(const std::string& target, const std::string& parameters, ShellWi
     // this thread; a thread already initialised in another mode is used as it is.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const std::wstring file = platform::Widen(target);
+    // A window asked for on behalf of our own (the card payment page) comes in front of it:
+    // Windows lets a started program take the foreground only when the starter allows it.
+    if (owner != nullptr) {
+        AllowSetForegroundWindow(ASFW_ANY);
+    }
     const std::wstring arguments = platform::Widen(parameters);
     HINSTANCE started = ShellExecuteW(static_cast<HWND>(owner), L"open", file.c_str(),
                                       arguments.empty() ? nullptr : arguments.c_str(), nullptr,

@@ -4,6 +4,7 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
+#include "client/dosyabildirimi.h"
 #include "client/exitpoint.h"
 #include "client/handlerguard.h"
 #include "client/shell.h"
@@ -17,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -586,8 +588,9 @@ void Tseccari::RaporGoster(std::int32_t raporno, std::int32_t carino, double tar
             // A report that does not come is dropped without a message.
         }
     }
-    if (QFile::exists(dosya)) {
-        ShellAc(dosya);
+    // The system's PDF viewer, and the word where the file is (also when no viewer opened it).
+    if (QFileInfo::exists(dosya)) {
+        PdfKaydedildi(dosya);
     }
 }
 

@@ -17,9 +17,10 @@ packages=(
   # Running it for real: the configuration file, the service's readiness for systemd, and the
   # real counterparts of the tests (an SMTP server, a metrics parser, the package checker).
   libtomlplusplus-dev libsystemd-dev python3-aiosmtpd python3-prometheus-client lintian systemd
-  # The dealer's saved password in the desktop's key store; a real browser for the back office's tests
-  # (with its Turkish texts, for the screenshots of the back office).
-  qtkeychain-qt6-dev chromium chromium-driver chromium-l10n python3-selenium
+  # The dealer's saved password in the desktop's key store, and a real key store (the Secret
+  # Service of GNOME on a private session bus) for its tests; a real browser for the back office's
+  # tests (with its Turkish texts, for the screenshots of the back office).
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus chromium chromium-driver chromium-l10n python3-selenium
   # The README's pictures of the real program on a virtual screen (Xvfb, xwd, xdotool to type and click, netpbm to make PNG files).
   xvfb x11-apps xdotool netpbm
   # The Windows check (scripts/windows-check.sh): mingw-w64 cross compiler, Wine to run its tests.

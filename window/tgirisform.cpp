@@ -8,6 +8,7 @@
 #include "client/buyukharf.h"
 #include "client/config.h"
 #include "client/exitpoint.h"
+#include "client/keystore.h"
 #include "client/mesgulgosterge.h"
 #include "client/messages.h"
 #include "client/uithread.h"
@@ -141,6 +142,15 @@ Tgirisform::Tgirisform(QWidget* owner) : QDialog(nullptr) {
     RxGIFAnimator1->setGeometry(168, 426, 32, 32);
     RxGIFAnimator1->hide();
 
+    // Says that "Beni hatırla" keeps only the user name on a desktop without a key store.
+    sifrehatirlanmaz = new QLabel(kSifreHatirlanmaz, this);
+    sifrehatirlanmaz->setObjectName(QStringLiteral("sifrehatirlanmaz"));
+    sifrehatirlanmaz->setGeometry(24, 420, 320, 44);
+    sifrehatirlanmaz->setAlignment(Qt::AlignCenter);
+    sifrehatirlanmaz->setWordWrap(true);
+    sifrehatirlanmaz->setStyleSheet(QStringLiteral("color: #8B1A1A;"));
+    sifrehatirlanmaz->hide();
+
     RxLabel1 = label("RxLabel1",
                      QStringLiteral("Zubra Group Otomotiv Yedek Parça San. ve Tic. A.Ş.\n"
                                     "Organize Sanayi Bölgesi 4. Cadde No: 12  Kayseri\n"
@@ -163,6 +173,11 @@ Tgirisform::Tgirisform(QWidget* owner) : QDialog(nullptr) {
     sifre->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(benihatirla, &QCheckBox::toggled, this, [this](bool ticked) {
+        if (ticked && !kasaDenendi_) {
+            KasayiDene();
+        }
+    });
 
     FormCreate();
 }
@@ -185,21 +200,56 @@ void Tgirisform::showEvent(QShowEvent* event) {
 void Tgirisform::AyarOku() {
     const std::optional<AyarBilgisi> ayar = AyarDosyasiOku(AyarDosyasiYolu());
     if (!ayar) {
+        // Nothing to fill; the key store is asked only to say early whether it can remember.
+        KasayiDene();
         return;
     }
     benihatirla->setChecked(ayar->hatirla);
-    if (benihatirla->isChecked()) {
+    if (ayar->hatirla) {
         adi->setText(ayar->isim);
-        sifre->setText(ayar->sifre);
+    }
+    if (!ayar->sifre.isEmpty()) {
+        // A password an earlier version kept in plain text: moved into the key store once (only
+        // when it was to be remembered) and blanked in the file in any case, store or not.
+        if (ayar->hatirla) {
+            sifre->setText(ayar->sifre);
+            RememberedPasswordWrite(ayar->sifre, this, [this](KeyStoreStatus status) { KasaDurumu(status); });
+        }
+        AyarDosyasiYaz(AyarDosyasiYolu(), *ayar);
+    } else if (ayar->hatirla) {
+        // The store answers a moment later; what the user typed meanwhile stays.
+        RememberedPasswordRead(this, [this](const KeyStoreRead& okunan) {
+            KasaDurumu(okunan.status);
+            if (okunan.status == KeyStoreStatus::Ok && sifre->text().isEmpty()) {
+                sifre->setText(okunan.password);
+            }
+        });
     }
 }
 
 void Tgirisform::AyarKaydet() {
     AyarBilgisi ayar;
     ayar.isim = adi->text();
-    ayar.sifre = sifre->text();
     ayar.hatirla = benihatirla->isChecked();
     AyarDosyasiYaz(AyarDosyasiYolu(), ayar);
+    // The password only in the key store, and only when it is to be remembered. The store's
+    // work goes on after the dialog has closed.
+    if (ayar.hatirla) {
+        RememberedPasswordWrite(sifre->text(), this, [this](KeyStoreStatus status) { KasaDurumu(status); });
+    } else {
+        RememberedPasswordForget();
+    }
+}
+
+void Tgirisform::KasayiDene() {
+    kasaDenendi_ = true;
+    RememberedPasswordRead(this, [this](const KeyStoreRead& okunan) { KasaDurumu(okunan.status); });
+}
+
+void Tgirisform::KasaDurumu(KeyStoreStatus status) {
+    kasaDenendi_ = true;
+    kasaYok_ = status == KeyStoreStatus::Unreachable;
+    sifrehatirlanmaz->setVisible(kasaYok_ && !RxGIFAnimator1->isVisible());
 }
 
 std::string Tgirisform::DisIpAl() {
@@ -253,6 +303,7 @@ void Tgirisform::Button1Click() {
     Async([is, self] {
         RunOnUiThread([&self] {
             if (self) {
+                self->sifrehatirlanmaz->hide(); // the busy picture stands in its place
                 self->RxGIFAnimator1->Baslat();
             }
         });
@@ -336,6 +387,7 @@ void Tgirisform::Reddet(const QString& text, int kind) {
 
 void Tgirisform::Karar(bool dogrusonuc) {
     RxGIFAnimator1->Durdur();
+    sifrehatirlanmaz->setVisible(kasaYok_);
     if (!dogrusonuc && !kilitMesaji_.empty()) {
         Reddet(QString::fromStdString(kilitMesaji_), mtUyari);
         return;

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TSonucBilgisi;
+enum class KeyStoreStatus;
 
 // Whether a typed user name or password matches the recorded one: exactly, case included, except
 // that a typed "İ" also matches a recorded "I" and the other way round (NoktaliIKatla), so that
@@ -25,6 +26,10 @@ bool GirisBilgisiEsit(const QString& typed, const QString& recorded);
 
 // The client's own version; the login record's FVersion is compared with it.
 inline constexpr int kIstemciSurumu = 4;
+
+// Shown in the login dialog when the desktop has no key store to keep the password in.
+inline const QString kSifreHatirlanmaz =
+    QStringLiteral("Bu bilgisayarda şifre saklanamıyor: \"Beni hatırla\" yalnız kullanıcı adını hatırlar.");
 
 class Tgirisform : public QDialog {
     Q_OBJECT
@@ -52,8 +57,15 @@ public:
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
     MesgulGosterge* RxGIFAnimator1 = nullptr;
+    // Visible when the key store cannot be reached: the password will not be remembered.
+    QLabel* sifrehatirlanmaz = nullptr;
 
+    // The user name and the tick from "ayar.ini", the password from the desktop's key store
+    // (it arrives a moment later). A password found in plain text in the file is moved into the
+    // store and blanked there.
     void AyarOku();
+    // Writes the user name and the tick into "ayar.ini" and keeps the password in the key store
+    // when ticked (forgets it when not); the file never holds the password.
     void AyarKaydet();
     // The external address; always "127.0.0.1".
     static std::string DisIpAl();
@@ -92,4 +104,10 @@ private:
     // The server's text when it refused the login for too many failed attempts, shown instead of
     // the connection error.
     std::string kilitMesaji_;
+    // Asks the key store whether it answers at all (a read), to show the notice early.
+    void KasayiDene();
+    // What the key store answered last: the notice shows when it cannot be reached.
+    void KasaDurumu(KeyStoreStatus status);
+    bool kasaDenendi_ = false;
+    bool kasaYok_ = false;
 };

@@ -812,7 +812,55 @@ void DataGrid::ApplyWeightWidths(int gridWidth) {
         // A visible column of weight 0 would vanish; it keeps a sliver the user can widen.
         header_->resizeSection(columns[i], std::max(widths[i], kMinimumWeightedWidth));
     }
+    KeepCaptionsWhole();
     view_->setUpdatesEnabled(wasEnabled);
+}
+
+void DataGrid::KeepCaptionsWhole() {
+    if (header_->isHidden()) {
+        return;
+    }
+    struct Width {
+        int column;
+        int now;
+        int need;
+    };
+    std::vector<Width> widths;
+    long long missing = 0;
+    long long spare = 0;
+    for (int c : VisibleColumns()) {
+        const int now = header_->sectionSize(c);
+        const int need = header_->CaptionWidth(c);
+        widths.push_back({c, now, need});
+        missing += std::max(0, need - now);
+        spare += std::max(0, now - need);
+    }
+    if (missing == 0) {
+        return;
+    }
+    const long long taken = std::min(missing, spare);
+    long long left = taken;
+    for (Width& w : widths) {
+        if (w.now < w.need) {
+            header_->resizeSection(w.column, w.need);
+        } else if (spare > 0 && w.now > w.need) {
+            const long long give = std::min<long long>(w.now - w.need, taken * (w.now - w.need) / spare);
+            header_->resizeSection(w.column, w.now - static_cast<int>(give));
+            left -= give;
+        }
+    }
+    // What the rounding left: from the columns that still have some to give, one by one.
+    for (Width& w : widths) {
+        if (left <= 0) {
+            break;
+        }
+        const int now = header_->sectionSize(w.column);
+        if (now > w.need) {
+            const int give = static_cast<int>(std::min<long long>(left, now - w.need));
+            header_->resizeSection(w.column, now - give);
+            left -= give;
+        }
+    }
 }
 
 void DataGrid::BestFitColumn(int column) {

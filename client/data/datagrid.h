@@ -182,6 +182,11 @@ public:
     // Each visible column gets weight x unit, unit = (gridWidth - 30) / sum of visible weights
     // (whole part); gridWidth -1 takes the grid's own width.
     void ApplyWeightWidths(int gridWidth = -1);
+    // Widens the visible columns whose caption would be cut to the width it needs, taking that
+    // width from the columns that have more than theirs (in proportion to what they can give),
+    // so the grid's total width stays where it can; called by ApplyWeightWidths, and by pages
+    // that set their widths themselves.
+    void KeepCaptionsWhole();
     // Fits every visible column to its caption and content.
     void BestFit();
     void BestFitColumn(int column);

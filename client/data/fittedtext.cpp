@@ -9,6 +9,11 @@
 
 namespace {
 
+FittedTextWatcher& Watcher() {
+    static FittedTextWatcher watcher;
+    return watcher;
+}
+
 QFont Scaled(const QFont& font, double scale) {
     QFont scaled = font;
     if (font.pointSizeF() > 0) {
@@ -67,5 +72,16 @@ FittedText DrawFittedText(QPainter& painter, const QRect& rect, int flags, const
     painter.setFont(fitted.font);
     painter.drawText(rect, drawFlags, fitted.text);
     painter.restore();
+    FittedTextPainted(painter.device(), text, fitted);
     return fitted;
+}
+
+void SetFittedTextWatcher(FittedTextWatcher watcher) {
+    Watcher() = std::move(watcher);
+}
+
+void FittedTextPainted(const QPaintDevice* device, const QString& text, const FittedText& drawn) {
+    if (const FittedTextWatcher& watcher = Watcher()) {
+        watcher(device, text, drawn);
+    }
 }

@@ -9,6 +9,9 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+
+class QPaintDevice;
 class QPainter;
 class QRect;
 
@@ -30,3 +33,12 @@ FittedText FitText(const QFont& font, const QRect& rect, int flags, const QStrin
 // Draws the text fitted into the rectangle with the painter's pen; returns what was drawn.
 FittedText DrawFittedText(QPainter& painter, const QRect& rect, int flags, const QString& text,
                           bool shrink = true);
+
+// Watches every text the grids paint fitted (cells, headers, footers): the device painted on,
+// the text as meant, and what was drawn. None in the program; a test that checks that nothing
+// is cut at a window size installs one (an empty function removes it).
+using FittedTextWatcher =
+    std::function<void(const QPaintDevice* device, const QString& text, const FittedText& drawn)>;
+void SetFittedTextWatcher(FittedTextWatcher watcher);
+// Tells the watcher, if any, of a text painted fitted outside DrawFittedText.
+void FittedTextPainted(const QPaintDevice* device, const QString& text, const FittedText& drawn);

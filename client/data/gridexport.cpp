@@ -3,6 +3,8 @@
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
 #include "client/data/xlswriter.h"
+#include "client/dosyabildirimi.h"
+#include "client/messages.h"
 #include "platform/identity.h"
 
 #include <QDir>
@@ -20,10 +22,11 @@ SaveFileChooser& Chooser() {
     return chooser;
 }
 
-QString DialogChooser(QWidget* parent, const QString& filter) {
+QString DialogChooser(QWidget* parent, const QString& filter, const QString& proposed) {
     QFileDialog dialog(parent, QString(), ExcelKayitKlasoru(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
@@ -224,9 +227,26 @@ bool WriteGridToXls(const DataGrid& grid, const QString& path, QString* error) {
     return true;
 }
 
-QString ExportGridToExcel(const DataGrid& grid, QWidget* parent, QString* error) {
+QString OnerilenExcelAdi(const QString& sayfa, const QDate& gun) {
+    QString ad = sayfa.simplified();
+    // Letters that a file name may not hold on Windows or Linux.
+    for (QChar& c : ad) {
+        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c.unicode() < 0x20) {
+            c = u'-';
+        }
+    }
+    if (ad.isEmpty()) {
+        ad = QStringLiteral("Zubra");
+    }
+    return ad + u'-' + gun.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".xls");
+}
+
+QString ExportGridToExcel(const DataGrid& grid, QWidget* parent, QString* error, const QString& sayfa) {
     const SaveFileChooser& chooser = Chooser();
-    QString chosen = chooser ? chooser(parent, ExcelFileFilter()) : DialogChooser(parent, ExcelFileFilter());
+    const QString proposed =
+        QDir(ExcelKayitKlasoru()).filePath(OnerilenExcelAdi(sayfa, QDate::currentDate()));
+    QString chosen = chooser ? chooser(parent, ExcelFileFilter(), proposed)
+                             : DialogChooser(parent, ExcelFileFilter(), proposed);
     if (chosen.isEmpty()) {
         return {};
     }
@@ -235,4 +255,14 @@ QString ExportGridToExcel(const DataGrid& grid, QWidget* parent, QString* error)
         return {};
     }
     return path;
+}
+
+void ExcelKaydet(const DataGrid& grid, QWidget* parent, const QString& sayfa) {
+    QString error;
+    const QString path = ExportGridToExcel(grid, parent, &error, sayfa);
+    if (!path.isEmpty()) {
+        DosyaKaydedildi(path);
+    } else if (!error.isEmpty()) {
+        MesajGoster(error, mtHata, {MsgButton::OK});
+    }
 }

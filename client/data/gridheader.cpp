@@ -104,6 +104,29 @@ GridHeader::SectionLayout GridHeader::Layout(const QRect& rect, int logicalIndex
     return layout;
 }
 
+int GridHeader::CaptionWidth(int logicalIndex) const {
+    const int h = std::max(height(), sizeHint().height());
+    if (isHidden() || h <= 0) {
+        return 0;
+    }
+    auto whole = [&](int w) { return Layout(QRect(0, 0, w, h), logicalIndex).fitted.whole; };
+    // Whole from some width on: the narrowest such width, found by halving.
+    int low = 8;
+    int high = 1024;
+    if (!whole(high)) {
+        return high;
+    }
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (whole(mid)) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    return low;
+}
+
 GridHeader::SectionLayout GridHeader::Layout(int logicalIndex) const {
     return Layout(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height()),
                   logicalIndex);
@@ -148,6 +171,8 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     painter->drawText(layout.text,
                       Qt::AlignCenter | (layout.fitted.whole ? Qt::TextWordWrap : Qt::TextSingleLine),
                       layout.fitted.text);
+    FittedTextPainted(painter->device(), model()->headerData(logicalIndex, Qt::Horizontal).toString(),
+                      layout.fitted);
 
     if (!layout.button.isEmpty()) {
         // A small funnel; filled when the column is filtered.

@@ -35,6 +35,9 @@ public:
         QPoint sortMark;  // centre of the sort mark; null when not sorted
     };
     SectionLayout Layout(int logicalIndex) const;
+    // The narrowest width of a section at which its caption is drawn whole (wrapped or a little
+    // smaller, never cut); 0 for a hidden header.
+    int CaptionWidth(int logicalIndex) const;
 
 signals:
     void FilterButtonClicked(int logicalIndex);

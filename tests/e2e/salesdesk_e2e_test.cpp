@@ -13,6 +13,7 @@
 #include "client/config.h"
 #include "client/data/clientdataset.h"
 #include "client/data/datagrid.h"
+#include "client/dosyabildirimi.h"
 #include "common/numbers.h"
 #include "notices/tacilisreklam.h"
 #include "orders/sepetsayfasi.h"
@@ -374,6 +375,9 @@ void SalesDesk::Reports(const Temsilci& t) {
         EXPECT_FALSE(two) << "the summary asks for one date";
         ASSERT_TRUE(QFile::exists(ozet));
         EXPECT_EQ(shell.targets.value(shell.targets.size() - 1), ozet);
+        // The program says where the report went.
+        ASSERT_EQ(messages.Count(), 1u);
+        EXPECT_EQ(messages.Messages().back().request.text, PdfKaydedildiMetni(ozet, true));
         std::string text = read(ozet);
         EXPECT_NE(text.find("Cari Özeti"), std::string::npos) << text;
         EXPECT_NE(text.find(name.toStdString()), std::string::npos) << text;
@@ -449,7 +453,12 @@ void SalesDesk::Reports(const Temsilci& t) {
     });
     form.musteritus->click();
     EXPECT_TRUE(opened);
-    EXPECT_EQ(messages.Count(), 0u);
+    // Three reports came, each with the word where it went; nothing else was said.
+    ASSERT_EQ(messages.Count(), 3u);
+    for (const ShownMessage& shown : messages.Messages()) {
+        EXPECT_TRUE(shown.request.text.startsWith(QStringLiteral("PDF kaydedildi:\n")))
+            << shown.request.text.toStdString();
+    }
 }
 
 class SalesDeskSqlite : public SalesDesk {

@@ -14,6 +14,7 @@
 #include "client/data/gridexport.h"
 #include "client/data/gridheader.h"
 #include "client/data/gridmodel.h"
+#include "client/dosyabildirimi.h"
 #include "client/mesgulgosterge.h"
 #include "common/numbers.h"
 #include "notices/tacilisreklam.h"
@@ -200,7 +201,7 @@ void StatementRoad::Road() {
     struct ChooserBack {
         ~ChooserBack() { SetSaveFileChooser({}); }
     } chooserBack;
-    SetSaveFileChooser([&chosen](QWidget*, const QString& filter) {
+    SetSaveFileChooser([&chosen](QWidget*, const QString& filter, const QString&) {
         EXPECT_EQ(filter, ExcelFileFilter());
         return chosen;
     });
@@ -293,6 +294,9 @@ void StatementRoad::Road() {
         file.close();
         ASSERT_EQ(shell.targets.size(), 1);
         EXPECT_EQ(shell.targets.at(0), path);
+        // The program says where the receipt went.
+        ASSERT_FALSE(messages.Messages().empty());
+        EXPECT_EQ(messages.Messages().back().request.text, PdfKaydedildiMetni(path, true));
 
         // The same receipt again overwrites the same file.
         QFile::remove(path);
@@ -305,6 +309,13 @@ void StatementRoad::Road() {
         EXPECT_EQ(WithoutCreationDate(file.readAll().toStdString()), WithoutCreationDate(receipt));
         EXPECT_EQ(shell.targets.size(), 2);
         EXPECT_EQ(QDir(belgeler).entryList(QDir::Files), QStringList{MakbuzDosyaAdi(sirano)});
+        // Without a PDF viewer the receipt is still there, and the program says where.
+        shell.accepts = false;
+        w->belgeyaz->click();
+        shell.accepts = true;
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(messages.Messages().back().request.text, PdfKaydedildiMetni(path, false));
+        EXPECT_EQ(messages.Messages().back().request.kind, mtUyari);
         chosen = folder.path() + QStringLiteral("/tahsilat");
         w->Button2->click();
         EXPECT_GT(QFileInfo(folder.path() + QStringLiteral("/tahsilat.xls")).size(), 0);
@@ -334,15 +345,23 @@ void StatementRoad::Road() {
     // The card payment page with the account's balance.
     form.sanalPos->chromeYolu = [] { return std::string("/usr/bin/google-chrome"); };
     form.sPageControl1->setCurrentWidget(form.ss);
-    ASSERT_EQ(shell.targets.size(), 3);
-    EXPECT_EQ(shell.targets.at(2), QStringLiteral("/usr/bin/google-chrome"));
+    ASSERT_EQ(shell.targets.size(), 4) << "three receipts, then the page";
+    EXPECT_EQ(shell.targets.at(3), QStringLiteral("/usr/bin/google-chrome"));
+    // Maximised and owned by the main window, so that it comes in front of it.
+    EXPECT_TRUE(shell.windows.at(3).maximised);
+    EXPECT_EQ(shell.windows.at(3).owner, &form);
     // The balance, then the expiry and signature the server gave for the address.
-    const QString opened = shell.parameters_.at(2);
+    const QString opened = shell.parameters_.at(3);
     const QString balance =
         QStringLiteral("&bakiye=") + QString::fromStdString(proxy->CariDurumVer(form.sbilgi.CARINO()));
     EXPECT_TRUE(opened.contains(balance + QStringLiteral("&son="))) << opened.toStdString();
     EXPECT_TRUE(opened.contains(QStringLiteral("&imza="))) << opened.toStdString();
-    EXPECT_TRUE(messages.Messages().empty());
+    // No message but the words where the saved files went.
+    for (const ShownMessage& shown : messages.Messages()) {
+        EXPECT_TRUE(shown.request.text.startsWith(QStringLiteral("PDF kaydedildi:\n")) ||
+                    shown.request.text.startsWith(QStringLiteral("Dosya kaydedildi:\n")))
+            << shown.request.text.toStdString();
+    }
 }
 
 TEST_F(StatementRoad, StatementInvoiceCardCollectionReceiptAndPaymentPage) {
@@ -577,6 +596,8 @@ TEST_F(StatementRoad, PaymentPageWithoutChromeOpensTheDefaultBrowser) {
         EXPECT_TRUE(shell.targets.at(i).contains(QStringLiteral("dodivakart.html?carino=1&sube=MERKEZ")))
             << shell.targets.at(i).toStdString();
         EXPECT_TRUE(shell.parameters_.at(i).isEmpty());
+        EXPECT_TRUE(shell.windows.at(static_cast<size_t>(i)).maximised);
+        EXPECT_EQ(shell.windows.at(static_cast<size_t>(i)).owner, &form);
     }
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(form.sPageControl1->currentWidget(), form.ss);

@@ -6,6 +6,7 @@
 #include "client/data/datagrid.h"
 #include "client/data/datasetutils.h"
 #include "client/data/gridexport.h"
+#include "client/dosyabildirimi.h"
 #include "common/numbers.h"
 #include "orders/radyogrubu.h"
 #include "orders/sepetsayfasi.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -461,13 +463,23 @@ TEST_F(BasketTest, ExcelKaydetWritesTheGridToAnXlsFile) {
     Show();
     QTemporaryDir dir;
     const QString chosen = dir.filePath(QStringLiteral("sepet.xlsx"));
-    SetSaveFileChooser([&](QWidget*, const QString& filter) {
+    QString proposed;
+    SetSaveFileChooser([&](QWidget*, const QString& filter, const QString& name) {
         EXPECT_EQ(filter, ExcelFileFilter());
+        proposed = name;
         return chosen;
     });
+    const size_t before = messages.Count();
     Sayfa().Button2->click();
     SetSaveFileChooser({});
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("sepet.xls"))));
+    const QString written = dir.filePath(QStringLiteral("sepet.xls"));
+    EXPECT_TRUE(QFileInfo::exists(written));
+    EXPECT_EQ(QFileInfo(proposed).fileName(),
+              QStringLiteral("Sepet-") + QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".xls"));
+    // The program says where the file went.
+    ASSERT_EQ(messages.Count(), before + 1);
+    EXPECT_EQ(messages.Messages().back().request.text, DosyaKaydedildiMetni(written));
+    EXPECT_EQ(messages.Messages().back().request.kind, mtBilgi);
 }
 
 // The save dialog opens in the user's documents folder, not the program's working folder.
@@ -485,14 +497,20 @@ TEST_F(BasketTest, ExcelKaydetAsksInTheDocumentsFolder) {
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     QString opened;
+    QStringList proposed;
     WhenModal<QFileDialog>([&](QFileDialog* d) {
         opened = d->directory().absolutePath();
+        proposed = d->selectedFiles();
         d->reject();
     });
     const size_t before = messages.Count();
     Sayfa().Button2->click();
     qputenv("XDG_CONFIG_HOME", oldConfig);
     EXPECT_EQ(opened, QDir(documents).absolutePath());
+    EXPECT_EQ(proposed, QStringList{QDir(documents).filePath(QStringLiteral("Sepet-") +
+                                                             QDate::currentDate().toString(Qt::ISODate) +
+                                                             QStringLiteral(".xls"))})
+        << "the dialog proposes the page and the day";
     EXPECT_EQ(messages.Count(), before) << "a cancelled save says nothing";
     EXPECT_TRUE(QDir(documents).entryList(QDir::Files).isEmpty());
 }

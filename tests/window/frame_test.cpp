@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AyarCase{"OtherSectionOnly", QByteArray("[baska]\nisim=X\n"), true, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AyarTest, KaydetWritesNameAndPasswordEvenWhenNotTickedOwnerOnly) {
+TEST_F(AyarTest, KaydetWritesNameAndTickButNeverThePasswordOwnerOnly) {
     Tgirisform form;
     form.adi->setText(QStringLiteral("BAYI3"));
     form.sifre->setText(QStringLiteral("ŞİFRE1"));
@@ -114,17 +114,44 @@ TEST_F(AyarTest, KaydetWritesNameAndPasswordEvenWhenNotTickedOwnerOnly) {
     const QByteArray text = ReadSettings();
     EXPECT_TRUE(text.contains("[kullanici]"));
     EXPECT_TRUE(text.contains("isim=BAYI3"));
-    EXPECT_TRUE(text.contains(QStringLiteral("sifre=ŞİFRE1").toUtf8()));
+    EXPECT_FALSE(text.contains(QStringLiteral("ŞİFRE1").toUtf8())) << "the password is no file's business";
     EXPECT_TRUE(text.contains(QStringLiteral("hatırla=0").toUtf8())) << "the key in UTF-8 letters";
     EXPECT_EQ(QFile::permissions(SettingsPath()) &
                   ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
               QFileDevice::Permissions())
-        << "only the owner may read the password";
+        << "only the owner may read the file";
 
     const auto back = AyarDosyasiOku(SettingsPath());
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->hatirla);
-    EXPECT_EQ(back->sifre, QStringLiteral("ŞİFRE1"));
+    EXPECT_EQ(back->isim, QStringLiteral("BAYI3"));
+    EXPECT_EQ(back->sifre, QString());
+}
+
+// On a desktop without a key store (the tests' bus leads nowhere) the dialog says that the
+// password is not remembered, takes an old plain password this once, blanks it in the file
+// and never writes one there.
+TEST_F(AyarTest, WithoutAKeyStoreThePasswordIsNotRememberedAndTheDialogSaysSo) {
+    WriteSettings(QStringLiteral("[kullanici]\r\nisim=BAYI3\r\nsifre=1234\r\nhatırla=1\r\n").toUtf8());
+    {
+        Tgirisform form;
+        EXPECT_EQ(form.adi->text(), QStringLiteral("BAYI3"));
+        EXPECT_EQ(form.sifre->text(), QStringLiteral("1234")) << "the old password serves this once";
+        EXPECT_TRUE(WaitUntil([&] { return !form.sifrehatirlanmaz->isHidden(); }));
+        EXPECT_EQ(form.sifrehatirlanmaz->text(), kSifreHatirlanmaz);
+        EXPECT_FALSE(ReadSettings().contains("1234"));
+
+        form.sifre->setText(QStringLiteral("5678"));
+        form.AyarKaydet();
+        EXPECT_FALSE(ReadSettings().contains("5678"));
+        EXPECT_TRUE(ReadSettings().contains("isim=BAYI3"));
+    }
+    Tgirisform next;
+    EXPECT_EQ(next.adi->text(), QStringLiteral("BAYI3"));
+    EXPECT_EQ(next.sifre->text(), QString());
+    EXPECT_TRUE(next.benihatirla->isChecked());
+    EXPECT_TRUE(WaitUntil([&] { return !next.sifrehatirlanmaz->isHidden(); }));
+    EXPECT_EQ(next.sifre->text(), QString());
 }
 
 TEST_F(AyarTest, KaydetKeepsOtherEntriesAndReplacesItsOwn) {
@@ -134,7 +161,7 @@ TEST_F(AyarTest, KaydetKeepsOtherEntriesAndReplacesItsOwn) {
     const QString text = QString::fromUtf8(ReadSettings());
     EXPECT_EQ(text,
               QStringLiteral("; notlar\r\n[ekran]\r\ngenislik=800\r\n[KULLANICI]\r\nisim=YENI\r\ndiger=5\r\n"
-                             "sifre=1\r\nhatırla=1\r\n"));
+                             "sifre=\r\nhatırla=1\r\n"));
 }
 
 // The login dialog without a server.

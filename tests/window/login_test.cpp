@@ -215,7 +215,7 @@ TEST_F(LoginTest, InactiveUserWithTheRightPairIsRefusedButRemembered) {
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     const QByteArray text = settings.readAll();
     EXPECT_TRUE(text.contains("isim=PASIF"));
-    EXPECT_TRUE(text.contains("sifre=1234"));
+    EXPECT_FALSE(text.contains("1234")) << "a password is never written in the file";
     EXPECT_TRUE(text.contains(QStringLiteral("hatırla=0").toUtf8()));
 }
 

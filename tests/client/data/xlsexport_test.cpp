@@ -5,6 +5,7 @@
 #include "client/data/xlswriter.h"
 #include "tests/client/data/data_testutil.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -118,8 +119,9 @@ protected:
         grid.SetDataSet(&ds);
         grid.resize(1000, 300);
         grid.ApplyWeightWidths();
-        SetSaveFileChooser([this](QWidget*, const QString& filter) {
+        SetSaveFileChooser([this](QWidget*, const QString& filter, const QString& name) {
             askedFilter = filter;
+            proposed = name;
             ++asked;
             return answer;
         });
@@ -133,6 +135,7 @@ protected:
     DataGrid grid;
     QString answer;
     QString askedFilter;
+    QString proposed;
     int asked = 0;
 };
 
@@ -233,6 +236,29 @@ TEST_F(XlsExportTest, LibreOfficeReadsTheExport) {
                 lines[1].contains(QStringLiteral("1.234,50")))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[3].contains(QStringLiteral("Tedarik Sürecinde")));
+}
+
+TEST(OnerilenExcelAdiTest, PageAndDay) {
+    const QDate gun(2026, 12, 13);
+    const struct {
+        const char* sayfa;
+        const char* ad;
+    } cases[] = {{"Sepet", "Sepet-2026-12-13.xls"},
+                 {"Sipariş Ayrıntısı", "Sipariş Ayrıntısı-2026-12-13.xls"},
+                 {"  Cari\tEkstre ", "Cari Ekstre-2026-12-13.xls"},
+                 {"A/B:C*?\"<>|\\D", "A-B-C-------D-2026-12-13.xls"},
+                 {"", "Zubra-2026-12-13.xls"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(OnerilenExcelAdi(QString::fromUtf8(c.sayfa), gun), QString::fromUtf8(c.ad)) << c.sayfa;
+    }
+}
+
+TEST_F(XlsExportTest, TheDialogIsOfferedTheProposedNameInTheDocumentsFolder) {
+    answer.clear();
+    ExportGridToExcel(grid, nullptr, nullptr, QStringLiteral("Fatura"));
+    EXPECT_EQ(
+        proposed,
+        QDir(ExcelKayitKlasoru()).filePath(OnerilenExcelAdi(QStringLiteral("Fatura"), QDate::currentDate())));
 }
 
 TEST_F(XlsExportTest, NothingWrittenWhenCancelled) {

@@ -93,6 +93,11 @@ void EnsureApplication() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // Tests never reach the key store of the desktop they run on: without a bus of their own
+    // (KeyStoreSession), the session bus is one that does not exist, as on a headless machine.
+    if (!qEnvironmentVariableIsSet(kOwnSessionBus)) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zubra-tests-bus");
+    }
     static int argc = 1;
     static char name[] = "zubra-tests";
     static char* argv[] = {name, nullptr};

@@ -90,8 +90,12 @@ private:
 };
 
 // Creates the tests' application object (a ClientApplication) on first use (offscreen when no platform is
-// set).
+// set). Unless kOwnSessionBus is set, it points the session bus nowhere, so no test touches the
+// desktop's own key store.
 void EnsureApplication();
+
+// Set by a test that started a session bus of its own (KeyStoreSession) before the application.
+inline constexpr const char* kOwnSessionBus = "ZUBRA_TEST_OWN_SESSION_BUS";
 
 // Processes events until the condition holds or the deadline passes; returns the condition.
 bool WaitUntil(const std::function<bool()>& condition,

@@ -8,13 +8,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class RecordingShellPoint : public ShellPoint {
 public:
     RecordingShellPoint() : scope_(*this) {}
-    bool Open(const QString& target, const QString& parameters) override {
+    bool Open(const QString& target, const QString& parameters, const ShellWindowOptions& window) override {
         targets.append(target);
         parameters_.append(parameters);
+        windows.push_back(window);
         if (onOpen) {
             onOpen();
         }
@@ -25,6 +27,7 @@ public:
     std::function<void()> onOpen;
     QStringList targets;
     QStringList parameters_;
+    std::vector<ShellWindowOptions> windows;
 
 private:
     ScopedShellPoint scope_;
