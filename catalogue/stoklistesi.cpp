@@ -349,8 +349,16 @@ void StokListesiSayfasi::StokSutunlariniAyarla() {
     if (cxGrid1->RowHeight() != y.satirYuksekligi) {
         cxGrid1->SetRowHeight(y.satirYuksekligi);
     }
-    // No caption is cut: what a narrow caption needs more comes from the wider columns.
-    cxGrid1->KeepCaptionsWhole();
+    // No caption is cut: what a narrow caption needs more comes from the wider columns, except
+    // those whose width the narrow layout sets (the OEM numbers and the price information).
+    std::vector<int> fixed;
+    if (!y.genis) {
+        for (const char* field : {"OEM1", "OEM2", "OEM3"}) {
+            fixed.push_back(cxGrid1->ColumnByField(QString::fromLatin1(field)));
+        }
+        fixed.push_back(cxGrid1->ColumnByCaption(QString::fromUtf8(kFiyatBilgisiSutunu)));
+    }
+    cxGrid1->KeepCaptionsWhole(fixed);
     cxGrid1->View()->setUpdatesEnabled(wasUpdating);
 }
 

@@ -816,7 +816,7 @@ void DataGrid::ApplyWeightWidths(int gridWidth) {
     view_->setUpdatesEnabled(wasEnabled);
 }
 
-void DataGrid::KeepCaptionsWhole() {
+void DataGrid::KeepCaptionsWhole(const std::vector<int>& fixed) {
     if (header_->isHidden()) {
         return;
     }
@@ -829,6 +829,9 @@ void DataGrid::KeepCaptionsWhole() {
     long long missing = 0;
     long long spare = 0;
     for (int c : VisibleColumns()) {
+        if (std::find(fixed.begin(), fixed.end(), c) != fixed.end()) {
+            continue;
+        }
         const int now = header_->sectionSize(c);
         const int need = header_->CaptionWidth(c);
         widths.push_back({c, now, need});

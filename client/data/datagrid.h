@@ -185,8 +185,8 @@ public:
     // Widens the visible columns whose caption would be cut to the width it needs, taking that
     // width from the columns that have more than theirs (in proportion to what they can give),
     // so the grid's total width stays where it can; called by ApplyWeightWidths, and by pages
-    // that set their widths themselves.
-    void KeepCaptionsWhole();
+    // that set their widths themselves. The `fixed` columns keep the width the page gave them.
+    void KeepCaptionsWhole(const std::vector<int>& fixed = {});
     // Fits every visible column to its caption and content.
     void BestFit();
     void BestFitColumn(int column);
