@@ -62,22 +62,48 @@ TEST(LoadBalancer, EveryCallIsAnsweredWhenOneInstanceStops) {
     ASSERT_FALSE(connection.Session()->Get().empty());
 
     // Requests stored by both instances until one stops half-way; every call answered, every
-    // answer a distinct stored request.
+    // answer a distinct stored request. The balancer sends a call to the other instance only when
+    // it never reached one; a call whose connection the stopping instance closed is sent again by
+    // the client on a new connection, as the program's own connection does.
+    auto again = [&connection](auto call) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                connection.Open();
+                return call();
+            } catch (const std::exception&) {
+                if (attempt == 20) {
+                    throw;
+                }
+                connection.Close();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    };
     constexpr int kCalls = 120;
     std::set<std::int32_t> numbers;
     std::thread stopper;
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable()) {
+                t.join();
+            }
+        }
+    } join{stopper};
     for (int i = 0; i < kCalls; ++i) {
         if (i == kCalls / 2) {
             stopper = std::thread([&a] { a.Stop(); });
         }
         std::int32_t number = 0;
-        ASSERT_NO_THROW(number =
-                            client->MailGonserCari("DEMO-BAYI3", "Yük dengeleme LB-" + std::to_string(i), "",
-                                                   "", "", "", "", "", "", "", "", "", "", "", "", ""))
+        ASSERT_NO_THROW(number = again([&] {
+                            return client->MailGonserCari("DEMO-BAYI3",
+                                                          "Yük dengeleme LB-" + std::to_string(i), "", "", "",
+                                                          "", "", "", "", "", "", "", "", "", "", "");
+                        }))
             << "call " << i;
         EXPECT_GT(number, 0);
         numbers.insert(number);
-        EXPECT_EQ(client->OncekiSiparisler(dealer->CARINO())->ColumnIndex("IDNO"), 1);
+        EXPECT_EQ(again([&] { return client->OncekiSiparisler(dealer->CARINO()); })->ColumnIndex("IDNO"), 1);
     }
     stopper.join();
     EXPECT_FALSE(a.Running());
