@@ -78,33 +78,25 @@ std::int64_t SaveScreen(Store& store, const StaffMember& who, const Screen& scre
                         const std::optional<std::string>& picture, const std::string& now) {
     std::optional<Screen> before = screen.id != 0 ? FindScreen(store, screen.id) : std::nullopt;
     std::int64_t id = screen.id;
-    store.Write([&](soci::session& sql) {
-        if (id == 0) {
-            id = QueryInt(sql,
-                          "INSERT INTO opening_screens (kind, sort_order, title, target, active, shows_from, "
-                          "shows_until) VALUES (:k, :o, :t, :g, :a, :f, :u) RETURNING id",
-                          Params()
+    const Params values = Params()
                               .Add("k", screen.kind)
                               .Add("o", screen.sortOrder)
                               .Add("t", screen.title)
                               .Add("g", screen.target)
                               .Add("a", screen.active ? 1 : 0)
                               .Add("f", screen.showsFrom)
-                              .Add("u", screen.showsUntil));
+                              .Add("u", screen.showsUntil);
+    store.Write([&](soci::session& sql) {
+        if (id == 0) {
+            id = QueryInt(sql,
+                          "INSERT INTO opening_screens (kind, sort_order, title, target, active, shows_from, "
+                          "shows_until) VALUES (:k, :o, :t, :g, :a, :f, :u) RETURNING id",
+                          values);
         } else {
             Execute(sql,
-                    "UPDATE opening_screens SET kind = :k, sort_order = :o, title = :t, target = :g, active "
-                    "= :a, "
-                    "shows_from = :f, shows_until = :u WHERE id = :i",
-                    Params()
-                        .Add("k", screen.kind)
-                        .Add("o", screen.sortOrder)
-                        .Add("t", screen.title)
-                        .Add("g", screen.target)
-                        .Add("a", screen.active ? 1 : 0)
-                        .Add("f", screen.showsFrom)
-                        .Add("u", screen.showsUntil)
-                        .Add("i", id));
+                    "UPDATE opening_screens SET kind = :k, sort_order = :o, title = :t, target = :g, "
+                    "active = :a, shows_from = :f, shows_until = :u WHERE id = :i",
+                    Params(values).Add("i", id));
         }
         if (picture) {
             store.ExecRaw(sql, "UPDATE opening_screens SET picture = ? WHERE id = ?",
